@@ -1,0 +1,122 @@
+// The engine's runtime: every service of the engine in one place, and the frame.
+//
+// One frame, in this order: host events (touch, key) -> scheduled calls and
+// actions -> timelines -> particles -> physics -> scene transition step -> draw
+// (only when pixels are needed) -> queued custom commands and captures ->
+// release of dead scenes. Everything runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/actions/scheduler.h"
+#include "engine/base/random.h"
+#include "engine/input/dispatcher.h"
+#include "engine/scene/stage.h"
+#include "engine/scene/view.h"
+#include "engine/services/audio.h"
+#include "engine/services/files.h"
+#include "engine/services/http.h"
+#include "engine/services/settings.h"
+
+namespace engine {
+
+class Platform;
+class Renderer;
+class TextureCache;
+class Timeline;
+class ParticleEmitter;
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+
+    View view;
+    Stage stage;
+    Scheduler scheduler;
+    Dispatcher dispatcher;
+    Settings settings;
+    Files files;
+    AudioPlayer audio;
+    Random random{1};          // every random choice of the game
+    Random particleRandom{1};  // particles draw from a stream of their own
+
+    TextureCache& textures();
+    // Null where there is no GL context (engine unit tests).
+    Renderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* r) { renderer_ = r; }
+    Platform* platform() const { return platform_; }
+    void setPlatform(Platform* p) { platform_ = p; }
+    HttpClient& http();
+    void setHttp(std::unique_ptr<HttpClient> client);
+    Downloader* downloader() const { return downloader_.get(); }
+    void setDownloader(std::unique_ptr<Downloader> d) { downloader_ = std::move(d); }
+
+    // Opens a link through the platform (and reports it as a `url` event).
+    void openUrl(const std::string& url);
+    // The game's orderly end.
+    void exitApp(int status);
+
+    // Host events, dispatched at the start of the next frame.
+    void queueTouch(TouchPhase phase, int id, Vec2 screenPixels);
+    void queueKey(KeyCode key);
+    void queueAcceleration(const Acceleration& a);
+
+    // Runs one frame of `dt` seconds.
+    void frame(double dt);
+    int64_t frameNumber() const { return frame_; }
+    double time() const { return time_; }  // virtual seconds since start
+
+    // A frame must be drawn (screenshot, capture, render texture, pixel test).
+    void requestDraw() { drawRequested_ = true; }
+    bool drawRequested() const { return drawRequested_; }
+    // Draws the current scene(s) now (the host calls this for screenshots).
+    void drawNow();
+    // Work to run after the next draw (captures, queued read-backs).
+    void afterDraw(std::function<void()> fn) { afterDraw_.push_back(std::move(fn)); }
+
+    // Timelines and emitters register themselves while their node runs.
+    void addTimeline(Timeline* t);
+    void addEmitter(ParticleEmitter* e);
+
+    // Nodes handed out for missing content; kept until teardown.
+    void keepPlaceholder(Ref<Node> node) { placeholders_.push_back(std::move(node)); }
+
+    // Releases every scene, listener, action, texture and singleton.
+    void teardown();
+
+private:
+    struct QueuedEvent {
+        enum class Kind { Touch, Key, Accel } kind;
+        TouchPhase phase;
+        int id;
+        Vec2 screen;
+        KeyCode key;
+        Acceleration accel;
+    };
+    std::deque<QueuedEvent> events_;
+    std::unique_ptr<TextureCache> textures_;
+    Renderer* renderer_ = nullptr;
+    Platform* platform_ = nullptr;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Downloader> downloader_;
+    std::vector<Weak<Timeline>> timelines_;
+    std::vector<Weak<ParticleEmitter>> emitters_;
+    std::vector<std::function<void()>> afterDraw_;
+    std::vector<Ref<Node>> placeholders_;
+    int64_t frame_ = 0;
+    double time_ = 0;
+    bool drawRequested_ = false;
+};
+
+// The current runtime (created by the host before the game starts).
+Runtime& runtime();
+bool hasRuntime();
+void createRuntime();
+void destroyRuntime();
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// File lookup: a resource root, search folders tried in order behind it, and the
+// writable folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Files {
+public:
+    void setResourceRoot(std::string dir);
+    const std::string& resourceRoot() const { return root_; }
+    void addSearchFolder(const std::string& folder);  // relative to the root
+    const std::vector<std::string>& searchFolders() const { return folders_; }
+    // Full path of `name`: the root first, then each search folder in order; an
+    // absolute path is taken as it is. Empty when nothing exists.
+    std::string fullPath(const std::string& name) const;
+    bool exists(const std::string& name) const { return !fullPath(name).empty(); }
+    std::optional<std::string> readText(const std::string& name) const;
+
+    void setWritableFolder(std::string dir);  // created when missing
+    // Ends with '/'.
+    const std::string& writableFolder() const { return writable_; }
+    void clear();
+
+private:
+    std::string root_;
+    std::vector<std::string> folders_;
+    std::string writable_;
+};
+
+// Whole-file helpers.
+std::optional<std::string> readFile(const std::string& path, size_t limit = 256u << 20);
+// Writes through a temporary file and a rename: readers see the old or the new file.
+bool writeFileAtomic(const std::string& path, const std::string& data);
+bool makeDirectories(const std::string& dir);
+
+// Picture size from a PNG header (no decoding). Empty when not a readable PNG.
+std::optional<std::pair<int, int>> pngSize(const std::string& path);
+
+}  // namespace engine

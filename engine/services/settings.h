@@ -1,0 +1,39 @@
+// The settings store: typed key-value pairs kept in the writable folder.
+//
+// Every write replaces the file atomically (temporary file, then rename), so a
+// process killed at any moment leaves the old or the new store. A damaged or
+// unreadable file is logged and read as empty. Each write is a `setting` trace event.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class Settings {
+public:
+    // Loads the store from `path` (missing file: empty store).
+    void open(const std::string& path);
+    void close();
+    const std::string& path() const { return path_; }
+
+    bool getBool(const std::string& key, bool fallback) const;
+    int getInt(const std::string& key, int fallback) const;
+    std::string getString(const std::string& key, const std::string& fallback) const;
+    void setBool(const std::string& key, bool value);
+    void setInt(const std::string& key, int value);
+    void setString(const std::string& key, const std::string& value);
+    bool has(const std::string& key) const { return values_.count(key) != 0; }
+
+    using Stored = std::variant<bool, int, std::string>;
+    const std::map<std::string, Stored>& values() const { return values_; }
+
+private:
+    void store(const std::string& key, Stored value);
+    void persist();
+    std::string path_;
+    std::map<std::string, Stored> values_;
+};
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// Level number (1 ... 10) -> the level's scene. Every level button, next button
+// and popup goes through here, so a level that is not built yet is refused
+// before any leaving step ("level N not built").
+#pragma once
+
+#include "engine/scene/scene.h"
+
+namespace levels {
+
+using SceneFactory = engine::Ref<engine::Scene> (*)();
+
+// Levels register themselves (see game/levels/level_list.cpp).
+void registerLevel(int number, const char* className, SceneFactory factory);
+bool exists(int number);
+const char* className(int number);  // "" when unknown
+// A new scene of level `number`, or null when it does not exist.
+engine::Ref<engine::Scene> createScene(int number);
+// exists(n), logging "level N not built" when it is in 1 ... 10 but not built.
+bool checkBuilt(int number);
+
+}  // namespace levels

@@ -1,0 +1,124 @@
+// The skeleton every level shares: scene with a physics world, shared set-up,
+// button bar, hand pointer, emitters, completion effect, the touch prologue
+// (gate, home, next, camera, touch trail) and the level end.
+//
+// A level class derives from LevelScene, builds its content in init() between
+// the shared set-up and LoadButton(), plays its intro in levelIntro(), and
+// handles its own touches in the level* hooks (points in the layer's space).
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "engine/base/geometry.h"
+#include "engine/content/timeline.h"
+#include "engine/input/dispatcher.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/particle_emitter.h"
+#include "engine/scene/sprite.h"
+#include "game/framework/load_ad.h"
+
+// The skeleton's per-level table.
+struct LevelLayout {
+    int number;
+    const char* className;
+    const char* sceneFile;
+    const char* startSound;
+    std::optional<engine::Vec2> next;
+    std::optional<engine::Vec2> camera;
+    engine::Vec2 home;
+    engine::Vec2 sound;
+    const char* handFile;   // null: no hand pointer made by LoadButton
+    const char* hand2File;  // level 7's second pointer, else null
+    const char* explosionFile;
+    bool dressParticle;
+    bool completionEffect;
+    enum class End { LevelUp, None, EndMenu } end;
+};
+
+// Rows for levels 1 ... 10 (null outside).
+const LevelLayout* levelLayout(int number);
+
+class LevelScene : public loadAd {
+public:
+    explicit LevelScene(int number);
+    ~LevelScene() override;
+
+    // Shared set-up (base layer, texture cache, edge box, listeners, scene file).
+    // A level's init calls this first, then builds its content, then LoadButton().
+    virtual bool init(engine::PhysicsWorld* world);
+    void setPhyWorld(engine::PhysicsWorld* world);
+    void LoadButton();
+    void ExplosionParticalPlay();
+
+    void onEnter() override;  // black entry sprite
+    void onReady() override;  // start sound, then levelIntro()
+
+    int levelNumber() const { return number_; }
+    const LevelLayout& layout() const { return *layout_; }
+
+    // Members of the skeleton (nodes are owned by the layer's tree).
+    engine::PhysicsWorld* physicsWorld = nullptr;
+    engine::Sprite* homeButton = nullptr;
+    engine::Sprite* nextButton = nullptr;
+    engine::Sprite* cameraButton = nullptr;
+    engine::Node* sceneRoot = nullptr;
+    engine::Ref<engine::Timeline> sceneTimeline;
+    engine::Node* handPointer = nullptr;
+    engine::Ref<engine::Timeline> handTimeline;
+    engine::Node* handPointer2 = nullptr;
+    engine::Ref<engine::Timeline> handTimeline2;
+    engine::ParticleEmitter* explosionParticle = nullptr;
+    engine::ParticleEmitter* touchParticle = nullptr;
+    engine::ParticleEmitter* dressParticle = nullptr;
+    engine::Sprite* photoFrame = nullptr;
+    engine::Node* completionEffect = nullptr;
+    std::array<engine::ParticleEmitter*, 5> completionStars{};
+
+protected:
+    // Hooks for the level.
+    virtual void levelIntro() {}
+    // After the prologue; `point` is in the layer's space. Answer whether the
+    // touch is claimed (levels 1-3 claim every touch once the gate is open).
+    virtual bool levelTouchBegan(engine::Vec2 point) { (void)point; return true; }
+    virtual void levelTouchMoved(engine::Vec2 point) { (void)point; }
+    // Also called for a cancelled touch.
+    virtual void levelTouchEnded(engine::Vec2 point) { (void)point; }
+    // Levels 4, 5, 10: the camera button (only when the level allows it).
+    virtual void forwardButtonTapped() {}
+    virtual bool cameraAllowed() const { return false; }
+
+    // Loads `file`'s timeline, runs it on `node` and pauses it at frame 0.
+    engine::Ref<engine::Timeline> attachTimeline(engine::Node* node, const char* file);
+    // Runs a sequence of steps on the layer (ends when the layer stops its actions).
+    engine::Action* runSteps(engine::ActionList steps);
+    // Opens the level-up popup for this level once; never after leaving began.
+    void openLevelUp();
+    // Hand pointer helpers.
+    void showHand();
+    void hideHand();
+    void moveHand(engine::Vec2 p);
+    // True once home or next has been accepted: pending steps must not act any more.
+    bool leaving() const { return leaving_; }
+
+private:
+    bool touchBegan(engine::Touch& touch);
+    void touchMoved(engine::Touch& touch);
+    void touchEnded(engine::Touch& touch);
+    void goHome();
+    void goNext();
+
+    int number_;
+    const LevelLayout* layout_;
+    bool leaving_ = false;
+    bool levelUpOpened_ = false;
+};
+
+// A scene with a physics world holding a new level layer of type T.
+template <class T>
+engine::Ref<engine::Scene> createLevelScene() {
+    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
+    engine::Ref<T> layer = engine::make<T>();
+    if (layer->init(scene->physicsWorld())) scene->addChild(layer);
+    return scene;
+}
