@@ -86,6 +86,16 @@ public:
     // Nodes handed out for missing content; kept until teardown.
     void keepPlaceholder(Ref<Node> node) { placeholders_.push_back(std::move(node)); }
 
+    // The frame loop: the delegate stops it when the app goes to the background
+    // and restarts it on return (a `frame_loop` event each time). The host runs
+    // no frames while it is stopped.
+    void setFrameLoopRunning(bool running);
+    bool frameLoopRunning() const { return loopRunning_; }
+
+    // Game singletons (pixel tester, selector registry ...) register their
+    // release here so that a teardown leaves nothing behind for the next run.
+    void addTeardownHook(std::function<void()> fn) { teardownHooks_.push_back(std::move(fn)); }
+
     // Releases every scene, listener, action, texture and singleton.
     void teardown();
 
@@ -108,6 +118,8 @@ private:
     std::vector<Weak<ParticleEmitter>> emitters_;
     std::vector<std::function<void()>> afterDraw_;
     std::vector<Ref<Node>> placeholders_;
+    std::vector<std::function<void()>> teardownHooks_;
+    bool loopRunning_ = true;
     int64_t frame_ = 0;
     double time_ = 0;
     bool drawRequested_ = false;
