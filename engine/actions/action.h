@@ -28,6 +28,10 @@ public:
     virtual double step(double dt) = 0;
     // Total length in seconds (0 for instant actions, infinity for forever).
     virtual double duration() const { return 0; }
+    // Marks the action (and any action inside it) as stopped, so a sequence
+    // that is being stepped when its node stops it runs no further steps.
+    virtual void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
 
     bool finished() const { return finished_; }
     Node* target() const { return target_; }
@@ -37,6 +41,7 @@ public:
 protected:
     Node* target_ = nullptr;  // the node runs and owns its actions, so it outlives them
     bool finished_ = false;
+    bool cancelled_ = false;
     int tag_ = -1;
 };
 

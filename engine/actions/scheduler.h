@@ -1,6 +1,7 @@
 // The per-frame driver of actions: steps the actions of every running node.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -116,6 +116,8 @@ private:
     struct TouchEntry {
         Ref<TouchListener> listener;
     };
+    // Drops listeners marked removed (only between dispatches).
+    void sweep();
     std::vector<Ref<TouchListener>> touch_;
     std::vector<Ref<KeyListener>> key_;
     std::vector<Ref<AccelerationListener>> accel_;

@@ -12,6 +12,7 @@ namespace engine {
 class Node;
 class Texture;
 class ShaderProgram;
+class RenderTexture;
 enum class BlendMode;
 
 // Passed to Node::draw: the node's world transform and displayed opacity, and
@@ -22,6 +23,9 @@ public:
     uint8_t opacity = 255;
     float globalZ = 0;
     // Queues one textured quad (corners in node space, texture coords 0..1).
+    // `uv.origin` is the texture coordinate shown at the quad's top-left corner
+    // (v runs down the picture); a negative size flips. A null texture draws
+    // the colour alone.
     virtual void quad(Texture* texture, Rect local, Rect uv, Color4 color, BlendMode blend,
                       ShaderProgram* program) = 0;
     // Queues a custom command executed in draw order at `globalZ`.
@@ -37,6 +41,19 @@ public:
     // Executes queued custom commands now (synchronous flush).
     virtual void flush() = 0;
     virtual int lastDrawCalls() const = 0;
+
+    // Off-screen passes (RenderTexture uses these): begin clears the target,
+    // drawNode() and queueCommand() add to the open pass, end() queues the pass,
+    // which runs at the next flush() or frame.
+    virtual void beginTarget(RenderTexture* target, Color4 clear) = 0;
+    virtual void endTarget() = 0;
+    // Draws `node` and its subtree with `parentWorld` as the parent's transform
+    // into the open pass (or, with none open, nowhere).
+    virtual void drawNode(Node* node, const Affine& parentWorld) = 0;
+    // A custom command in the open pass at `globalZ` (with none open: the next frame).
+    virtual void queueCommand(float globalZ, std::function<void()> fn) = 0;
+    // Channels written by the rest of the open pass (the clear always writes all).
+    virtual void setWriteMask(bool r, bool g, bool b, bool a) = 0;
 };
 
 }  // namespace engine

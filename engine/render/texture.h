@@ -10,6 +10,10 @@
 
 namespace engine {
 
+// Pictures wider or taller than this are refused when loaded (every GLES 2
+// device we target draws at least this size), so sizes never depend on the GPU.
+inline constexpr int kMaxTextureSide = 8192;
+
 class Texture : public Object {
 public:
     // A texture for `path` (a full path; empty for a transparent 1x1 texture).
@@ -24,17 +28,25 @@ public:
     Size size() const { return {float(width_), float(height_)}; }
     // GL handle, uploading on first use; 0 without GL or when the file is broken.
     unsigned glHandle();
-    // Wraps an existing GL texture (render textures).
+    // Takes over an existing GL texture (render textures): this texture deletes it.
     void adoptGlHandle(unsigned handle, int width, int height);
     bool premultiplied() const { return true; }
+
+    // The compressed file, kept from loading until the upload so the file is read once.
+    void setPngData(std::string bytes) { png_ = std::move(bytes); }
+    // Render targets hold their rows bottom to top.
+    bool flippedY() const { return flippedY_; }
+    // Whether the GL texture exists (tests: nothing is uploaded before a draw).
+    bool uploaded() const { return gl_ != 0; }
 
 private:
     std::string path_;
     std::string name_;
+    std::string png_;
     int width_ = 0, height_ = 0;
     unsigned gl_ = 0;
     bool tried_ = false;
-    bool owned_ = true;
+    bool flippedY_ = false;
 };
 
 // Load once, share. removeAll() drops only the cache's own references: a
@@ -49,7 +61,8 @@ public:
     int fileReads() const { return reads_; }
 
 private:
-    std::map<std::string, Ref<Texture>> textures_;
+    std::map<std::string, Ref<Texture>> textures_;  // by the name asked for
+    std::map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
     int reads_ = 0;
 };
 

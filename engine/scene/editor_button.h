@@ -17,6 +17,7 @@ class EditorButton : public Sprite {
 public:
     using Callback = std::function<void(Node* sender, TouchKind kind)>;
     static Ref<EditorButton> create(const std::string& file = {});
+    EditorButton();  // anchored at its centre
     ~EditorButton() override;
     void setTouchCallback(Callback cb) { callback_ = std::move(cb); }
     bool enabled() const { return enabled_; }

@@ -13,6 +13,7 @@
 namespace engine {
 
 class DrawContext;  // engine/render
+class PhysicsBody;  // engine/physics
 
 class Node : public Object {
 public:
@@ -55,6 +56,8 @@ public:
     // children inherit it for reports.
     const std::string& sourceFile() const;
     void setSourceFile(std::string file) { sourceFile_ = std::move(file); }
+    // Keeps `object` alive for as long as this node lives (a timeline run on it).
+    void keepAlive(Ref<Object> object) { kept_.push_back(std::move(object)); }
 
     // --- transform ------------------------------------------------------------
     Vec2 position() const { return position_; }
@@ -124,6 +127,8 @@ public:
 
     // --- lifecycle ------------------------------------------------------------
     bool running() const { return running_; }
+    // Entered and its enter transition has finished.
+    bool isReady() const { return ready_; }
     // Engine side: propagate through the subtree, calling the hooks below.
     void enter();
     void ready();
@@ -143,6 +148,11 @@ public:
     void stepActions(double dt, int64_t frame);
     bool hasActions() const { return !actions_.empty(); }
 
+    // --- physics --------------------------------------------------------------
+    // The body attached by PhysicsWorld::attach (null when none); the node keeps it.
+    PhysicsBody* physicsBody() const;
+    void setPhysicsBody(PhysicsBody* body);
+
 protected:
     bool placeholder_ = false;
 
@@ -151,6 +161,8 @@ private:
     struct RunningAction {
         Ref<Action> action;
         int64_t startFrame;
+        bool started;        // false while the node has not entered yet
+        int64_t lastFrame;   // the frame it was last stepped in
     };
 
     Node* parent_ = nullptr;  // the parent owns this node; cleared on removal
@@ -171,7 +183,11 @@ private:
     float globalZ_ = 0;
     int tag_ = -1;
     bool running_ = false;
+    bool ready_ = false;
+    bool scheduled_ = false;  // listed by the scheduler
     std::vector<RunningAction> actions_;
+    Ref<Object> physicsBody_;
+    std::vector<Ref<Object>> kept_;
 };
 
 template <class T>

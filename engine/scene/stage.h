@@ -25,7 +25,8 @@ public:
     bool sceneChangeAllowed();
     Scene* running() const { return current_; }
     Scene* incoming() const { return next_; }
-    bool transitioning() const { return next_ != nullptr; }
+    // A fade runs, or a change has been accepted and starts in this frame's transition step.
+    bool transitioning() const { return next_ != nullptr || pending_ != nullptr; }
     // 0..1 darkness of the fade overlay (0 when no fade runs).
     float fadeDarkness() const;
 
@@ -33,8 +34,12 @@ public:
     void step(double dt);
     void releaseDead();
     void clear();
-    // Every node that should be drawn this frame, in scene order (old then new during a fade).
+    // The scenes to draw this frame: during a fade the old scene in its first
+    // half (darkening) and the new one in its second half (brightening).
     std::vector<Scene*> drawnScenes() const;
+
+    // The class name of a scene's screen: its first child's type ("MainMenu").
+    static std::string screenName(const Scene* scene);
 
 private:
     void finish();

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<AudioBackend> backend_;
     float volume_ = 1;
     bool musicPlaying_ = false;
+    std::string musicFile_;  // the game name of the current track
     unsigned nextId_ = 1;
 };
 

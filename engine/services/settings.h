@@ -28,12 +28,15 @@ public:
 
     using Stored = std::variant<bool, int, std::string>;
     const std::map<std::string, Stored>& values() const { return values_; }
+    // False after a write could not be saved (the value is kept in memory).
+    bool lastSaveOk() const { return !saveFailed_; }
 
 private:
     void store(const std::string& key, Stored value);
     void persist();
     std::string path_;
     std::map<std::string, Stored> values_;
+    bool saveFailed_ = false;
 };
 
 }  // namespace engine

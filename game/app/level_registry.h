@@ -19,3 +19,7 @@ engine::Ref<engine::Scene> createScene(int number);
 bool checkBuilt(int number);
 
 }  // namespace levels
+
+// Registers every level that is built (game/levels/level_list.cpp); the
+// application delegate calls it at launch.
+void registerBuiltLevels();

@@ -25,6 +25,10 @@ public:
     // Whether a scene change would be accepted now (logs the refusal otherwise).
     // Screens ask before they close the gate or build the next scene.
     static bool canChangeScene();
+    // The leaving helper: asks canChangeScene() first and only then builds the
+    // next scene with `factory` and fades to it, so a refused change builds nothing.
+    using SceneFactory = engine::Ref<engine::Scene> (*)();
+    bool runNewScene(SceneFactory factory);
 
     void scaleUpDown(engine::Node* node, float t, float firstScale, float secondScale);
     void shakeNode(engine::Node* node, float dx, float dy, float t);

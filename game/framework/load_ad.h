@@ -24,9 +24,18 @@ public:
     void onCloseReturn(engine::Node* node, engine::ValueDictionary* params);
 
 protected:
+    // The steps of the loading screen's timed sequences.
+    void askForInterstitial();
+    void closePartA();       // "isOnLoading" false, banner shown
+    void closePartB();       // banner layout back (timed variant)
+    void closePartBQuick();  // banner layout back (quick variant)
+    void closePartC();       // screen removed, menu enabled
+    void removeScreen();
+    loadAd* selectorTarget();
+
     engine::Weak<engine::Layer> adHostLayer;
     engine::Weak<engine::Menu> adMenu;
     engine::Weak<engine::Sprite> adScreenRoot;
     engine::Weak<engine::ProgressBar> adProgressBar;
-    bool adClosed = false;
+    bool adClosed = false;  // the loading screen has been closed (by the timer or the Java part)
 };

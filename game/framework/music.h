@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/geometry.h"
+#include "engine/base/object.h"
 
 namespace engine {
 class Layer;
@@ -41,4 +42,10 @@ public:
     engine::MenuItem* soundItem = nullptr;  // owned by the layer's node tree
     engine::Menu* soundMenu = nullptr;      // owned by the layer's node tree
     engine::Settings* settings = nullptr;
+
+private:
+    // Weak twins of the two pointers above: the button may be removed with its
+    // layer while this object lives on, so later calls check these.
+    engine::Weak<engine::MenuItem> soundItemHandle_;
+    engine::Weak<engine::Menu> soundMenuHandle_;
 };

@@ -98,8 +98,18 @@ protected:
     void showHand();
     void hideHand();
     void moveHand(engine::Vec2 p);
+
+    // Hit-test helpers. Boxes are carried into the layer's space, so a touch
+    // point (layer space) and boxes of nested nodes compare in one space.
+    engine::Rect layerBox(const engine::Node* node) const;
+    bool hits(const engine::Node* node, engine::Vec2 point) const;
+    bool boxesMeet(const engine::Node* a, const engine::Node* b) const;
+    // A layer-space point in the space of `node`'s parent (for dragging it).
+    engine::Vec2 toParentSpace(const engine::Node* node, engine::Vec2 point) const;
     // True once home or next has been accepted: pending steps must not act any more.
     bool leaving() const { return leaving_; }
+    // Whether a touch restarts the touch-trail particle (levels may turn it off).
+    bool touchTrailOn = true;
 
 private:
     bool touchBegan(engine::Touch& touch);

@@ -1,0 +1,60 @@
+// The script language of the host: one command per line, `#` starts a comment.
+// Coordinates are design points; every command that touches runs at least one
+// frame after each touch event. The commands and their meaning are listed in
+// desktop/README.md.
+#pragma once
+
+#include <string>
+
+#include "engine/base/geometry.h"
+#include "engine/input/dispatcher.h"
+#include "engine/services/settings.h"
+
+namespace engine {
+class Node;
+}
+
+// What a script drives: the host's headless or window loop (or a test double).
+class ScriptTarget {
+public:
+    virtual ~ScriptTarget() = default;
+    // One frame; none while the app is in the background.
+    virtual void runFrame() = 0;
+    // A touch at a design point, fed in as screen pixels as a real one would arrive.
+    virtual void touch(engine::TouchPhase phase, engine::Vec2 design) = 0;
+    virtual void key(engine::KeyCode key) = 0;
+    virtual void background() = 0;
+    virtual void foreground() = 0;
+    virtual bool inBackground() const = 0;
+    virtual void bridge(const std::string& json) = 0;
+    virtual void setSetting(const std::string& key, const engine::Settings::Stored& value) = 0;
+    // The running scene (null when none).
+    virtual engine::Node* scene() = 0;
+    // Draws the current frame into a PNG; false with a reason when it can't.
+    virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    // The game has ended the process (the status is the host's business).
+    virtual bool ended() const = 0;
+};
+
+class ScriptRunner {
+public:
+    enum class Result { Finished, Quit, Ended, Error };
+
+    explicit ScriptRunner(ScriptTarget& target) : target_(target) {}
+    // Runs `text`; `name` is the script's file name (for errors and `include`).
+    Result run(const std::string& text, const std::string& name);
+    // "script error: FILE:LINE: what: the line" after Result::Error.
+    const std::string& error() const { return error_; }
+
+private:
+    Result runText(const std::string& text, const std::string& name, int depth);
+    Result runLine(const std::string& line, const std::string& name, int number, int depth);
+    Result fail(const std::string& name, int number, const std::string& what,
+                const std::string& line);
+    // One touch event and one frame; false when the game ended during the frame.
+    bool touchAndFrame(engine::TouchPhase phase, engine::Vec2 design);
+    bool frame();
+
+    ScriptTarget& target_;
+    std::string error_;
+};

@@ -1,0 +1,369 @@
+#include "engine/content/scene_parser.h"
+
+#include <jansson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/log.h"
+
+namespace engine {
+namespace {
+
+constexpr double kMaxCoordinate = 1e5;
+constexpr double kMaxScale = 1e4;
+constexpr double kMaxDegrees = 1e6;
+constexpr double kMaxAnchor = 10;
+constexpr double kMaxZ = 1e6;
+constexpr double kMaxFrame = 1e6;
+constexpr double kMinFps = 1, kMaxFps = 240, kDefaultFps = 60;
+
+const char* const kLogClamped = "scene file %s: %d value(s) out of range clamped";
+const char* const kLogDropped = "scene file %s: %d unusable entr%s ignored";
+const char* const kLogSorted = "scene file %s: keyframes of %d track(s) out of order, sorted by frame";
+
+struct Parser {
+    std::string name;
+    int clamped = 0;
+    int dropped = 0;
+    int sorted = 0;
+    size_t nodes = 0;
+    std::string error;
+
+    double num(const json_t* v, double lo, double hi, double fallback) {
+        if (!json_is_number(v)) {
+            if (v) ++dropped;
+            return fallback;
+        }
+        double d = json_number_value(v);
+        if (!std::isfinite(d)) {
+            ++clamped;
+            return fallback;
+        }
+        if (d < lo || d > hi) {
+            ++clamped;
+            return std::clamp(d, lo, hi);
+        }
+        return d;
+    }
+
+    // A pair [a, b]; a plain number gives (n, n) when `allowNumber`.
+    bool pair(const json_t* v, double lo, double hi, float out[2], bool allowNumber) {
+        if (allowNumber && json_is_number(v)) {
+            out[0] = out[1] = float(num(v, lo, hi, 0));
+            return true;
+        }
+        if (!json_is_array(v) || json_array_size(v) < 2) {
+            ++dropped;
+            return false;
+        }
+        out[0] = float(num(json_array_get(v, 0), lo, hi, 0));
+        out[1] = float(num(json_array_get(v, 1), lo, hi, 0));
+        return true;
+    }
+
+    bool color(const json_t* v, float out[3]) {
+        if (!json_is_array(v) || json_array_size(v) < 3) {
+            ++dropped;
+            return false;
+        }
+        for (size_t i = 0; i < 3; ++i) out[i] = float(std::lround(num(json_array_get(v, i), 0, 255, 255)));
+        return true;
+    }
+
+    bool node(const json_t* j, SceneNodeDesc& d, int depth);
+    std::shared_ptr<TimelineData> timeline(const json_t* j);
+};
+
+SceneNodeDesc::Type typeFromName(const char* t) {
+    using T = SceneNodeDesc::Type;
+    if (!t || !strcmp(t, "node")) return T::Node;
+    if (!strcmp(t, "sprite")) return T::Sprite;
+    if (!strcmp(t, "button")) return T::Button;
+    if (!strcmp(t, "particles")) return T::Particles;
+    if (!strcmp(t, "file")) return T::File;
+    return T::Unknown;
+}
+
+bool Parser::node(const json_t* j, SceneNodeDesc& d, int depth) {
+    if (depth > kMaxNodeDepth) {
+        error = "nodes nested deeper than " + std::to_string(kMaxNodeDepth);
+        return false;
+    }
+    ++nodes;
+    const char* type = json_string_value(json_object_get(j, "type"));
+    d.type = typeFromName(type);
+    if (type) d.typeName = type;
+    if (const char* s = json_string_value(json_object_get(j, "name"))) {
+        d.name = s;
+        d.fields |= SceneNodeDesc::kName;
+    }
+    if (const char* s = json_string_value(json_object_get(j, "picture"))) d.picture = s;
+    if (const char* s = json_string_value(json_object_get(j, "file"))) d.file = s;
+
+    float p[2];
+    if (const json_t* v = json_object_get(j, "position"); v && pair(v, -kMaxCoordinate, kMaxCoordinate, p, false)) {
+        d.position = {p[0], p[1]};
+        d.fields |= SceneNodeDesc::kPosition;
+    }
+    if (const json_t* v = json_object_get(j, "size"); v && pair(v, 0, kMaxCoordinate, p, false)) {
+        d.size = {p[0], p[1]};
+        d.fields |= SceneNodeDesc::kSize;
+    }
+    if (const json_t* v = json_object_get(j, "anchor"); v && pair(v, -kMaxAnchor, kMaxAnchor, p, false)) {
+        d.anchor = {p[0], p[1]};
+        d.fields |= SceneNodeDesc::kAnchor;
+    }
+    if (const json_t* v = json_object_get(j, "scale"); v && pair(v, -kMaxScale, kMaxScale, p, true)) {
+        d.scaleX = p[0], d.scaleY = p[1];
+        d.fields |= SceneNodeDesc::kScale;
+    }
+    if (const json_t* v = json_object_get(j, "skew"); v && pair(v, -kMaxDegrees, kMaxDegrees, p, true)) {
+        d.skewX = p[0], d.skewY = p[1];
+        d.fields |= SceneNodeDesc::kSkew;
+    }
+    if (const json_t* v = json_object_get(j, "rotation")) {
+        d.rotation = float(num(v, -kMaxDegrees, kMaxDegrees, 0));
+        d.fields |= SceneNodeDesc::kRotation;
+    }
+    if (const json_t* v = json_object_get(j, "opacity")) {
+        d.opacity = uint8_t(std::lround(num(v, 0, 255, 255)));
+        d.fields |= SceneNodeDesc::kOpacity;
+    }
+    float c[3];
+    if (const json_t* v = json_object_get(j, "color"); v && color(v, c)) {
+        d.color = {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])};
+        d.fields |= SceneNodeDesc::kColor;
+    }
+    if (const json_t* v = json_object_get(j, "visible")) {
+        if (json_is_boolean(v)) {
+            d.visible = json_is_true(v);
+            d.fields |= SceneNodeDesc::kVisible;
+        } else {
+            ++dropped;
+        }
+    }
+    if (const json_t* v = json_object_get(j, "z")) {
+        d.z = int(std::lround(num(v, -kMaxZ, kMaxZ, 0)));
+        d.fields |= SceneNodeDesc::kZ;
+    }
+    const json_t* children = json_object_get(j, "children");
+    if (children && !json_is_array(children)) ++dropped;
+    size_t n = json_array_size(children);
+    d.children.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const json_t* child = json_array_get(children, i);
+        if (!json_is_object(child)) {
+            ++dropped;
+            continue;
+        }
+        d.children.emplace_back();
+        if (!node(child, d.children.back(), depth + 1)) return false;
+    }
+    return true;
+}
+
+bool parseProperty(const char* s, TrackProperty* p) {
+    static const std::pair<const char*, TrackProperty> kNames[] = {
+        {"position", TrackProperty::Position}, {"scale", TrackProperty::Scale},
+        {"rotation", TrackProperty::Rotation}, {"opacity", TrackProperty::Opacity},
+        {"color", TrackProperty::Color},       {"visible", TrackProperty::Visible},
+        {"picture", TrackProperty::Picture}};
+    for (const auto& [name, value] : kNames)
+        if (s && !strcmp(s, name)) {
+            *p = value;
+            return true;
+        }
+    return false;
+}
+
+bool parseEase(const char* s, KeyEase* e) {
+    static const std::pair<const char*, KeyEase> kNames[] = {
+        {"linear", KeyEase::Linear},       {"sineIn", KeyEase::SineIn},
+        {"sineOut", KeyEase::SineOut},     {"sineInOut", KeyEase::SineInOut},
+        {"quadIn", KeyEase::QuadIn},       {"quadOut", KeyEase::QuadOut},
+        {"quadInOut", KeyEase::QuadInOut}, {"bounceOut", KeyEase::BounceOut},
+        {"backOut", KeyEase::BackOut},     {"constant", KeyEase::Constant}};
+    for (const auto& [name, value] : kNames)
+        if (!strcmp(s, name)) {
+            *e = value;
+            return true;
+        }
+    return false;
+}
+
+std::shared_ptr<TimelineData> Parser::timeline(const json_t* j) {
+    auto data = std::make_shared<TimelineData>();
+    if (!j) return data;
+    if (!json_is_object(j)) {
+        ++dropped;
+        return data;
+    }
+    if (const json_t* fps = json_object_get(j, "fps")) data->fps = num(fps, kMinFps, kMaxFps, kDefaultFps);
+    double last = 0;
+
+    size_t i;
+    const json_t* item;
+    json_array_foreach(json_object_get(j, "animations"), i, item) {
+        const char* name = json_string_value(json_object_get(item, "name"));
+        if (!name || data->animation(name)) {
+            ++dropped;
+            continue;
+        }
+        TimelineAnimation a;
+        a.name = name;
+        a.start = int(num(json_object_get(item, "start"), 0, kMaxFrame, 0));
+        a.end = int(num(json_object_get(item, "end"), 0, kMaxFrame, a.start));
+        if (a.end < a.start) {
+            ++clamped;
+            a.end = a.start;
+        }
+        last = std::max(last, double(a.end));
+        data->animations.push_back(std::move(a));
+    }
+
+    json_array_foreach(json_object_get(j, "tracks"), i, item) {
+        Track t;
+        const char* node = json_string_value(json_object_get(item, "node"));
+        if (!node || !parseProperty(json_string_value(json_object_get(item, "property")), &t.property)) {
+            ++dropped;
+            continue;
+        }
+        t.node = node;
+        size_t k;
+        const json_t* key;
+        json_array_foreach(json_object_get(item, "keys"), k, key) {
+            Keyframe f;
+            const json_t* frame = json_object_get(key, "frame");
+            const json_t* value = json_object_get(key, "value");
+            if (!json_is_number(frame) || !value) {
+                ++dropped;
+                continue;
+            }
+            f.frame = num(frame, 0, kMaxFrame, 0);
+            if (const char* e = json_string_value(json_object_get(key, "ease")); e && !parseEase(e, &f.ease))
+                ++dropped;
+            bool ok = true;
+            switch (t.property) {
+                case TrackProperty::Position:
+                    ok = pair(value, -kMaxCoordinate, kMaxCoordinate, f.v, false);
+                    break;
+                case TrackProperty::Scale:
+                    ok = pair(value, -kMaxScale, kMaxScale, f.v, true);
+                    break;
+                case TrackProperty::Rotation:
+                    f.v[0] = float(num(value, -kMaxDegrees, kMaxDegrees, 0));
+                    break;
+                case TrackProperty::Opacity:
+                    f.v[0] = float(num(value, 0, 255, 255));
+                    break;
+                case TrackProperty::Color:
+                    ok = color(value, f.v);
+                    break;
+                case TrackProperty::Visible:
+                    ok = json_is_boolean(value);
+                    f.v[0] = json_is_true(value) ? 1.f : 0.f;
+                    if (!ok) ++dropped;
+                    break;
+                case TrackProperty::Picture:
+                    ok = json_is_string(value);
+                    if (ok) f.picture = json_string_value(value);
+                    else ++dropped;
+                    break;
+            }
+            if (ok) t.keys.push_back(std::move(f));
+        }
+        if (t.keys.empty()) {
+            ++dropped;
+            continue;
+        }
+        auto byFrame = [](const Keyframe& a, const Keyframe& b) { return a.frame < b.frame; };
+        if (!std::is_sorted(t.keys.begin(), t.keys.end(), byFrame)) {
+            std::stable_sort(t.keys.begin(), t.keys.end(), byFrame);
+            ++sorted;
+        }
+        last = std::max(last, t.keys.back().frame);
+        data->tracks.push_back(std::move(t));
+    }
+    data->lastFrame = int(last);
+    return data;
+}
+
+}  // namespace
+
+float applyKeyEase(KeyEase ease, float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    constexpr float kPi = 3.14159265358979f;
+    switch (ease) {
+        case KeyEase::Linear: return t;
+        case KeyEase::SineIn: return 1 - std::cos(t * kPi / 2);
+        case KeyEase::SineOut: return std::sin(t * kPi / 2);
+        case KeyEase::SineInOut: return -0.5f * (std::cos(kPi * t) - 1);
+        case KeyEase::QuadIn: return t * t;
+        case KeyEase::QuadOut: return t * (2 - t);
+        case KeyEase::QuadInOut: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case KeyEase::BounceOut: {
+            if (t < 1 / 2.75f) return 7.5625f * t * t;
+            if (t < 2 / 2.75f) { t -= 1.5f / 2.75f; return 7.5625f * t * t + 0.75f; }
+            if (t < 2.5f / 2.75f) { t -= 2.25f / 2.75f; return 7.5625f * t * t + 0.9375f; }
+            t -= 2.625f / 2.75f;
+            return 7.5625f * t * t + 0.984375f;
+        }
+        case KeyEase::BackOut: {
+            constexpr float s = 1.70158f;
+            t -= 1;
+            return t * t * ((s + 1) * t + s) + 1;
+        }
+        case KeyEase::Constant: return 0;
+    }
+    return t;
+}
+
+std::shared_ptr<const TimelineData> emptyTimelineData() {
+    static const auto empty = std::make_shared<const TimelineData>();
+    return empty;
+}
+
+std::shared_ptr<const SceneDoc> parseSceneText(std::string_view text, const std::string& name,
+                                               std::string* error) {
+    if (text.size() > kMaxSceneFileBytes) {
+        *error = "larger than 64 MB";
+        return nullptr;
+    }
+    json_error_t jerr;
+    json_t* root = json_loadb(text.data(), text.size(), 0, &jerr);
+    if (!root) {
+        *error = "line " + std::to_string(jerr.line) + ": " + jerr.text;
+        return nullptr;
+    }
+    Parser p;
+    p.name = name;
+    auto doc = std::make_shared<SceneDoc>();
+    const json_t* format = json_object_get(root, "format");
+    const json_t* rootNode = json_object_get(root, "root");
+    bool ok = false;
+    if (!json_is_object(root)) {
+        p.error = "not a JSON object";
+    } else if (format && (!json_is_integer(format) || json_integer_value(format) < 1 ||
+                          json_integer_value(format) > kSceneFormat)) {
+        p.error = "unsupported format";
+    } else if (!json_is_object(rootNode)) {
+        p.error = "no root node";
+    } else if (p.node(rootNode, doc->root, 1)) {
+        doc->timeline = p.timeline(json_object_get(root, "timeline"));
+        doc->nodeCount = p.nodes;
+        ok = true;
+    }
+    json_decref(root);
+    if (!ok) {
+        *error = p.error;
+        return nullptr;
+    }
+    if (p.clamped) logLine(kLogClamped, name.c_str(), p.clamped);
+    if (p.dropped) logLine(kLogDropped, name.c_str(), p.dropped, p.dropped == 1 ? "y" : "ies");
+    if (p.sorted) logLine(kLogSorted, name.c_str(), p.sorted);
+    return doc;
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "engine/render/render_texture.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "engine/base/log.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/runtime.h"
+#include "engine/scene/node.h"
+
+namespace engine {
+
+Ref<RenderTexture> RenderTexture::create(int width, int height) {
+    return Ref<RenderTexture>(new RenderTexture(width, height));
+}
+
+RenderTexture::RenderTexture(int width, int height)
+    : width_(std::clamp(width, 1, kMaxTextureSide)),
+      height_(std::clamp(height, 1, kMaxTextureSide)),
+      texture_(make<Texture>(std::string(), width_, height_)) {}
+
+RenderTexture::~RenderTexture() {
+    if (drawing_) end();
+    if (fbo_) {
+        GLuint fbo = fbo_;
+        glDeleteFramebuffers(1, &fbo);
+    }
+}
+
+unsigned RenderTexture::framebuffer() {
+    if (fbo_ || tried_) return fbo_;
+    tried_ = true;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint color = 0, fbo = 0;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        logLine("render texture %dx%d: frame buffer incomplete (0x%x)", width_, height_,
+                unsigned(status));
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &color);
+        return 0;
+    }
+    texture_->adoptGlHandle(color, width_, height_);
+    fbo_ = fbo;
+    return fbo_;
+}
+
+void RenderTexture::begin(Color4 clear) {
+    Renderer* r = runtime().renderer();
+    if (!r || drawing_) return;
+    drawing_ = true;
+    r->beginTarget(this, clear);
+}
+
+void RenderTexture::draw(Node* node) { draw(node, Affine::identity()); }
+
+void RenderTexture::draw(Node* node, const Affine& parentWorld) {
+    Renderer* r = runtime().renderer();
+    if (r && drawing_ && node) r->drawNode(node, parentWorld);
+}
+
+void RenderTexture::addCommand(float globalZ, std::function<void()> fn) {
+    Renderer* r = runtime().renderer();
+    if (r && drawing_) r->queueCommand(globalZ, std::move(fn));
+}
+
+void RenderTexture::end() {
+    if (!drawing_) return;
+    drawing_ = false;
+    if (!hasRuntime()) return;
+    if (Renderer* r = runtime().renderer()) r->endTarget();
+    // The pass runs at the next flush; if nobody flushes, the next frame is drawn.
+    runtime().requestDraw();
+}
+
+void RenderTexture::setWriteMask(bool r, bool g, bool b, bool a) {
+    mask_[0] = r;
+    mask_[1] = g;
+    mask_[2] = b;
+    mask_[3] = a;
+    Renderer* renderer = hasRuntime() ? runtime().renderer() : nullptr;
+    if (renderer && drawing_) renderer->setWriteMask(r, g, b, a);
+}
+
+}  // namespace engine

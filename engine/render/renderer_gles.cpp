@@ -1,0 +1,502 @@
+// Batched GLES 2 drawing.
+//
+// A pass (the frame, or one render-texture section) collects quads and custom
+// commands in tree order. When it runs, items are ordered by global z (stable,
+// so tree order holds within one z), and consecutive quads with the same
+// texture, program and blend mode go out in one draw call. Vertices are
+// transformed on the CPU straight into clip space, so every program takes them as they are.
+#include "engine/render/renderer_gles.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
+#include "engine/runtime.h"
+#include "engine/scene/node.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
+
+namespace engine {
+
+namespace {
+
+struct Vertex {
+    float x, y;
+    float u, v;
+    uint8_t r, g, b, a;
+};
+static_assert(sizeof(Vertex) == 20);
+
+constexpr int kQuadsPerDraw = 16383;  // 16-bit indices
+constexpr float kOverlayZ = FLT_MAX;
+
+struct QuadState {
+    Texture* texture;
+    ShaderProgram* program;
+    BlendMode blend;
+};
+
+struct Item {
+    float z;
+    uint32_t index;  // quad index, or command index
+    bool command;
+};
+
+struct Pass {
+    RenderTexture* target = nullptr;  // null: the default frame buffer
+    Ref<RenderTexture> keepTarget;
+    Color4 clear{0, 0, 0, 255};
+    float sx = 1, sy = 1;  // world -> clip scale
+    bool mask[4] = {true, true, true, true};
+    std::vector<Vertex> vertices;
+    std::vector<QuadState> quads;
+    std::vector<Item> items;
+    std::vector<std::function<void()>> commands;
+    // Textures and programs referenced by the pass, kept alive until it has run.
+    std::vector<Ref<Object>> keep;
+    Object* lastKept[2] = {nullptr, nullptr};
+    float lastZ = -FLT_MAX;
+    bool needsSort = false;
+
+    void reset() {
+        target = nullptr;
+        keepTarget.reset();
+        vertices.clear();
+        quads.clear();
+        items.clear();
+        commands.clear();
+        keep.clear();
+        lastKept[0] = lastKept[1] = nullptr;
+        lastZ = -FLT_MAX;
+        needsSort = false;
+        for (bool& m : mask) m = true;
+    }
+    void noteZ(float z) {
+        if (z < lastZ) needsSort = true;
+        lastZ = z;
+    }
+};
+
+class GlesRenderer;
+
+class BatchContext : public DrawContext {
+public:
+    explicit BatchContext(GlesRenderer* r) : renderer_(r) {}
+    void quad(Texture* texture, Rect local, Rect uv, Color4 color, BlendMode blend,
+              ShaderProgram* program) override;
+    void command(std::function<void()> fn) override;
+
+private:
+    GlesRenderer* renderer_;
+};
+
+class GlesRenderer : public Renderer {
+public:
+    GlesRenderer() : context_(this) {}
+    ~GlesRenderer() override {
+        if (vbo_) glDeleteBuffers(1, &vbo_);
+        if (ibo_) glDeleteBuffers(1, &ibo_);
+        if (white_) glDeleteTextures(1, &white_);
+    }
+
+    void drawFrame() override;
+    void flush() override;
+    int lastDrawCalls() const override { return lastDrawCalls_; }
+    void beginTarget(RenderTexture* target, Color4 clear) override;
+    void endTarget() override;
+    void drawNode(Node* node, const Affine& parentWorld) override;
+    void queueCommand(float globalZ, std::function<void()> fn) override;
+    void setWriteMask(bool r, bool g, bool b, bool a) override;
+
+    void addQuad(Texture* texture, const Rect& local, const Rect& uv, Color4 color,
+                 BlendMode blend, ShaderProgram* program);
+    void addCommand(float z, std::function<void()> fn);
+
+private:
+    Pass* current() { return open_.empty() ? nullptr : open_.back(); }
+    Pass* takePass();
+    void visit(Node* node, const Affine& parentWorld, unsigned parentOpacity);
+    void run(Pass& pass);
+    void setup();
+    void bindTarget(Pass& pass);
+    void drawRun(size_t firstQuad, size_t count, const QuadState& state);
+
+    BatchContext context_;
+    Pass screen_;
+    std::vector<std::unique_ptr<Pass>> pool_;
+    std::vector<Pass*> open_;
+    std::vector<Pass*> ended_;
+    std::vector<std::pair<float, std::function<void()>>> nextFrame_;
+    std::vector<Vertex> sorted_;
+    std::vector<Item> order_;
+    Ref<ShaderProgram> default_;
+    GLuint vbo_ = 0, ibo_ = 0, white_ = 0;
+    bool ready_ = false;
+    int drawCalls_ = 0;
+    int lastDrawCalls_ = 0;
+    // Bound state while a pass runs (reset after custom commands).
+    ShaderProgram* boundProgram_ = nullptr;
+    GLuint boundTexture_ = 0;
+    int boundBlend_ = -1;
+};
+
+void BatchContext::quad(Texture* texture, Rect local, Rect uv, Color4 color, BlendMode blend,
+                        ShaderProgram* program) {
+    renderer_->addQuad(texture, local, uv, color, blend, program);
+}
+
+void BatchContext::command(std::function<void()> fn) { renderer_->addCommand(globalZ, std::move(fn)); }
+
+Pass* GlesRenderer::takePass() {
+    for (auto& p : pool_) {
+        Pass* candidate = p.get();
+        bool busy = std::find(open_.begin(), open_.end(), candidate) != open_.end() ||
+                    std::find(ended_.begin(), ended_.end(), candidate) != ended_.end();
+        if (!busy) {
+            candidate->reset();
+            return candidate;
+        }
+    }
+    pool_.push_back(std::make_unique<Pass>());
+    return pool_.back().get();
+}
+
+void GlesRenderer::addQuad(Texture* texture, const Rect& local, const Rect& uv, Color4 color,
+                           BlendMode blend, ShaderProgram* program) {
+    Pass* pass = current();
+    if (!pass) return;
+    unsigned alpha = unsigned(color.a) * context_.opacity / 255;
+    if (alpha == 0 && blend != BlendMode::Opaque) return;
+    if (texture && texture->width() == 0) return;  // transparent placeholder
+    Vertex c{};
+    if (blend == BlendMode::Opaque) {
+        c.r = color.r, c.g = color.g, c.b = color.b, c.a = uint8_t(alpha);
+    } else {
+        c.r = uint8_t(color.r * alpha / 255);
+        c.g = uint8_t(color.g * alpha / 255);
+        c.b = uint8_t(color.b * alpha / 255);
+        c.a = uint8_t(alpha);
+    }
+    const Affine& m = context_.world;
+    const float sx = pass->sx, sy = pass->sy;
+    float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
+    float vTop = uv.origin.y, vBottom = uv.origin.y + uv.size.height;
+    if (texture && texture->flippedY()) {
+        vTop = 1 - vTop;
+        vBottom = 1 - vBottom;
+    }
+    const float xs[2] = {local.minX(), local.maxX()};
+    const float ys[2] = {local.minY(), local.maxY()};
+    const float us[2] = {u0, u1};
+    const float vs[2] = {vBottom, vTop};
+    size_t base = pass->vertices.size();
+    pass->vertices.resize(base + 4);
+    Vertex* out = pass->vertices.data() + base;
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            Vertex& v = out[j * 2 + i];
+            v = c;
+            float x = xs[i], y = ys[j];
+            v.x = (m.a * x + m.c * y + m.tx) * sx - 1;
+            v.y = (m.b * x + m.d * y + m.ty) * sy - 1;
+            v.u = us[i];
+            v.v = vs[j];
+        }
+    }
+    // Keep what the pass points at alive until it has run (cheap: only on change).
+    if (texture && texture != pass->lastKept[0]) {
+        pass->keep.emplace_back(texture);
+        pass->lastKept[0] = texture;
+    }
+    if (program && program != pass->lastKept[1]) {
+        pass->keep.emplace_back(program);
+        pass->lastKept[1] = program;
+    }
+    float z = context_.globalZ;
+    pass->noteZ(z);
+    pass->items.push_back(Item{z, uint32_t(pass->quads.size()), false});
+    pass->quads.push_back(QuadState{texture, program, blend});
+}
+
+void GlesRenderer::addCommand(float z, std::function<void()> fn) {
+    Pass* pass = current();
+    if (!pass) {
+        nextFrame_.emplace_back(z, std::move(fn));
+        return;
+    }
+    pass->noteZ(z);
+    pass->items.push_back(Item{z, uint32_t(pass->commands.size()), true});
+    pass->commands.push_back(std::move(fn));
+}
+
+void GlesRenderer::queueCommand(float globalZ, std::function<void()> fn) {
+    addCommand(globalZ, std::move(fn));
+}
+
+void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentOpacity) {
+    if (!node->visible()) return;
+    Affine world = parentWorld * node->toParent();
+    unsigned opacity = parentOpacity * node->opacity() / 255;
+    const auto& children = node->sortedChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->z() < 0; ++i)
+        visit(children[i].get(), world, opacity);
+    context_.world = world;
+    context_.opacity = uint8_t(opacity);
+    context_.globalZ = node->globalZ();
+    node->draw(context_);
+    for (; i < children.size(); ++i) visit(children[i].get(), world, opacity);
+}
+
+void GlesRenderer::drawNode(Node* node, const Affine& parentWorld) {
+    if (!node || !current()) return;
+    unsigned opacity = node->parent() ? node->parent()->displayedOpacity() : 255;
+    visit(node, parentWorld, opacity);
+}
+
+void GlesRenderer::beginTarget(RenderTexture* target, Color4 clear) {
+    Pass* pass = takePass();
+    pass->target = target;
+    pass->keepTarget = target;
+    pass->clear = clear;
+    pass->sx = 2.0f / float(target->width());
+    pass->sy = 2.0f / float(target->height());
+    const bool* mask = target->writeMask();
+    std::copy(mask, mask + 4, pass->mask);
+    open_.push_back(pass);
+}
+
+void GlesRenderer::endTarget() {
+    for (size_t i = open_.size(); i-- > 0;) {
+        if (open_[i] != &screen_) {
+            ended_.push_back(open_[i]);
+            open_.erase(open_.begin() + long(i));
+            return;
+        }
+    }
+}
+
+void GlesRenderer::setWriteMask(bool r, bool g, bool b, bool a) {
+    Pass* pass = current();
+    if (!pass) return;
+    if (pass->items.empty()) {
+        pass->mask[0] = r, pass->mask[1] = g, pass->mask[2] = b, pass->mask[3] = a;
+        return;
+    }
+    // Something is queued already: the change takes effect from here on.
+    addCommand(pass->lastZ, [r, g, b, a] { glColorMask(r, g, b, a); });
+}
+
+void GlesRenderer::setup() {
+    if (ready_) return;
+    ready_ = true;
+    default_ = ShaderProgram::createPositionTextureColor();
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
+    for (int q = 0; q < kQuadsPerDraw; ++q) {
+        uint16_t b = uint16_t(q * 4);
+        uint16_t* i = indices.data() + size_t(q) * 6;
+        i[0] = b, i[1] = uint16_t(b + 1), i[2] = uint16_t(b + 2);
+        i[3] = uint16_t(b + 2), i[4] = uint16_t(b + 1), i[5] = uint16_t(b + 3);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(),
+                 GL_STATIC_DRAW);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+}
+
+void GlesRenderer::bindTarget(Pass& pass) {
+    if (pass.target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, pass.target->framebuffer());
+        glViewport(0, 0, pass.target->width(), pass.target->height());
+    } else {
+        Size screen = runtime().view.screenSize();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, GLsizei(screen.width), GLsizei(screen.height));
+    }
+}
+
+void GlesRenderer::drawRun(size_t firstQuad, size_t count, const QuadState& state) {
+    GLuint handle = state.texture ? state.texture->glHandle() : white_;
+    if (handle == 0) return;  // broken picture: transparent
+    ShaderProgram* program = state.program && state.program->usable() ? state.program : default_.get();
+    if (program != boundProgram_) {
+        if (!program->use()) {
+            program = default_.get();
+            program->use();
+        }
+        boundProgram_ = program;
+    }
+    if (handle != boundTexture_) {
+        glBindTexture(GL_TEXTURE_2D, handle);
+        boundTexture_ = handle;
+    }
+    int blend = int(state.blend);
+    if (blend != boundBlend_) {
+        if (state.blend == BlendMode::Opaque) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, state.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        boundBlend_ = blend;
+    }
+    while (count > 0) {
+        size_t n = std::min(count, size_t(kQuadsPerDraw));
+        const char* base = reinterpret_cast<const char*>(firstQuad * 4 * sizeof(Vertex));
+        glVertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), base);
+        glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), base + 8);
+        glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), base + 16);
+        glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+        ++drawCalls_;
+        firstQuad += n;
+        count -= n;
+    }
+}
+
+void GlesRenderer::run(Pass& pass) {
+    setup();
+    if (pass.target && pass.target->framebuffer() == 0) return;
+    bindTarget(pass);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(pass.clear.r / 255.0f, pass.clear.g / 255.0f, pass.clear.b / 255.0f,
+                 pass.clear.a / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glColorMask(pass.mask[0], pass.mask[1], pass.mask[2], pass.mask[3]);
+    if (pass.items.empty()) return;
+
+    // Item order: tree order, or stable by global z when some node asked for it.
+    const std::vector<Item>* items = &pass.items;
+    const std::vector<Vertex>* stream = &pass.vertices;
+    std::vector<uint32_t> quadSlot;  // quad index -> position in the stream
+    if (pass.needsSort) {
+        order_ = pass.items;
+        std::stable_sort(order_.begin(), order_.end(),
+                         [](const Item& a, const Item& b) { return a.z < b.z; });
+        items = &order_;
+        sorted_.clear();
+        sorted_.reserve(pass.vertices.size());
+        quadSlot.resize(pass.quads.size());
+        for (const Item& item : order_) {
+            if (item.command) continue;
+            quadSlot[item.index] = uint32_t(sorted_.size() / 4);
+            const Vertex* v = pass.vertices.data() + size_t(item.index) * 4;
+            sorted_.insert(sorted_.end(), v, v + 4);
+        }
+        stream = &sorted_;
+    }
+
+    auto bindStream = [&] {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glEnableVertexAttribArray(kAttribPosition);
+        glEnableVertexAttribArray(kAttribColor);
+        glEnableVertexAttribArray(kAttribTexCoord);
+        glActiveTexture(GL_TEXTURE0);
+        boundProgram_ = nullptr;
+        boundTexture_ = 0;
+        boundBlend_ = -1;
+    };
+    if (!stream->empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        // Orphan last frame's storage, then fill.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stream->size() * sizeof(Vertex)), nullptr,
+                     GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(stream->size() * sizeof(Vertex)),
+                        stream->data());
+    }
+    bindStream();
+
+    size_t runStart = 0, runCount = 0;
+    QuadState runState{};
+    auto endRun = [&] {
+        if (runCount) drawRun(runStart, runCount, runState);
+        runCount = 0;
+    };
+    for (const Item& item : *items) {
+        if (item.command) {
+            endRun();
+            pass.commands[item.index]();
+            // A command may change any state: bind ours again.
+            bindTarget(pass);
+            bindStream();
+            continue;
+        }
+        const QuadState& q = pass.quads[item.index];
+        size_t slot = pass.needsSort ? quadSlot[item.index] : item.index;
+        bool same = runCount && q.texture == runState.texture && q.program == runState.program &&
+                    q.blend == runState.blend && slot == runStart + runCount;
+        if (!same) {
+            endRun();
+            runStart = slot;
+            runState = q;
+        }
+        ++runCount;
+    }
+    endRun();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void GlesRenderer::flush() {
+    // Passes run in the order they were ended.
+    std::vector<Pass*> passes;
+    passes.swap(ended_);
+    for (Pass* pass : passes) {
+        run(*pass);
+        pass->reset();
+    }
+    if (!passes.empty()) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlesRenderer::drawFrame() {
+    drawCalls_ = 0;
+    flush();
+    Runtime& rt = runtime();
+    Size design = rt.view.designSize();
+    screen_.reset();
+    screen_.clear = Color4{0, 0, 0, 255};
+    screen_.sx = 2.0f / design.width;
+    screen_.sy = 2.0f / design.height;
+    open_.push_back(&screen_);
+    for (auto& [z, fn] : nextFrame_) addCommand(z, std::move(fn));
+    nextFrame_.clear();
+    for (Scene* scene : rt.stage.drawnScenes()) {
+        if (scene) visit(scene, Affine::identity(), 255);
+    }
+    float darkness = rt.stage.fadeDarkness();
+    if (darkness > 0) {
+        context_.world = Affine::identity();
+        context_.opacity = 255;
+        context_.globalZ = kOverlayZ;
+        uint8_t a = uint8_t(std::clamp(darkness, 0.0f, 1.0f) * 255 + 0.5f);
+        addQuad(nullptr, Rect(0, 0, design.width, design.height), Rect(0, 0, 1, 1),
+                Color4{0, 0, 0, a}, BlendMode::PremultipliedAlpha, nullptr);
+    }
+    open_.erase(std::remove(open_.begin(), open_.end(), &screen_), open_.end());
+    run(screen_);
+    screen_.keep.clear();
+    lastDrawCalls_ = drawCalls_;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> createGlesRenderer() { return std::make_unique<GlesRenderer>(); }
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#include "engine/runtime.h"
+
+#include "engine/base/trace.h"
+#include "engine/content/scene_file.h"
+#include "engine/content/timeline.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/scene/particle_emitter.h"
+
+namespace engine {
+
+namespace {
+Runtime* gRuntime = nullptr;
+}
+
+Runtime::Runtime() : textures_(std::make_unique<TextureCache>()) {}
+
+Runtime::~Runtime() { teardown(); }
+
+TextureCache& Runtime::textures() { return *textures_; }
+
+HttpClient& Runtime::http() {
+    if (!http_) http_ = makeOfflineHttpClient();
+    return *http_;
+}
+
+void Runtime::setHttp(std::unique_ptr<HttpClient> client) { http_ = std::move(client); }
+
+void Runtime::openUrl(const std::string& url) {
+    trace::report("url", {{"url", url}});
+    if (platform_) platform_->openUrl(url);
+}
+
+void Runtime::exitApp(int status) {
+    if (platform_) platform_->exitApp(status);
+}
+
+void Runtime::queueTouch(TouchPhase phase, int id, Vec2 screenPixels) {
+    QueuedEvent e{};
+    e.kind = QueuedEvent::Kind::Touch;
+    e.phase = phase;
+    e.id = id;
+    e.screen = screenPixels;
+    events_.push_back(e);
+}
+
+void Runtime::queueKey(KeyCode key) {
+    QueuedEvent e{};
+    e.kind = QueuedEvent::Kind::Key;
+    e.key = key;
+    events_.push_back(e);
+}
+
+void Runtime::queueAcceleration(const Acceleration& a) {
+    QueuedEvent e{};
+    e.kind = QueuedEvent::Kind::Accel;
+    e.accel = a;
+    events_.push_back(e);
+}
+
+void Runtime::addTimeline(Timeline* t) {
+    if (t) timelines_.push_back(Weak<Timeline>(t));
+}
+
+void Runtime::addEmitter(ParticleEmitter* e) {
+    if (e) emitters_.push_back(Weak<ParticleEmitter>(e));
+}
+
+void Runtime::setFrameLoopRunning(bool running) {
+    loopRunning_ = running;
+    trace::report("frame_loop", {{"running", running}});
+}
+
+void Runtime::frame(double dt) {
+    // 1. Host events queued since the last frame (events queued by handlers wait).
+    std::deque<QueuedEvent> events;
+    events.swap(events_);
+    for (const QueuedEvent& e : events) {
+        switch (e.kind) {
+            case QueuedEvent::Kind::Touch:
+                dispatcher.dispatchTouch(e.phase, e.id, view.screenToDesign(e.screen), e.screen,
+                                         stage);
+                break;
+            case QueuedEvent::Kind::Key:
+                dispatcher.dispatchKey(e.key, true);
+                dispatcher.dispatchKey(e.key, false);
+                break;
+            case QueuedEvent::Kind::Accel:
+                dispatcher.dispatchAcceleration(e.accel);
+                break;
+        }
+    }
+    // Web answers and finished downloads arrive on this thread, in the event phase.
+    if (http_) http_->poll();
+    if (downloader_) downloader_->poll();
+
+    // 2. Scheduled calls and actions.
+    scheduler.update(dt, frame_);
+
+    // 3. Timelines; 4. particles (lists copied: advancing may register more).
+    {
+        std::vector<Weak<Timeline>> list = timelines_;
+        for (auto& w : list)
+            if (Timeline* t = w.get()) t->advance(dt, frame_);
+        std::erase_if(timelines_, [](const Weak<Timeline>& w) { return !w.alive(); });
+    }
+    {
+        std::vector<Weak<ParticleEmitter>> list = emitters_;
+        for (auto& w : list) {
+            ParticleEmitter* e = w.get();
+            if (e && e->running()) e->advance(dt);
+        }
+        std::erase_if(emitters_, [](const Weak<ParticleEmitter>& w) { return !w.alive(); });
+    }
+
+    // 5. Physics of the scene(s) on stage.
+    for (Scene* s : {stage.running(), stage.incoming()})
+        if (s && s->physicsWorld()) s->physicsWorld()->step(dt);
+
+    // 6. Scene transition step.
+    stage.step(dt);
+
+    // 7. Draw when pixels are needed; 8. what waits for the drawn frame.
+    bool wantDraw = drawRequested_ || !afterDraw_.empty() ||
+                    (platform_ && platform_->drawsEveryFrame());
+    if (renderer_ && wantDraw) renderer_->drawFrame();
+    drawRequested_ = false;
+    if (!afterDraw_.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(afterDraw_);
+        for (auto& fn : work) fn();
+    }
+
+    // 9. Old scenes are destroyed now.
+    stage.releaseDead();
+    ++frame_;
+    time_ += dt;
+}
+
+void Runtime::drawNow() {
+    if (renderer_) renderer_->drawFrame();
+}
+
+void Runtime::teardown() {
+    stage.clear();
+    dispatcher.clear();
+    scheduler.clear();
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(teardownHooks_);
+    for (auto& fn : hooks) fn();
+    events_.clear();
+    afterDraw_.clear();
+    if (http_) http_->shutdown();
+    if (textures_) textures_->removeAll();
+    placeholders_.clear();
+    timelines_.clear();
+    emitters_.clear();
+    clearSceneFileCache();
+    audio.close();
+    settings.close();
+    files.clear();
+}
+
+Runtime& runtime() {
+    if (!gRuntime) gRuntime = new Runtime;
+    return *gRuntime;
+}
+
+bool hasRuntime() { return gRuntime != nullptr; }
+
+void createRuntime() {
+    destroyRuntime();
+    gRuntime = new Runtime;
+}
+
+void destroyRuntime() {
+    Runtime* r = gRuntime;
+    if (!r) return;
+    r->teardown();
+    // Objects released by the destructor see no runtime rather than a half-destroyed one.
+    gRuntime = nullptr;
+    delete r;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#include "engine/scene/editor_button.h"
+
+#include "engine/input/dispatcher.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
+#include "engine/runtime.h"
+
+namespace engine {
+
+namespace {
+// Visible itself and through all of its ancestors.
+bool shown(const Node* n) {
+    for (; n; n = n->parent())
+        if (!n->visible()) return false;
+    return true;
+}
+}  // namespace
+
+Ref<EditorButton> EditorButton::create(const std::string& file) {
+    Ref<EditorButton> button = make<EditorButton>();
+    if (!file.empty()) button->setTexture(file);
+    return button;
+}
+
+EditorButton::EditorButton() { setAnchor({0.5f, 0.5f}); }
+
+EditorButton::~EditorButton() {
+    if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
+}
+
+void EditorButton::onEnter() {
+    Sprite::onEnter();
+    if (!hasRuntime()) return;
+    if (listener_) runtime().dispatcher.removeTouchListener(listener_);
+    listener_ = make<TouchListener>();
+    listener_->swallow = swallow_;
+    // The dispatcher calls these only while this node is alive and running.
+    listener_->onBegan = [this](Touch& t) {
+        if (!enabled_ || !shown(this) || !worldBox().contains(t.location)) return false;
+        Ref<Node> keep(this);
+        if (callback_) {
+            Callback cb = callback_;
+            cb(this, TouchKind::Began);
+        }
+        return true;
+    };
+    auto report = [this](TouchKind kind) {
+        Ref<Node> keep(this);
+        if (callback_) {
+            Callback cb = callback_;
+            cb(this, kind);
+        }
+    };
+    listener_->onMoved = [report](Touch&) { report(TouchKind::Moved); };
+    listener_->onEnded = [report](Touch&) { report(TouchKind::Ended); };
+    listener_->onCancelled = [report](Touch&) { report(TouchKind::Cancelled); };
+    runtime().dispatcher.addTouchListener(listener_, this);
+}
+
+void EditorButton::onExit() {
+    if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
+    listener_ = nullptr;
+    Sprite::onExit();
+}
+
+}  // namespace engine

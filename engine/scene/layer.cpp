@@ -1,0 +1,17 @@
+#include "engine/scene/layer.h"
+
+#include "engine/scene/view.h"
+
+namespace engine {
+
+Ref<Layer> Layer::create() {
+    Ref<Layer> layer = make<Layer>();
+    if (!layer->initLayer()) return nullptr;
+    return layer;
+}
+
+Layer::Layer() { setSize(kDesignSize); }
+
+bool Layer::initLayer() { return true; }
+
+}  // namespace engine

@@ -1,0 +1,181 @@
+#include "engine/services/files.h"
+
+#include <fcntl.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    std::string out;
+    out.reserve(dir.size() + name.size() + 1);
+    out.append(dir);
+    if (!dir.empty() && dir.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void Files::setResourceRoot(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    root_ = std::move(dir);
+}
+
+void Files::addSearchFolder(const std::string& folder) { folders_.push_back(folder); }
+
+std::string Files::fullPath(const std::string& name) const {
+    if (name.empty()) return {};
+    if (name.front() == '/') return isFile(name) ? name : std::string();
+    std::string inRoot = joinPath(root_, name);
+    if (isFile(inRoot)) return inRoot;
+    for (const std::string& folder : folders_) {
+        std::string dir = folder.front() == '/' ? folder : joinPath(root_, folder);
+        std::string candidate = joinPath(dir, name);
+        if (isFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::optional<std::string> Files::readText(const std::string& name) const {
+    std::string path = fullPath(name);
+    if (path.empty()) return std::nullopt;
+    return readFile(path);
+}
+
+void Files::setWritableFolder(std::string dir) {
+    if (dir.empty()) dir.push_back('.');
+    makeDirectories(dir);
+    writable_ = joinPath(dir, "");
+}
+
+void Files::clear() {
+    root_.clear();
+    folders_.clear();
+    writable_.clear();
+}
+
+std::optional<std::string> readFile(const std::string& path, size_t limit) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > limit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string data;
+    data.reserve(size_t(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (data.size() + size_t(n) > limit) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        data.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& data) {
+    // The temporary file sits next to the target so that rename() stays on one
+    // file system and replaces the target in one step.
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::chmod(temp.c_str(), 0644) == 0;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool makeDirectories(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= dir.size()) {
+        size_t slash = dir.find('/', pos);
+        if (slash == std::string::npos) slash = dir.size();
+        partial = dir.substr(0, slash);
+        if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        pos = slash + 1;
+    }
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::pair<int, int>> pngSize(const std::string& path) {
+    // Only the signature and the IHDR chunk are read: 8 + 25 bytes.
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    unsigned char header[33];
+    size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (got != sizeof header) return std::nullopt;
+
+    spng_ctx* ctx = spng_ctx_new(0);
+    if (!ctx) return std::nullopt;
+    std::optional<std::pair<int, int>> result;
+    spng_ihdr ihdr;
+    if (spng_set_png_buffer(ctx, header, sizeof header) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
+        ihdr.width > 0 && ihdr.height > 0 && ihdr.width <= 1u << 15 && ihdr.height <= 1u << 15) {
+        result = std::make_pair(int(ihdr.width), int(ihdr.height));
+    }
+    spng_ctx_free(ctx);
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,345 @@
+#include "engine/services/http.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/runtime.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kAllowedProtocols = "http,https";
+constexpr long kMaxRedirects = 5;
+constexpr long kDefaultConnectTimeout = 10;
+constexpr const char* kPartSuffix = ".part";
+
+constexpr const char* kLogRefusedUrl = "web request refused: %s (only http and https)";
+constexpr const char* kLogRefusedPath = "download refused: unsafe target path %s";
+constexpr const char* kLogTransferFailed = "web request failed: %s (%s)";
+
+int64_t currentFrame() { return hasRuntime() ? runtime().frameNumber() : 0; }
+
+bool isWebUrl(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// A download target must lie inside the writable folder, name a file, and have
+// no "." or ".." step that could lead out of it.
+bool isSafeTarget(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/') return false;
+    if (hasRuntime()) {
+        const std::string& writable = runtime().files.writableFolder();
+        if (writable.empty() || path.compare(0, writable.size(), writable) != 0) return false;
+    }
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string step = path.substr(pos, slash - pos);
+        if (step == "." || step == "..") return false;
+        pos = slash + 1;
+    }
+    return true;
+}
+
+void globalInit() {
+    static bool done = false;
+    if (!done) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        done = true;
+    }
+}
+
+// One transfer: a GET into memory or into a file.
+struct Transfer {
+    CURL* easy = nullptr;
+    std::string url;
+    std::string tag;
+    std::string path;      // downloads: the final file
+    std::string partPath;  // downloads: written here, renamed when complete
+    FILE* file = nullptr;
+    std::string body;
+    size_t maxBody = 0;
+    size_t received = 0;
+    bool tooBig = false;
+    bool finished = false;
+    int status = 0;
+    int64_t dueFrame = 0;
+    HttpClient::Completion httpDone;
+    Downloader::Completion downloadDone;
+
+    ~Transfer() {
+        if (file) std::fclose(file);
+        if (!partPath.empty()) ::unlink(partPath.c_str());
+    }
+};
+
+size_t writeToBody(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->body.size() + n > t->maxBody) {
+        t->tooBig = true;
+        return 0;  // aborts the transfer
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user) {
+    Transfer* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->received + n > t->maxBody) {
+        t->tooBig = true;
+        return 0;
+    }
+    t->received += n;
+    return std::fwrite(data, 1, n, t->file);
+}
+
+// The libcurl multi handle and the transfers on it, shared by the client and
+// the downloader. Results are held until their due frame and delivered in the
+// order they were asked for.
+class Transfers {
+public:
+    explicit Transfers(const NetOptions& options) : options_(options) {
+        globalInit();
+        multi_ = curl_multi_init();
+        if (options_.latencyFrames < 1) options_.latencyFrames = 1;
+    }
+    ~Transfers() {
+        abandonAll();
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+
+    void setConnectTimeout(int seconds) { connectTimeout_ = seconds > 0 ? seconds : 0; }
+
+    // A transfer that fails in its due frame without touching the network.
+    void startRefused(std::unique_ptr<Transfer> t) {
+        t->dueFrame = currentFrame() + options_.latencyFrames;
+        t->finished = true;
+        list_.push_back(std::move(t));
+    }
+
+    void start(std::unique_ptr<Transfer> t, bool toFile) {
+        t->maxBody = options_.maxBodyBytes;
+        t->dueFrame = currentFrame() + options_.latencyFrames;
+        CURL* easy = multi_ ? curl_easy_init() : nullptr;
+        Transfer* raw = t.get();
+        list_.push_back(std::move(t));
+        if (!easy) {
+            raw->finished = true;
+            return;
+        }
+        raw->easy = easy;
+        curl_easy_setopt(easy, CURLOPT_URL, raw->url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(connectTimeout_));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, options_.transferCapSeconds);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, toFile ? writeToFile : writeToBody);
+        curl_multi_add_handle(multi_, easy);
+    }
+
+    // Advances the transfers; in lockstep mode until none is in flight.
+    void drive() {
+        if (!multi_) return;
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        collect();
+        while (options_.lockstep && running > 0) {
+            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+            curl_multi_perform(multi_, &running);
+            collect();
+        }
+    }
+
+    // Removes and returns the finished transfers that are due, in request order.
+    std::vector<std::unique_ptr<Transfer>> takeDue() {
+        std::vector<std::unique_ptr<Transfer>> due;
+        int64_t frame = currentFrame();
+        for (auto it = list_.begin(); it != list_.end();) {
+            if ((*it)->finished && (*it)->dueFrame <= frame) {
+                due.push_back(std::move(*it));
+                it = list_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return due;
+    }
+
+    void abandonAll() {
+        for (auto& t : list_) release(*t);
+        list_.clear();
+    }
+    int pending() const { return int(list_.size()); }
+
+private:
+    void collect() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            if (!t) continue;
+            long code = 0;
+            if (msg->data.result == CURLE_OK) {
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
+            } else {
+                logLine(kLogTransferFailed, t->url.c_str(),
+                        t->tooBig ? "answer too large" : curl_easy_strerror(msg->data.result));
+            }
+            t->status = int(code);
+            t->finished = true;
+            release(*t);
+        }
+    }
+
+    void release(Transfer& t) {
+        if (!t.easy) return;
+        curl_multi_remove_handle(multi_, t.easy);
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+
+    NetOptions options_;
+    CURLM* multi_ = nullptr;
+    int connectTimeout_ = kDefaultConnectTimeout;
+    std::list<std::unique_ptr<Transfer>> list_;
+};
+
+class CurlHttpClient : public HttpClient {
+public:
+    explicit CurlHttpClient(const NetOptions& options) : transfers_(options) {}
+
+    void get(const std::string& url, const std::string& tag, Completion done) override {
+        if (trace::enabled()) trace::report("http", {{"url", url}, {"tag", tag}});
+        auto t = std::make_unique<Transfer>();
+        t->url = url;
+        t->tag = tag;
+        t->httpDone = std::move(done);
+        if (!isWebUrl(url)) {
+            logLine(kLogRefusedUrl, url.c_str());
+            transfers_.startRefused(std::move(t));
+            return;
+        }
+        transfers_.start(std::move(t), false);
+    }
+    void setConnectTimeout(int seconds) override { transfers_.setConnectTimeout(seconds); }
+    void shutdown() override { transfers_.abandonAll(); }
+    int pendingCount() const override { return transfers_.pending(); }
+
+    void poll() override {
+        transfers_.drive();
+        for (auto& t : transfers_.takeDue()) {
+            if (trace::enabled())
+                trace::report("http_done", {{"url", t->url}, {"status", int64_t(t->status)}});
+            HttpResponse response;
+            response.url = t->url;
+            response.tag = t->tag;
+            response.status = t->status;
+            response.body = std::move(t->body);
+            if (t->httpDone) t->httpDone(response);
+        }
+    }
+
+private:
+    Transfers transfers_;
+};
+
+class CurlDownloader : public Downloader {
+public:
+    explicit CurlDownloader(const NetOptions& options) : transfers_(options) {}
+
+    void download(const std::string& url, const std::string& path, Completion done) override {
+        if (trace::enabled()) trace::report("download", {{"url", url}, {"path", path}});
+        auto t = std::make_unique<Transfer>();
+        t->url = url;
+        t->path = path;
+        t->downloadDone = std::move(done);
+        bool toFile = false;
+        if (!isWebUrl(url)) {
+            logLine(kLogRefusedUrl, url.c_str());
+        } else if (!isSafeTarget(path)) {
+            logLine(kLogRefusedPath, path.c_str());
+        } else {
+            t->partPath = path + kPartSuffix;
+            int fd = ::open(t->partPath.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            t->file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+            if (!t->file && fd >= 0) ::close(fd);
+            toFile = t->file != nullptr;
+            if (!toFile) t->partPath.clear();
+        }
+        if (!toFile) {
+            transfers_.startRefused(std::move(t));
+            return;
+        }
+        transfers_.start(std::move(t), true);
+    }
+    void setConnectTimeout(int seconds) override { transfers_.setConnectTimeout(seconds); }
+    int pendingCount() const override { return transfers_.pending(); }
+
+    void poll() override {
+        transfers_.drive();
+        for (auto& t : transfers_.takeDue()) {
+            bool ok = false;
+            if (t->file) {
+                ok = std::fclose(t->file) == 0;
+                t->file = nullptr;
+                ok = ok && t->status >= 200 && t->status < 300 && !t->tooBig &&
+                     std::rename(t->partPath.c_str(), t->path.c_str()) == 0;
+                if (ok) t->partPath.clear();
+            }
+            if (trace::enabled())
+                trace::report("download_done", {{"url", t->url}, {"ok", ok}});
+            if (t->downloadDone) t->downloadDone(ok, t->path);
+        }
+    }
+
+private:
+    Transfers transfers_;
+};
+
+class OfflineHttpClient : public HttpClient {
+public:
+    void get(const std::string& url, const std::string& tag, Completion) override {
+        if (trace::enabled()) trace::report("http", {{"url", url}, {"tag", tag}});
+        ++pending_;
+    }
+    void setConnectTimeout(int) override {}
+    void shutdown() override { pending_ = 0; }
+    int pendingCount() const override { return pending_; }
+    void poll() override {}
+
+private:
+    int pending_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> makeOfflineHttpClient() {
+    return std::make_unique<OfflineHttpClient>();
+}
+std::unique_ptr<HttpClient> makeCurlHttpClient(const NetOptions& options) {
+    return std::make_unique<CurlHttpClient>(options);
+}
+std::unique_ptr<Downloader> makeCurlDownloader(const NetOptions& options) {
+    return std::make_unique<CurlDownloader>(options);
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#include "game/framework/load_banner.h"
+
+#include "engine/base/log.h"
+#include "engine/base/value.h"
+#include "engine/runtime.h"
+#include "game/app/settings_keys.h"
+#include "game/bridge/ndk_helper.h"
+#include "game/bridge/send_message.h"
+
+namespace {
+constexpr const char* kLoadAdMobBanner = "loadAdMobBanner";
+constexpr const char* kShowAd = "showAd";
+constexpr const char* kBannerGroup = "bannerSel";
+constexpr const char* kReturnFromBanner = "returnFromBanner";
+constexpr const char* kBundleIdKey = "bundleid";
+constexpr const char* kBundleIdValue = "loadADMob";
+
+constexpr const char* kLogAdSize = "ad size form java %f";
+constexpr const char* kLogSceneHeight = "device scene height %d";
+constexpr const char* kLogSceneScale = "scale of scene %f";
+constexpr const char* kLogBannerTooTall = "banner height %d not below scene height %d: no squeeze";
+}  // namespace
+
+loadBanner::loadBanner() = default;
+
+loadBanner::~loadBanner() { bannerLayer.reset(); }
+
+void loadBanner::loadBannerAd(engine::Layer* layer) {
+    if (!engine::runtime().settings.getBool(keys::kScaleY, keys::kScaleYDefault)) {
+        bannerLayer = layer;
+        setScale();
+    } else {
+        setSceneScale(layer);
+    }
+}
+
+void loadBanner::setSceneScale(engine::Layer* layer) {
+    auto& rt = engine::runtime();
+    bool scaleKnown = rt.settings.getBool(keys::kScaleY, keys::kScaleYDefault);
+    bool allowed = rt.settings.getBool(keys::kBannerAllowed, keys::kBannerAllowedDefault);
+    if (!scaleKnown) {
+        if (allowed) {
+            bannerLayer = layer;
+            setScale();
+        }
+        return;
+    }
+
+    SendMessageWithParams(kShowAd);
+    int sceneHeight = static_cast<int>(rt.view.scaleY() * rt.view.designSize().height);
+    int banner = rt.settings.getInt(keys::kAdData, keys::kAdDataDefault);
+    float bannerHeight = static_cast<float>(banner);
+    engine::logLine(kLogAdSize, static_cast<double>(bannerHeight));
+    engine::logLine(kLogSceneHeight, sceneHeight);
+
+    // No usable height on either side means no squeeze; a banner as tall as
+    // the scene would give a zero or negative scale and turn it inside out.
+    float scale = 1.0f;
+    if (sceneHeight > 0 && banner > 0) {
+        if (banner >= sceneHeight) {
+            engine::logLine(kLogBannerTooTall, banner, sceneHeight);
+            return;
+        }
+        scale = 1.0f - bannerHeight / static_cast<float>(sceneHeight);
+    }
+    engine::logLine(kLogSceneScale, static_cast<double>(scale));
+    if (!layer) return;
+    layer->setAnchor({0, 0});
+    layer->setScaleY(scale);
+}
+
+void loadBanner::setScale() {
+    auto params = engine::make<engine::ValueDictionary>();
+    params->set(kBundleIdKey, engine::make<engine::ValueString>(kBundleIdValue));
+    SendMessageWithParams(kLoadAdMobBanner, params);
+
+    NDKHelper::RemoveSelectorsInGroup(kBannerGroup);
+    // The selector is ours; its target is the layer of the latest request when
+    // that layer is a screen of the chain, else this screen.
+    auto* target = dynamic_cast<loadBanner*>(bannerLayer.get());
+    NDKHelper::AddSelector(kBannerGroup, kReturnFromBanner, &loadBanner::returnFromBanner,
+                           target ? target : this);
+}
+
+void loadBanner::stretchBack(engine::Layer* layer) {
+    if (layer) layer->setScaleY(1.0f);
+}
+
+void loadBanner::returnFromBanner(engine::Node*, engine::ValueDictionary*) {}

@@ -1,0 +1,91 @@
+// Level 1: making breakfast. The kitchen (oil, egg, oven, bread, two slices
+// dragged into the toaster, toaster, toast), the juice bench (milk, sugar, five
+// fruits dragged into the blender, blender, glass) and the eating table. One item
+// is armed at a time; its tap plays an animation and a timed sequence arms the next.
+#pragma once
+
+#include <array>
+
+#include "game/levels/level_scene.h"
+
+class GamePlaySceneBreakFastMaking : public LevelScene {
+public:
+    static constexpr int kLevelNumber = 1;
+    static constexpr int kMainItems = 8;
+    static constexpr int kJuiceItems = 9;
+    static constexpr int kEatingItems = 2;
+    static constexpr int kSlices = 2;  // main items 5 and 6
+    static constexpr int kFruits = 5;  // juice items 3 ... 7 (indexes 2 ... 6)
+    static constexpr int kFirstSlice = 4;
+    static constexpr int kFirstFruit = 2;
+
+    static engine::Ref<engine::Scene> createScene();
+
+    GamePlaySceneBreakFastMaking();
+    bool init(engine::PhysicsWorld* world) override;
+
+    // Level state (public so tests can check the chain).
+    std::array<bool, kMainItems> mainArmed{};
+    std::array<bool, kSlices> sliceDragging{};
+    std::array<bool, kJuiceItems> juiceArmed{};
+    std::array<bool, kFruits> fruitDragging{};
+    std::array<bool, kEatingItems> eatingArmed{};
+    int lastReleasedFruit = kFirstFruit;
+
+protected:
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    void loadContent();
+    void clearState();
+
+    // Main phase, one method per tap (index 0 ... 7 = "item1" ... "item8").
+    void tapMain(int index);
+    void tapOil();
+    void tapEgg();
+    void tapOven();
+    void tapBread();
+    void pickSlice(int slice);
+    void tapToaster();
+    void tapToast();
+    void dropSlice(int slice);
+    // Juice phase (index 0 ... 8 = juiceBg's "item1" ... "item9").
+    void tapJuice(int index);
+    void tapMilk();
+    void tapSugar();
+    void pickFruit(int fruit);
+    void tapBlender();
+    void tapGlass();
+    void dropFruit(int fruit);
+    // Eating phase.
+    void tapEating(int index);
+
+    void releaseDrags();
+    // Starts dragging `item`: any fly-home still running stops, and a hint
+    // scheduled by an earlier release is made stale.
+    void pick(engine::Node* item);
+    // Flies `item` home; 0.3 s after the release loops `hint` on `timeline`
+    // unless the item was picked again (or disarmed) meanwhile.
+    void flyHome(engine::Node* item, engine::Vec2 home, engine::Timeline* timeline,
+                 const char* hint, const bool& armed);
+    // "Girl2" walks in, or back out.
+    void girlIn();
+    void girlOut();
+
+    engine::Node* curtain_ = nullptr;
+    engine::Node* girl1_ = nullptr;
+    engine::Node* girl2_ = nullptr;
+    std::array<engine::Node*, kMainItems> items_{};
+    engine::Node* popUp_ = nullptr;
+    engine::Node* juiceBg_ = nullptr;
+    std::array<engine::Node*, kJuiceItems> juiceItems_{};
+    engine::Node* eatingBg_ = nullptr;
+    std::array<engine::Node*, kEatingItems> eatingItems_{};
+
+    engine::Ref<engine::Timeline> curtainTimeline_, girl1Timeline_, girl2Timeline_,
+        popupTimeline_, juiceTimeline_, eatingTimeline_;
+    int pickSerial_ = 0;  // counts picks, so a delayed hint knows it is stale
+};

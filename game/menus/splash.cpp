@@ -1,0 +1,91 @@
+#include "game/menus/splash.h"
+
+#include "engine/actions/action.h"
+#include "engine/base/log.h"
+#include "engine/content/scene_file.h"
+#include "engine/render/texture.h"
+#include "engine/runtime.h"
+#include "game/app/settings_keys.h"
+#include "game/framework/screen.h"
+#include "game/menus/main_menu.h"
+
+namespace {
+constexpr const char* kLogoFile = "splashLandQV.csb";
+constexpr const char* kLogoAnimation = "timeLineSN";
+constexpr const char* kBurstFile = "particles/onPodium.plist";
+constexpr const char* kJingle = "allPubSounds/zumkit.mp3";
+constexpr const char* kNextSceneLog = "load next scene crash";
+constexpr engine::Vec2 kLogoPosition{480, 320};
+constexpr engine::Vec2 kBurstPosition{480, 270};
+constexpr int kBurstZ = 6;
+constexpr double kNextSceneTimer = 5.0;  // after building, whatever the network does
+constexpr double kNextSceneDelay = 1.0;
+constexpr double kJingleDelay = 1.0;
+constexpr double kRestAfterJingle = 1.66;
+}  // namespace
+
+engine::Ref<engine::Scene> Splash::createScene() { return createPlainScene<Splash>(); }
+
+engine::Ref<Splash> Splash::create() { return createScreen<Splash>(); }
+
+bool Splash::init() {
+    if (!initLayer()) return false;
+    engine::Runtime& rt = engine::runtime();
+    rt.textures().removeAll();
+
+    // The promotion state starts over at every launch.
+    engine::Settings& s = rt.settings;
+    s.setString(keys::kRulesMetaResponce, keys::kNull);
+    s.setString(keys::kRulesExitMetaResponce, keys::kNull);
+    s.setString(keys::kExitImagePath, keys::kNull);
+    s.setString(keys::kAdImagePath, keys::kNull);
+    s.setString(keys::kNewImagePath, keys::kNull);
+    s.setBool(keys::kLaodingImages, true);
+    s.setBool(keys::kDownloadAdImageComplete, false);
+    s.setBool(keys::kDownloadExitImageComplete, false);
+    s.setBool(keys::kDownloadThumbImageComplete, false);
+
+    engine::Ref<engine::ParticleEmitter> burst = engine::ParticleEmitter::create(kBurstFile);
+    burst->setPosition(kBurstPosition);
+    addChild(burst, kBurstZ);
+    burst->stop();
+    burst_ = burst.get();
+
+    engine::Ref<engine::Node> logo = engine::loadSceneFile(kLogoFile);
+    logoTimeline_ = engine::loadTimeline(kLogoFile);
+    logo->setPosition(kLogoPosition);
+    logo->setAnchor({0.5f, 0.5f});
+    addChild(logo, 0);
+    logoTimeline_->runOn(logo);  // paused at frame 0 until "timeLineSN" plays
+    logoRoot_ = logo.get();
+
+    using namespace engine::act;
+    logo->runAction(sequence({wait(kNextSceneTimer), call([this] {
+                                  if (nextSceneScheduled) return;
+                                  engine::runtime().http().shutdown();  // pending requests are abandoned
+                                  loadNextScene();
+                              })}));
+    return true;
+}
+
+void Splash::onReady() {
+    using namespace engine::act;
+    runAction(sequence({call([this] { logoTimeline_->play(kLogoAnimation, false); }),
+                        wait(kJingleDelay), call([this] {
+                            burst_->restart();
+                            playEffect(kJingle);
+                        }),
+                        wait(kRestAfterJingle)}));
+}
+
+void Splash::loadNextScene() {
+    if (nextSceneScheduled) return;
+    engine::logLine("%s", kNextSceneLog);
+    nextSceneScheduled = true;
+    using namespace engine::act;
+    runAction(sequence({wait(kNextSceneDelay), call([this] {
+                            if (!canChangeScene()) return;
+                            engine::runtime().dispatcher.removeAll();
+                            runNewScene(&MainMenu::createScene);
+                        })}));
+}

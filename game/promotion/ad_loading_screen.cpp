@@ -1,0 +1,90 @@
+#include "game/promotion/ad_loading_screen.h"
+
+#include "engine/actions/action.h"
+#include "engine/scene/particle_emitter.h"
+#include "engine/scene/progress_bar.h"
+
+namespace {
+constexpr const char* kBackground = "Adloading/bg.png";
+constexpr const char* kTextPanel = "Adloading/textBg.png";
+constexpr const char* kBadge = "Adloading/pub.png";
+constexpr const char* kTitle = "Adloading/title.png";
+constexpr const char* kStrip = "Adloading/strip.png";
+constexpr const char* kBar = "Adloading/bar.png";
+constexpr const char* kSparkle = "Adloading/title.plist";
+
+// Node names, so scripts and dumps can find the pieces.
+constexpr const char* kRootName = "adLoadingScreen";
+constexpr const char* kInnerName = "adLoadingBg";
+constexpr const char* kTextPanelName = "adTextPanel";
+constexpr const char* kBadgeName = "adBadge";
+constexpr const char* kTitleName = "adTitle";
+constexpr const char* kStripName = "adStrip";
+constexpr const char* kBarName = "adProgressBar";
+constexpr const char* kSparkleName = "adTitleSparkle";
+
+constexpr engine::Vec2 kCentre{0.5f, 0.5f};
+}  // namespace
+
+AdLoadingScreen AdLoadingScreen::create(engine::Size visible) {
+    using namespace engine;
+    AdLoadingScreen screen;
+    Ref<Sprite> root = Sprite::create(kBackground);
+    root->setName(kRootName);
+    root->setPosition(0, 0);
+    root->setAnchor({0, 0});
+    screen.root = root;
+
+    const float w = visible.width, h = visible.height;
+    const Vec2 stripPoint{0.5f * w, 0.5f * h - h * 34 / 100};
+    const Vec2 panelPoint{0.5f * w, 0.5f * h + h * 13 / 100};
+
+    Ref<Sprite> inner = Sprite::create(kBackground);
+    inner->setAnchor(kCentre);
+    inner->setPosition(0.5f * w, 0.5f * h);
+    if (w < h) inner->setRotation(90);
+    root->addChild(inner, 1, kInnerName);
+
+    Ref<Sprite> panel = Sprite::create(kTextPanel);
+    panel->setAnchor(kCentre);
+    panel->setPosition(panelPoint);
+    root->addChild(panel, 2, kTextPanelName);
+    screen.textPanel = panel;
+    const Size ps = panel->size();
+
+    Ref<Sprite> badge = Sprite::create(kBadge);
+    badge->setAnchor(kCentre);
+    badge->setPosition(0.5f * ps.width, 0.5f * ps.height + ps.height * 25.7f / 100);
+    panel->addChild(badge, 2, kBadgeName);
+
+    Ref<Sprite> title = Sprite::create(kTitle);
+    title->setAnchor(kCentre);
+    title->setPosition(0.5f * ps.width, 0.5f * ps.height - ps.height * 3.7f / 100);
+    panel->addChild(title, 2, kTitleName);
+    screen.title = title;
+
+    Ref<Sprite> strip = Sprite::create(kStrip);
+    strip->setAnchor(kCentre);
+    strip->setPosition(stripPoint);
+    root->addChild(strip, 3, kStripName);
+
+    Ref<ProgressBar> bar = ProgressBar::create(kBar);
+    bar->setAnchor(kCentre);
+    bar->setPosition(stripPoint);
+    bar->setMidpoint({0, 0.5f});
+    bar->setChangeRate({1, 0});
+    bar->setPercentage(0);
+    root->addChild(bar, 2, kBarName);
+    screen.progressBar = bar;
+
+    Ref<ParticleEmitter> sparkle = ParticleEmitter::create(kSparkle);
+    sparkle->setPosition(panel->position());
+    root->addChild(sparkle, 2, kSparkleName);
+    sparkle->restart();
+    screen.sparkle = sparkle;
+
+    // The title bobs up and down and sways sideways, forever.
+    title->runAction(act::forever(act::sequence({act::moveBy(1, {0, 10}), act::moveBy(1, {0, -10})})));
+    title->runAction(act::forever(act::sequence({act::moveBy(2.1, {5, 0}), act::moveBy(2.1, {-5, 0})})));
+    return screen;
+}

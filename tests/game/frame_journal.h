@@ -1,0 +1,126 @@
+// Helpers for the frame-screen game tests: run the game headless in-process
+// and look at its journal as a list of parsed events.
+#pragma once
+
+#include <jansson.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "desktop/host.h"
+
+namespace frames {
+
+struct Event {
+    int64_t frame = 0;
+    std::string ev;
+    std::map<std::string, std::string> f;  // every other field, as text
+    const std::string& operator[](const std::string& key) const {
+        static const std::string none;
+        auto it = f.find(key);
+        return it == f.end() ? none : it->second;
+    }
+};
+
+inline std::string fieldText(json_t* v) {
+    char buf[64];
+    switch (json_typeof(v)) {
+        case JSON_STRING: return json_string_value(v);
+        case JSON_INTEGER: return std::to_string(json_integer_value(v));
+        case JSON_REAL: std::snprintf(buf, sizeof buf, "%g", json_real_value(v)); return buf;
+        case JSON_TRUE: return "true";
+        case JSON_FALSE: return "false";
+        default: return "null";
+    }
+}
+
+inline std::vector<Event> parse(const std::vector<std::string>& lines) {
+    std::vector<Event> out;
+    for (const std::string& line : lines) {
+        json_t* obj = json_loads(line.c_str(), 0, nullptr);
+        if (!obj) continue;
+        Event e;
+        const char* key;
+        json_t* value;
+        json_object_foreach(obj, key, value) {
+            const std::string k = key;
+            if (k == "frame") e.frame = json_integer_value(value);
+            else if (k == "ev") e.ev = json_string_value(value);
+            else if (k != "t") e.f[k] = fieldText(value);
+        }
+        json_decref(obj);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+// A fresh writable folder per run (or shared between runs of one test).
+inline std::string freshFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mp_frames_XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+struct Run {
+    RunResult result;
+    std::vector<Event> events;
+
+    // Events of kind `ev` whose fields include every pair of `match`.
+    std::vector<Event> all(const std::string& ev,
+                           const std::map<std::string, std::string>& match = {}) const {
+        std::vector<Event> out;
+        for (const Event& e : events) {
+            if (e.ev != ev) continue;
+            bool ok = true;
+            for (const auto& [k, v] : match) ok = ok && e[k] == v;
+            if (ok) out.push_back(e);
+        }
+        return out;
+    }
+    // The first such event; frame -1 when there is none.
+    Event first(const std::string& ev, const std::map<std::string, std::string>& match = {}) const {
+        auto found = all(ev, match);
+        if (found.empty()) {
+            Event none;
+            none.frame = -1;
+            return none;
+        }
+        return found.front();
+    }
+    size_t count(const std::string& ev, const std::map<std::string, std::string>& match = {}) const {
+        return all(ev, match).size();
+    }
+    bool logged(const std::string& text) const { return count("log", {{"text", text}}) > 0; }
+};
+
+struct Setup {
+    std::string start;             // start screen ("" = the normal launch)
+    std::string writable;          // "" = a fresh folder
+    uint64_t seed = 1;
+    std::function<void()> atEnd;   // runs before the teardown
+};
+
+inline Run play(const std::string& script, Setup setup = {}) {
+    HostOptions o;
+    o.headless = true;
+    o.quiet = true;
+    o.offline = true;
+    o.javaSide = "none";
+    o.seed = setup.seed;
+    o.startScreen = setup.start;
+    o.writable = setup.writable.empty() ? freshFolder() : setup.writable;
+    o.scriptFile = "frame_test.txt";
+    o.atEnd = setup.atEnd;
+    Run run;
+    run.result = runScript(script, o);
+    run.events = parse(run.result.journal);
+    return run;
+}
+
+}  // namespace frames

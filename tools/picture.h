@@ -1,0 +1,33 @@
+// Placeholder pictures: a clean shape in one colour with a darker border and
+// its label in the pixel font, encoded as PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace contentgen {
+
+enum class Shape { Rect, Round, Circle, Frame, Star };
+
+struct PictureSpec {
+    int width = 64;
+    int height = 64;
+    Shape shape = Shape::Rect;
+    uint8_t rgba[4] = {200, 200, 200, 255};
+    std::string label;  // empty: no label
+};
+
+// Parses "rect", "round", "circle", "frame", "star".
+bool parseShape(const std::string& text, Shape* shape);
+// Parses "#rrggbb" or "#rrggbbaa".
+bool parseColor(const std::string& text, uint8_t rgba[4]);
+// A clear colour derived from a name (for pictures nobody described).
+void colorFromName(const std::string& name, uint8_t rgba[4]);
+
+// RGBA pixels, rows top to bottom.
+std::vector<uint8_t> drawPicture(const PictureSpec& spec);
+// PNG bytes of RGBA pixels; empty on failure.
+std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height);
+
+}  // namespace contentgen
