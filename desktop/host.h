@@ -30,6 +30,7 @@ struct HostOptions {
     double interstitialDelay = 1.0;  // seconds until the simulated interstitial closes
     bool offline = false;          // --offline: web requests are sent nowhere and never answered
     bool quiet = false;            // no log echo on standard error
+    bool help = false;             // --help: print the usage and exit
 
     // In-process use: every journal line is appended here as well.
     std::vector<std::string>* journalLines = nullptr;

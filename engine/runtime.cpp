@@ -17,16 +17,22 @@ Runtime* gRuntime = nullptr;
 
 Runtime::Runtime() : textures_(std::make_unique<TextureCache>()) {}
 
-Runtime::~Runtime() { teardown(); }
+Runtime::~Runtime() {
+    teardown();
+}
 
-TextureCache& Runtime::textures() { return *textures_; }
+TextureCache& Runtime::textures() {
+    return *textures_;
+}
 
 HttpClient& Runtime::http() {
     if (!http_) http_ = makeOfflineHttpClient();
     return *http_;
 }
 
-void Runtime::setHttp(std::unique_ptr<HttpClient> client) { http_ = std::move(client); }
+void Runtime::setHttp(std::unique_ptr<HttpClient> client) {
+    http_ = std::move(client);
+}
 
 void Runtime::openUrl(const std::string& url) {
     trace::report("url", {{"url", url}});
@@ -60,12 +66,19 @@ void Runtime::queueAcceleration(const Acceleration& a) {
     events_.push_back(e);
 }
 
+// Registering again (a node that re-enters) keeps one entry, so nothing advances twice.
 void Runtime::addTimeline(Timeline* t) {
-    if (t) timelines_.push_back(Weak<Timeline>(t));
+    if (!t) return;
+    for (const auto& w : timelines_)
+        if (w.id() == t->id()) return;
+    timelines_.push_back(Weak<Timeline>(t));
 }
 
 void Runtime::addEmitter(ParticleEmitter* e) {
-    if (e) emitters_.push_back(Weak<ParticleEmitter>(e));
+    if (!e) return;
+    for (const auto& w : emitters_)
+        if (w.id() == e->id()) return;
+    emitters_.push_back(Weak<ParticleEmitter>(e));
 }
 
 void Runtime::setFrameLoopRunning(bool running) {
@@ -123,8 +136,8 @@ void Runtime::frame(double dt) {
     stage.step(dt);
 
     // 7. Draw when pixels are needed; 8. what waits for the drawn frame.
-    bool wantDraw = drawRequested_ || !afterDraw_.empty() ||
-                    (platform_ && platform_->drawsEveryFrame());
+    bool wantDraw =
+        drawRequested_ || !afterDraw_.empty() || (platform_ && platform_->drawsEveryFrame());
     if (renderer_ && wantDraw) renderer_->drawFrame();
     drawRequested_ = false;
     if (!afterDraw_.empty()) {
@@ -168,7 +181,9 @@ Runtime& runtime() {
     return *gRuntime;
 }
 
-bool hasRuntime() { return gRuntime != nullptr; }
+bool hasRuntime() {
+    return gRuntime != nullptr;
+}
 
 void createRuntime() {
     destroyRuntime();

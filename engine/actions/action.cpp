@@ -35,7 +35,9 @@ double TimedAction::step(double dt) {
 namespace {
 
 // Moves from a to b; exactly b at t == 1 so eased actions land on their target.
-float lerp(float a, float b, float t) { return t == 1.0f ? b : a + (b - a) * t; }
+float lerp(float a, float b, float t) {
+    return t == 1.0f ? b : a + (b - a) * t;
+}
 
 uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
     float v = std::round(lerp(float(a), float(b), t));
@@ -301,29 +303,67 @@ private:
 
 namespace act {
 
-Ref<Action> wait(double seconds) { return make<WaitAction>(seconds); }
-Ref<Action> call(std::function<void()> fn) { return make<CallAction>(std::move(fn)); }
-Ref<Action> sequence(ActionList steps) { return make<SequenceAction>(std::move(steps)); }
-Ref<Action> spawn(ActionList parts) { return make<SpawnAction>(std::move(parts)); }
+Ref<Action> wait(double seconds) {
+    return make<WaitAction>(seconds);
+}
+Ref<Action> call(std::function<void()> fn) {
+    return make<CallAction>(std::move(fn));
+}
+Ref<Action> sequence(ActionList steps) {
+    return make<SequenceAction>(std::move(steps));
+}
+Ref<Action> spawn(ActionList parts) {
+    return make<SpawnAction>(std::move(parts));
+}
 Ref<Action> repeat(Ref<Action> inner, int times) {
     return make<RepeatAction>(std::move(inner), times < 0 ? 0 : times);
 }
-Ref<Action> forever(Ref<Action> inner) { return make<RepeatAction>(std::move(inner), -1); }
+Ref<Action> forever(Ref<Action> inner) {
+    return make<RepeatAction>(std::move(inner), -1);
+}
 
-Ref<Action> moveTo(double s, Vec2 p) { return make<MoveAction>(s, p, false); }
-Ref<Action> moveBy(double s, Vec2 d) { return make<MoveAction>(s, d, true); }
-Ref<Action> scaleTo(double s, float scale) { return make<ScaleAction>(s, scale, scale, false); }
-Ref<Action> scaleTo(double s, float sx, float sy) { return make<ScaleAction>(s, sx, sy, false); }
-Ref<Action> scaleBy(double s, float f) { return make<ScaleAction>(s, f, f, true); }
-Ref<Action> rotateTo(double s, float deg) { return make<RotateAction>(s, deg, false); }
-Ref<Action> rotateBy(double s, float deg) { return make<RotateAction>(s, deg, true); }
-Ref<Action> tintTo(double s, Color3 c) { return make<TintAction>(s, c); }
-Ref<Action> fadeIn(double s) { return make<FadeAction>(s, 255); }
-Ref<Action> fadeOut(double s) { return make<FadeAction>(s, 0); }
-Ref<Action> fadeTo(double s, uint8_t o) { return make<FadeAction>(s, o); }
-Ref<Action> show() { return make<ShowAction>(true); }
-Ref<Action> hide() { return make<ShowAction>(false); }
-Ref<Action> removeSelf() { return make<RemoveSelfAction>(); }
+Ref<Action> moveTo(double s, Vec2 p) {
+    return make<MoveAction>(s, p, false);
+}
+Ref<Action> moveBy(double s, Vec2 d) {
+    return make<MoveAction>(s, d, true);
+}
+Ref<Action> scaleTo(double s, float scale) {
+    return make<ScaleAction>(s, scale, scale, false);
+}
+Ref<Action> scaleTo(double s, float sx, float sy) {
+    return make<ScaleAction>(s, sx, sy, false);
+}
+Ref<Action> scaleBy(double s, float f) {
+    return make<ScaleAction>(s, f, f, true);
+}
+Ref<Action> rotateTo(double s, float deg) {
+    return make<RotateAction>(s, deg, false);
+}
+Ref<Action> rotateBy(double s, float deg) {
+    return make<RotateAction>(s, deg, true);
+}
+Ref<Action> tintTo(double s, Color3 c) {
+    return make<TintAction>(s, c);
+}
+Ref<Action> fadeIn(double s) {
+    return make<FadeAction>(s, 255);
+}
+Ref<Action> fadeOut(double s) {
+    return make<FadeAction>(s, 0);
+}
+Ref<Action> fadeTo(double s, uint8_t o) {
+    return make<FadeAction>(s, o);
+}
+Ref<Action> show() {
+    return make<ShowAction>(true);
+}
+Ref<Action> hide() {
+    return make<ShowAction>(false);
+}
+Ref<Action> removeSelf() {
+    return make<RemoveSelfAction>();
+}
 
 }  // namespace act
 

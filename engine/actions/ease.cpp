@@ -32,7 +32,9 @@ float bounceTime(float t) {
 }
 }  // namespace
 
-float bounceOut(float t) { return clamped(t, bounceTime); }
+float bounceOut(float t) {
+    return clamped(t, bounceTime);
+}
 float bounceIn(float t) {
     return clamped(t, [](float x) { return 1 - bounceTime(1 - x); });
 }
@@ -42,7 +44,8 @@ float bounceInOut(float t) {
     });
 }
 float sineInOut(float t) {
-    return clamped(t, [](float x) { return -0.5f * (std::cos(std::numbers::pi_v<float> * x) - 1); });
+    return clamped(t,
+                   [](float x) { return -0.5f * (std::cos(std::numbers::pi_v<float> * x) - 1); });
 }
 float backOut(float t) {
     return clamped(t, [](float x) {
@@ -152,14 +155,24 @@ Ref<Action> easeInOut(Ref<Action> inner, float rate) {
         return 1 - 0.5f * std::pow(2 - t, rate);
     });
 }
-Ref<Action> easeSineInOut(Ref<Action> inner) { return wrap(std::move(inner), ease::sineInOut); }
-Ref<Action> easeBounceIn(Ref<Action> inner) { return wrap(std::move(inner), ease::bounceIn); }
-Ref<Action> easeBounceOut(Ref<Action> inner) { return wrap(std::move(inner), ease::bounceOut); }
+Ref<Action> easeSineInOut(Ref<Action> inner) {
+    return wrap(std::move(inner), ease::sineInOut);
+}
+Ref<Action> easeBounceIn(Ref<Action> inner) {
+    return wrap(std::move(inner), ease::bounceIn);
+}
+Ref<Action> easeBounceOut(Ref<Action> inner) {
+    return wrap(std::move(inner), ease::bounceOut);
+}
 Ref<Action> easeBounceInOut(Ref<Action> inner) {
     return wrap(std::move(inner), ease::bounceInOut);
 }
-Ref<Action> easeBackOut(Ref<Action> inner) { return wrap(std::move(inner), ease::backOut); }
-Ref<Action> easeElasticOut(Ref<Action> inner) { return wrap(std::move(inner), ease::elasticOut); }
+Ref<Action> easeBackOut(Ref<Action> inner) {
+    return wrap(std::move(inner), ease::backOut);
+}
+Ref<Action> easeElasticOut(Ref<Action> inner) {
+    return wrap(std::move(inner), ease::elasticOut);
+}
 
 }  // namespace act
 

@@ -12,7 +12,9 @@ namespace {
 bool gEcho = true;
 }
 
-void setLogEcho(bool on) { gEcho = on; }
+void setLogEcho(bool on) {
+    gEcho = on;
+}
 
 void logLine(const char* format, ...) {
     char small[512];

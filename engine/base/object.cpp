@@ -62,6 +62,8 @@ Object* Object::lookup(ObjectId id) {
     return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-int Object::liveCount() { return table().live; }
+int Object::liveCount() {
+    return table().live;
+}
 
 }  // namespace engine

@@ -30,8 +30,12 @@ int Random::range(int lo, int hi) {
     return int(int64_t(lo) + int64_t((uint64_t(next()) * span) >> 32));
 }
 
-float Random::unit() { return float(next() >> 8) * (1.0f / 16777216.0f); }
+float Random::unit() {
+    return float(next() >> 8) * (1.0f / 16777216.0f);
+}
 
-float Random::between(float lo, float hi) { return lo + (hi - lo) * unit(); }
+float Random::between(float lo, float hi) {
+    return lo + (hi - lo) * unit();
+}
 
 }  // namespace engine

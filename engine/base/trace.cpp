@@ -11,9 +11,15 @@ Subscriber& subscriber() {
 }
 }  // namespace
 
-void subscribe(Subscriber s) { subscriber() = std::move(s); }
-void unsubscribe() { subscriber() = nullptr; }
-bool enabled() { return bool(subscriber()); }
+void subscribe(Subscriber s) {
+    subscriber() = std::move(s);
+}
+void unsubscribe() {
+    subscriber() = nullptr;
+}
+bool enabled() {
+    return bool(subscriber());
+}
 
 void emit(const Event& event) {
     // A copy, so a subscriber may unsubscribe from inside its own call.

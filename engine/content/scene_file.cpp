@@ -20,7 +20,7 @@ namespace {
 
 // A whole load (a file and the files nested in it) makes at most this many
 // nodes, so files that nest each other many times over cannot exhaust memory.
-constexpr size_t kMaxNodesPerLoad = 200000;
+constexpr size_t kMaxNodesPerLoad = 100000;
 
 const char* const kLogNotFound = "scene file not found: %s";
 const char* const kLogTooLarge = "scene file %s refused: larger than 64 MB";
@@ -187,6 +187,27 @@ Ref<Timeline> loadTimeline(const std::string& file) {
     std::shared_ptr<const SceneDoc> doc = document(file, "", &path);
     if (!doc) return Timeline::empty(file);
     return make<Timeline>(doc->timeline, file);
+}
+
+LoadedScene sceneFromText(const std::string& text, const std::string& name) {
+    std::string error;
+    std::shared_ptr<const SceneDoc> doc = parseSceneText(text, name, &error);
+    LoadedScene out;
+    if (!doc) {
+        logLine(kLogBroken, name.c_str(), error.c_str());
+        trace::missing("file", name, "");
+        out.root = Node::create();
+        out.root->setSourceFile(name);
+        out.timeline = Timeline::empty(name);
+        return out;
+    }
+    Build b;
+    b.file = name;
+    out.root = buildNode(doc->root, b, 1);
+    if (doc->root.has(SceneNodeDesc::kZ)) out.root->setZ(doc->root.z);
+    out.root->setSourceFile(name);
+    out.timeline = make<Timeline>(doc->timeline, name);
+    return out;
 }
 
 void clearSceneFileCache() {

@@ -19,4 +19,13 @@ Ref<Timeline> loadTimeline(const std::string& file);
 // Drops parsed files kept for reuse.
 void clearSceneFileCache();
 
+// A scene built from scene-file text given directly (tests, fuzzing, tools):
+// broken text gives an empty node and a do-nothing timeline, as a broken file
+// would. Nested files are looked up by name as usual. Nothing is cached.
+struct LoadedScene {
+    Ref<Node> root;
+    Ref<Timeline> timeline;
+};
+LoadedScene sceneFromText(const std::string& text, const std::string& name);
+
 }  // namespace engine

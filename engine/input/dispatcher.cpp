@@ -104,7 +104,8 @@ size_t Dispatcher::touchListenerCount() const {
 
 size_t Dispatcher::listenerCount() const {
     auto alive = [](const auto& v) {
-        return size_t(std::count_if(v.begin(), v.end(), [](const auto& l) { return !l->removed_; }));
+        return size_t(
+            std::count_if(v.begin(), v.end(), [](const auto& l) { return !l->removed_; }));
     };
     return alive(touch_) + alive(key_) + alive(accel_) + alive(contact_);
 }

@@ -41,6 +41,9 @@ public:
     // Executes queued custom commands now (synchronous flush).
     virtual void flush() = 0;
     virtual int lastDrawCalls() const = 0;
+    // Calling-thread CPU seconds the last frame spent walking the tree and
+    // building its vertices, before any GL call (for measurements).
+    virtual double lastBuildSeconds() const { return 0; }
 
     // Off-screen passes (RenderTexture uses these): begin clears the target,
     // drawNode() and queueCommand() add to the open pass, end() queues the pass,

@@ -9,6 +9,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <memory>
@@ -109,6 +111,7 @@ public:
     void drawFrame() override;
     void flush() override;
     int lastDrawCalls() const override { return lastDrawCalls_; }
+    double lastBuildSeconds() const override { return lastBuild_; }
     void beginTarget(RenderTexture* target, Color4 clear) override;
     void endTarget() override;
     void drawNode(Node* node, const Affine& parentWorld) override;
@@ -141,6 +144,7 @@ private:
     bool ready_ = false;
     int drawCalls_ = 0;
     int lastDrawCalls_ = 0;
+    double lastBuild_ = 0;
     // Bound state while a pass runs (reset after custom commands).
     ShaderProgram* boundProgram_ = nullptr;
     GLuint boundTexture_ = 0;
@@ -465,9 +469,16 @@ void GlesRenderer::flush() {
     if (!passes.empty()) glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+double threadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void GlesRenderer::drawFrame() {
     drawCalls_ = 0;
     flush();
+    double buildStart = threadCpuSeconds();
     Runtime& rt = runtime();
     Size design = rt.view.designSize();
     screen_.reset();
@@ -490,6 +501,7 @@ void GlesRenderer::drawFrame() {
                 Color4{0, 0, 0, a}, BlendMode::PremultipliedAlpha, nullptr);
     }
     open_.erase(std::remove(open_.begin(), open_.end(), &screen_), open_.end());
+    lastBuild_ = threadCpuSeconds() - buildStart;
     run(screen_);
     screen_.keep.clear();
     lastDrawCalls_ = drawCalls_;

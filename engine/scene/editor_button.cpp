@@ -22,7 +22,9 @@ Ref<EditorButton> EditorButton::create(const std::string& file) {
     return button;
 }
 
-EditorButton::EditorButton() { setAnchor({0.5f, 0.5f}); }
+EditorButton::EditorButton() {
+    setAnchor({0.5f, 0.5f});
+}
 
 EditorButton::~EditorButton() {
     if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);

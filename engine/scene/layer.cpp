@@ -10,8 +10,12 @@ Ref<Layer> Layer::create() {
     return layer;
 }
 
-Layer::Layer() { setSize(kDesignSize); }
+Layer::Layer() {
+    setSize(kDesignSize);
+}
 
-bool Layer::initLayer() { return true; }
+bool Layer::initLayer() {
+    return true;
+}
 
 }  // namespace engine

@@ -67,7 +67,9 @@ void MenuItem::activate() {
     cb(this);
 }
 
-std::string MenuItem::textureFile() const { return normal_ ? normal_->textureFile() : std::string(); }
+std::string MenuItem::textureFile() const {
+    return normal_ ? normal_->textureFile() : std::string();
+}
 
 // --- Menu --------------------------------------------------------------------------
 
@@ -81,7 +83,9 @@ Menu::~Menu() {
     if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
 }
 
-void Menu::addItem(MenuItem* item, int z) { addChild(item, z); }
+void Menu::addItem(MenuItem* item, int z) {
+    addChild(item, z);
+}
 
 MenuItem* Menu::itemAt(Vec2 worldPoint) const {
     const auto& kids = sortedChildren();

@@ -14,7 +14,9 @@ namespace {
 
 int64_t gInsertion = 0;  // sibling order: later additions sort after earlier ones at equal z
 
-int64_t currentFrame() { return hasRuntime() ? runtime().frameNumber() : 0; }
+int64_t currentFrame() {
+    return hasRuntime() ? runtime().frameNumber() : 0;
+}
 
 // The empty node handed out in place of a missing child.
 class PlaceholderNode : public Node {
@@ -36,7 +38,9 @@ Node* placeholderNode() {
     return raw;
 }
 
-Ref<Node> Node::create() { return make<Node>(); }
+Ref<Node> Node::create() {
+    return make<Node>();
+}
 
 Node::Node() = default;
 
@@ -106,8 +110,8 @@ Node* Node::childPath(std::string_view path) const {
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t slash = path.find('/', pos);
-        std::string_view part =
-            path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        std::string_view part = path.substr(
+            pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
         if (!part.empty()) {
             at = at->findChild(part);
             if (!at) {
@@ -159,11 +163,17 @@ Affine Node::toWorld() const {
     return m;
 }
 
-Affine Node::fromWorld() const { return toWorld().inverse(); }
+Affine Node::fromWorld() const {
+    return toWorld().inverse();
+}
 
-Rect Node::boundingBox() const { return toParent().apply(Rect(0, 0, size_.width, size_.height)); }
+Rect Node::boundingBox() const {
+    return toParent().apply(Rect(0, 0, size_.width, size_.height));
+}
 
-Rect Node::worldBox() const { return toWorld().apply(Rect(0, 0, size_.width, size_.height)); }
+Rect Node::worldBox() const {
+    return toWorld().apply(Rect(0, 0, size_.width, size_.height));
+}
 
 // --- look ------------------------------------------------------------------------
 
@@ -181,10 +191,11 @@ void Node::setZ(int z) {
 const std::vector<Ref<Node>>& Node::sortedChildren() const {
     if (sortedDirty_) {
         sorted_ = children_;
-        std::stable_sort(sorted_.begin(), sorted_.end(), [](const Ref<Node>& a, const Ref<Node>& b) {
-            if (a->z_ != b->z_) return a->z_ < b->z_;
-            return a->order_ < b->order_;
-        });
+        std::stable_sort(sorted_.begin(), sorted_.end(),
+                         [](const Ref<Node>& a, const Ref<Node>& b) {
+                             if (a->z_ != b->z_) return a->z_ < b->z_;
+                             return a->order_ < b->order_;
+                         });
         sortedDirty_ = false;
     }
     return sorted_;
@@ -231,7 +242,9 @@ void Node::stopAllActions() {
     for (auto& r : old) r.action->cancel();
 }
 
-int Node::runningActionCount() const { return int(actions_.size()); }
+int Node::runningActionCount() const {
+    return int(actions_.size());
+}
 
 bool Node::isRunningAction(const Action* action) const {
     for (const auto& r : actions_)
@@ -314,8 +327,12 @@ void Node::draw(DrawContext&) {}
 
 // --- physics ---------------------------------------------------------------------
 
-PhysicsBody* Node::physicsBody() const { return static_cast<PhysicsBody*>(physicsBody_.get()); }
+PhysicsBody* Node::physicsBody() const {
+    return static_cast<PhysicsBody*>(physicsBody_.get());
+}
 
-void Node::setPhysicsBody(PhysicsBody* body) { physicsBody_ = Ref<Object>(body); }
+void Node::setPhysicsBody(PhysicsBody* body) {
+    physicsBody_ = Ref<Object>(body);
+}
 
 }  // namespace engine

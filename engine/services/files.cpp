@@ -27,13 +27,6 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return out;
 }
 
-std::string parentOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 bool writeAll(int fd, const std::string& data) {
     const char* p = data.data();
     size_t left = data.size();
@@ -120,7 +113,8 @@ std::optional<std::string> readFile(const std::string& path, size_t limit) {
 
 bool writeFileAtomic(const std::string& path, const std::string& data) {
     // The temporary file sits next to the target so that rename() stays on one
-    // file system and replaces the target in one step.
+    // file system and replaces the target in one step; its data is synced first,
+    // so even a power cut cannot leave a new name on empty contents.
     std::string temp = path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
@@ -131,12 +125,6 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
-    }
-    // Make the rename itself durable.
-    int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
     return true;
 }

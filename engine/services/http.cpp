@@ -332,6 +332,19 @@ private:
 
 }  // namespace
 
+namespace {
+std::string& serverBaseText() {
+    static std::string* text = new std::string;
+    return *text;
+}
+}  // namespace
+
+void setServerBase(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    serverBaseText() = std::move(url);
+}
+const std::string& serverBase() { return serverBaseText(); }
+
 std::unique_ptr<HttpClient> makeOfflineHttpClient() {
     return std::make_unique<OfflineHttpClient>();
 }

@@ -43,6 +43,11 @@ public:
 // An HTTP client that never answers (for runs without a network stack).
 std::unique_ptr<HttpClient> makeOfflineHttpClient();
 
+// Base address of the web server the game's requests go to ("http://host:port"),
+// set by the host at start-up.
+void setServerBase(std::string url);
+const std::string& serverBase();
+
 // How the libcurl client and downloader deliver their results.
 struct NetOptions {
     // Headless runs: poll() first waits (in real time) for every transfer in

@@ -15,8 +15,8 @@ constexpr const char* kViewName = "thisGame";
 constexpr double kFrameInterval = 1.0 / 30;
 constexpr engine::Size kDesignResolution{960, 640};
 // Looked up behind the resource root, in this order.
-constexpr const char* kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop",
-                                          "promotion"};
+constexpr const char* kSearchFolders[] = {"Armatures", "misc",     "scenes",
+                                          "sounds",    "starsPop", "promotion"};
 constexpr const char* kUnknownStartLog = "start screen %s unknown, starting normally";
 
 void addSearchFolders(engine::Files& files) {
@@ -52,6 +52,10 @@ bool AppDelegate::launched(const char* startScreen) {
     return true;
 }
 
-void AppDelegate::enteredBackground() { engine::runtime().setFrameLoopRunning(false); }
+void AppDelegate::enteredBackground() {
+    engine::runtime().setFrameLoopRunning(false);
+}
 
-void AppDelegate::enteringForeground() { engine::runtime().setFrameLoopRunning(true); }
+void AppDelegate::enteringForeground() {
+    engine::runtime().setFrameLoopRunning(true);
+}

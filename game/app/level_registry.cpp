@@ -22,7 +22,9 @@ std::array<Entry, kLastLevel + 1>& table() {
     return entries;
 }
 
-bool inRange(int number) { return number >= kFirstLevel && number <= kLastLevel; }
+bool inRange(int number) {
+    return number >= kFirstLevel && number <= kLastLevel;
+}
 
 }  // namespace
 
@@ -31,7 +33,9 @@ void registerLevel(int number, const char* className, SceneFactory factory) {
     table()[number] = Entry{className ? className : "", factory};
 }
 
-bool exists(int number) { return inRange(number) && table()[number].factory != nullptr; }
+bool exists(int number) {
+    return inRange(number) && table()[number].factory != nullptr;
+}
 
 const char* className(int number) {
     return inRange(number) ? table()[number].className.c_str() : "";

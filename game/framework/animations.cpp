@@ -4,10 +4,7 @@
 #include "engine/base/log.h"
 #include "engine/runtime.h"
 #include "game/app/settings_keys.h"
-#if __has_include("game/framework/pixel_collision.h")
 #include "game/framework/pixel_collision.h"
-#define MP_HAS_PIXEL_COLLISION 1
-#endif
 
 namespace {
 constexpr double kSceneFade = 0.5;  // every scene change of the game fades through black this long
@@ -19,16 +16,18 @@ constexpr const char* kQuadrantLog = "%d";
 
 Animations::Animations() {
     engine::runtime().settings.setBool(keys::kTouchState, true);
-#ifdef MP_HAS_PIXEL_COLLISION
     pixelCollision = PixelCollision::getInstance();
-#endif
 }
 
 Animations::~Animations() = default;
 
-void Animations::enableSceneTouch() { engine::runtime().settings.setBool(keys::kTouchState, true); }
+void Animations::enableSceneTouch() {
+    engine::runtime().settings.setBool(keys::kTouchState, true);
+}
 
-void Animations::disableSceneTouch() { engine::runtime().settings.setBool(keys::kTouchState, false); }
+void Animations::disableSceneTouch() {
+    engine::runtime().settings.setBool(keys::kTouchState, false);
+}
 
 bool Animations::isSceneTouchEnable() const {
     return engine::runtime().settings.getBool(keys::kTouchState, keys::kTouchStateDefault);
@@ -39,9 +38,13 @@ bool Animations::runScene(engine::Scene* scene) {
     return engine::runtime().stage.replace(scene, kSceneFade);
 }
 
-bool Animations::runWithInterScene(engine::Scene* scene) { return runScene(scene); }
+bool Animations::runWithInterScene(engine::Scene* scene) {
+    return runScene(scene);
+}
 
-bool Animations::canChangeScene() { return engine::runtime().stage.sceneChangeAllowed(); }
+bool Animations::canChangeScene() {
+    return engine::runtime().stage.sceneChangeAllowed();
+}
 
 bool Animations::runNewScene(SceneFactory factory) {
     if (!factory || !canChangeScene()) return false;

@@ -43,18 +43,26 @@ void Music::stopbackGroundMusic() {
     if (soundOn) engine::runtime().audio.stopMusic();
 }
 
-void Music::setbackGroundMusicVolume(float volume) { engine::runtime().audio.setMusicVolume(volume); }
+void Music::setbackGroundMusicVolume(float volume) {
+    engine::runtime().audio.setMusicVolume(volume);
+}
 
-bool Music::isBackGroundMusicPlaying() const { return engine::runtime().audio.isMusicPlaying(); }
+bool Music::isBackGroundMusicPlaying() const {
+    return engine::runtime().audio.isMusicPlaying();
+}
 
 unsigned Music::playEffect(const char* file, bool loop) {
     if (!effectOn) return 0;
     return engine::runtime().audio.playEffect(file, loop, kEffectPitch, kEffectPan, kEffectGain);
 }
 
-void Music::stopEffect(unsigned id) { engine::runtime().audio.stopEffect(id); }
+void Music::stopEffect(unsigned id) {
+    engine::runtime().audio.stopEffect(id);
+}
 
-void Music::stopAllEffect() { engine::runtime().audio.stopAllEffects(); }
+void Music::stopAllEffect() {
+    engine::runtime().audio.stopAllEffects();
+}
 
 void Music::playEffectWithDelay(const char* file, float delay, engine::Layer* layer) {
     if (!layer) return;

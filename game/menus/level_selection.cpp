@@ -33,8 +33,8 @@ constexpr int kSelectionZ = 1;
 // Where the hand stands for each stored "HandPointerPosition" (the level last
 // left with its home button; 0 after the main menu and after level 10).
 constexpr engine::Vec2 kHandPositions[GamePlaySceneSelection::kLevelCount] = {
-    {68.27f, 235.67f}, {354.26f, 467.16f}, {28.25f, 494.76f}, {219.72f, 629.3f},
-    {452.59f, 643.1f}, {683.73f, 631.03f}, {821.72f, 543.06f}, {619.9f, 463.71f},
+    {68.27f, 235.67f},  {354.26f, 467.16f}, {28.25f, 494.76f},  {219.72f, 629.3f},
+    {452.59f, 643.1f},  {683.73f, 631.03f}, {821.72f, 543.06f}, {619.9f, 463.71f},
     {845.87f, 358.49f}, {561.26f, 318.82f}};
 
 engine::Ref<engine::Timeline> attach(engine::Node* node, const char* file) {
@@ -78,10 +78,12 @@ bool GamePlaySceneSelection::init() {
     leaving = false;
 
     auto onItem = [this](engine::MenuItem* sender) { eventHandler(sender); };
-    engine::Ref<engine::MenuItem> home = engine::MenuItem::create(kHomePicture, kHomePicture, onItem);
+    engine::Ref<engine::MenuItem> home =
+        engine::MenuItem::create(kHomePicture, kHomePicture, onItem);
     home->setName("homeButton");
     home->setPosition(kHomePosition);
-    engine::Ref<engine::MenuItem> next = engine::MenuItem::create(kNextPicture, kNextPicture, onItem);
+    engine::Ref<engine::MenuItem> next =
+        engine::MenuItem::create(kNextPicture, kNextPicture, onItem);
     next->setName("nextButton");
     next->setPosition(kNextPosition);
     next->setVisible(false);
@@ -178,8 +180,8 @@ void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
     playEffect(kClickSound);
     engine::runtime().dispatcher.removeAll();
     using namespace engine::act;
-    sender->runAction(sequence(
-        {scaleTo(0.2, 0.9f, 1.1f), scaleTo(0.15, 1.1f, 0.9f), scaleTo(0.1, 1.0f, 1.0f)}));
+    sender->runAction(
+        sequence({scaleTo(0.2, 0.9f, 1.1f), scaleTo(0.15, 1.1f, 0.9f), scaleTo(0.1, 1.0f, 1.0f)}));
 }
 
 bool GamePlaySceneSelection::touchBegan(engine::Touch& touch) {

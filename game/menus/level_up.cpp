@@ -85,10 +85,12 @@ void LevelUp::showLevel() {
             const int n = 1 + int(engine::runtime().random.next() % 2);
             popupTimeline->play("star" + std::to_string(n), false);
             runAction(sequence({
-                wait(0), call([this] {
+                wait(0),
+                call([this] {
                     if (particleStars[0]) particleStars[0]->restart();
                 }),
-                wait(0), call([this, n] {
+                wait(0),
+                call([this, n] {
                     if (n == 2 && particleStars[1]) particleStars[1]->restart();
                 }),
             }));

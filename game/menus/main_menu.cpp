@@ -166,10 +166,14 @@ void MainMenu::onReady() {
                             titleTimeline->play("TitleAni", true);
                         })}));
     runAction(forever(sequence({
-        wait(kBreathDelay), call([this] { playGirls("Breath"); }),
-        wait(kPaintDelay), call([this] { playGirls("PaintinAni"); }),
-        wait(kWaterDelay), call([this] { playGirls("waterThorw"); }),
-        wait(kExpressionDelay), call([this] { playExpression(); }),
+        wait(kBreathDelay),
+        call([this] { playGirls("Breath"); }),
+        wait(kPaintDelay),
+        call([this] { playGirls("PaintinAni"); }),
+        wait(kWaterDelay),
+        call([this] { playGirls("waterThorw"); }),
+        wait(kExpressionDelay),
+        call([this] { playExpression(); }),
         wait(kCycleRest - kExpressionDelay),
     })));
 }

@@ -11,9 +11,13 @@ namespace {
 constexpr double kDelayToSplash = 0.4;
 }  // namespace
 
-engine::Ref<engine::Scene> Policy::createScene() { return createPlainScene<Policy>(); }
+engine::Ref<engine::Scene> Policy::createScene() {
+    return createPlainScene<Policy>();
+}
 
-engine::Ref<Policy> Policy::create() { return createScreen<Policy>(); }
+engine::Ref<Policy> Policy::create() {
+    return createScreen<Policy>();
+}
 
 bool Policy::init() {
     if (!initLayer()) return false;
@@ -45,5 +49,6 @@ bool Policy::init() {
 
 void Policy::onReady() {
     using namespace engine::act;
-    runAction(sequence({wait(kDelayToSplash), call([this] { runNewScene(&Splash::createScene); })}));
+    runAction(
+        sequence({wait(kDelayToSplash), call([this] { runNewScene(&Splash::createScene); })}));
 }

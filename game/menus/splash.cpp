@@ -24,9 +24,13 @@ constexpr double kJingleDelay = 1.0;
 constexpr double kRestAfterJingle = 1.66;
 }  // namespace
 
-engine::Ref<engine::Scene> Splash::createScene() { return createPlainScene<Splash>(); }
+engine::Ref<engine::Scene> Splash::createScene() {
+    return createPlainScene<Splash>();
+}
 
-engine::Ref<Splash> Splash::create() { return createScreen<Splash>(); }
+engine::Ref<Splash> Splash::create() {
+    return createScreen<Splash>();
+}
 
 bool Splash::init() {
     if (!initLayer()) return false;
@@ -60,18 +64,19 @@ bool Splash::init() {
     logoRoot_ = logo.get();
 
     using namespace engine::act;
-    logo->runAction(sequence({wait(kNextSceneTimer), call([this] {
-                                  if (nextSceneScheduled) return;
-                                  engine::runtime().http().shutdown();  // pending requests are abandoned
-                                  loadNextScene();
-                              })}));
+    logo->runAction(
+        sequence({wait(kNextSceneTimer), call([this] {
+                      if (nextSceneScheduled) return;
+                      engine::runtime().http().shutdown();  // pending requests are abandoned
+                      loadNextScene();
+                  })}));
     return true;
 }
 
 void Splash::onReady() {
+    logoTimeline_->play(kLogoAnimation, false);
     using namespace engine::act;
-    runAction(sequence({call([this] { logoTimeline_->play(kLogoAnimation, false); }),
-                        wait(kJingleDelay), call([this] {
+    runAction(sequence({wait(kJingleDelay), call([this] {
                             burst_->restart();
                             playEffect(kJingle);
                         }),

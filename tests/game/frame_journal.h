@@ -31,12 +31,19 @@ struct Event {
 inline std::string fieldText(json_t* v) {
     char buf[64];
     switch (json_typeof(v)) {
-        case JSON_STRING: return json_string_value(v);
-        case JSON_INTEGER: return std::to_string(json_integer_value(v));
-        case JSON_REAL: std::snprintf(buf, sizeof buf, "%g", json_real_value(v)); return buf;
-        case JSON_TRUE: return "true";
-        case JSON_FALSE: return "false";
-        default: return "null";
+        case JSON_STRING:
+            return json_string_value(v);
+        case JSON_INTEGER:
+            return std::to_string(json_integer_value(v));
+        case JSON_REAL:
+            std::snprintf(buf, sizeof buf, "%g", json_real_value(v));
+            return buf;
+        case JSON_TRUE:
+            return "true";
+        case JSON_FALSE:
+            return "false";
+        default:
+            return "null";
     }
 }
 
@@ -50,9 +57,12 @@ inline std::vector<Event> parse(const std::vector<std::string>& lines) {
         json_t* value;
         json_object_foreach(obj, key, value) {
             const std::string k = key;
-            if (k == "frame") e.frame = json_integer_value(value);
-            else if (k == "ev") e.ev = json_string_value(value);
-            else if (k != "t") e.f[k] = fieldText(value);
+            if (k == "frame")
+                e.frame = json_integer_value(value);
+            else if (k == "ev")
+                e.ev = json_string_value(value);
+            else if (k != "t")
+                e.f[k] = fieldText(value);
         }
         json_decref(obj);
         out.push_back(std::move(e));
@@ -93,17 +103,19 @@ struct Run {
         }
         return found.front();
     }
-    size_t count(const std::string& ev, const std::map<std::string, std::string>& match = {}) const {
+    size_t count(const std::string& ev,
+                 const std::map<std::string, std::string>& match = {}) const {
         return all(ev, match).size();
     }
     bool logged(const std::string& text) const { return count("log", {{"text", text}}) > 0; }
 };
 
 struct Setup {
-    std::string start;             // start screen ("" = the normal launch)
-    std::string writable;          // "" = a fresh folder
+    std::string start = {};     // start screen ("" = the normal launch)
+    std::string writable = {};  // "" = a fresh folder
     uint64_t seed = 1;
-    std::function<void()> atEnd;   // runs before the teardown
+    std::function<void()> atEnd = {};  // runs before the teardown
+    std::string resources = {};        // "" = the build's content
 };
 
 inline Run play(const std::string& script, Setup setup = {}) {
@@ -114,6 +126,7 @@ inline Run play(const std::string& script, Setup setup = {}) {
     o.javaSide = "none";
     o.seed = setup.seed;
     o.startScreen = setup.start;
+    o.resources = setup.resources;
     o.writable = setup.writable.empty() ? freshFolder() : setup.writable;
     o.scriptFile = "frame_test.txt";
     o.atEnd = setup.atEnd;

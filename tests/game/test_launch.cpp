@@ -9,11 +9,11 @@
 #include "game/app/settings_keys.h"
 
 using frames::play;
-using frames::Run;
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> settingWrites(const Run& run, int64_t beforeFrame) {
+std::vector<std::pair<std::string, std::string>> settingWrites(const frames::Run& run,
+                                                               int64_t beforeFrame) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& e : run.all("setting"))
         if (e.frame <= beforeFrame) out.emplace_back(e["key"], e["value"]);
@@ -23,7 +23,7 @@ std::vector<std::pair<std::string, std::string>> settingWrites(const Run& run, i
 }  // namespace
 
 TEST(Launch, StartUpWritesThenPolicyRunsAsFirstScene) {
-    Run run = play("wait 1\n");
+    frames::Run run = play("wait 1\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
 
     const auto policy = run.first("scene", {{"screen", "Policy"}});
@@ -34,10 +34,12 @@ TEST(Launch, StartUpWritesThenPolicyRunsAsFirstScene) {
 
     // The gate opened by the base constructor, Policy's ten writes, then "isAdLoaded".
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"touchState", "true"},   {"scaleY", "false"},       {"adData", "0"},
-        {"soundState", "true"},   {"effectState", "true"},   {"firstStart", "true"},
-        {"touchState", "true"},   {"bannerAllowed", "false"}, {"useCase", "2"},
-        {"load", "5"},            {"show", "1"},             {"isAdLoaded", "false"}};
+        {"touchState", "true"},  {"scaleY", "false"},
+        {"adData", "0"},         {"soundState", "true"},
+        {"effectState", "true"}, {"firstStart", "true"},
+        {"touchState", "true"},  {"bannerAllowed", "false"},
+        {"useCase", "2"},        {"load", "5"},
+        {"show", "1"},           {"isAdLoaded", "false"}};
     EXPECT_EQ(settingWrites(run, policy.frame), expected);
 
     // Every write of the launch comes before the scene event.
@@ -70,26 +72,32 @@ TEST(Launch, IsAdLoadedIsFalseAfterEveryLaunch) {
 
 TEST(Launch, SplashWritesTimingsAndMainMenuAboutSixSecondsLater) {
     std::map<std::string, std::string> stored;
-    Run run = play("wait 8\n", {.atEnd = [&] {
-        auto& s = engine::runtime().settings;
-        for (const char* key : {keys::kRulesMetaResponce, keys::kRulesExitMetaResponce,
-                                keys::kExitImagePath, keys::kAdImagePath, keys::kNewImagePath})
-            stored[key] = s.getString(key, "");
-    }});
+    frames::Run run = play(
+        "wait 8\n", {.atEnd = [&] {
+            auto& s = engine::runtime().settings;
+            for (const char* key : {keys::kRulesMetaResponce, keys::kRulesExitMetaResponce,
+                                    keys::kExitImagePath, keys::kAdImagePath, keys::kNewImagePath})
+                stored[key] = s.getString(key, "");
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto splash = run.first("scene", {{"screen", "Splash"}});
     ASSERT_GE(splash.frame, 0);
 
     // The nine promotion writes, in order, in the frame the splash is built.
     const std::vector<std::pair<std::string, std::string>> nine = {
-        {"rulesMetaResponce", "NULL"},       {"rulesExitMetaResponce", "NULL"},
-        {"exitImagePath", "NULL"},           {"adImagePath", "NULL"},
-        {"newImagePath", "NULL"},            {"laodingImages", "true"},
-        {"downloadAdImageComplete", "false"}, {"downloadExitImageComplete", "false"},
+        {"rulesMetaResponce", "NULL"},
+        {"rulesExitMetaResponce", "NULL"},
+        {"exitImagePath", "NULL"},
+        {"adImagePath", "NULL"},
+        {"newImagePath", "NULL"},
+        {"laodingImages", "true"},
+        {"downloadAdImageComplete", "false"},
+        {"downloadExitImageComplete", "false"},
         {"downloadThumbImageComplete", "false"}};
     std::vector<std::pair<std::string, std::string>> written;
     for (const auto& e : run.all("setting"))
-        if (e.frame == splash.frame && e["key"] != "touchState") written.emplace_back(e["key"], e["value"]);
+        if (e.frame == splash.frame && e["key"] != "touchState")
+            written.emplace_back(e["key"], e["value"]);
     EXPECT_EQ(written, nine);
 
     // Logo at ready, jingle 1 s later, the timer at 5 s, the main menu 1 s after that.
@@ -107,7 +115,7 @@ TEST(Launch, SplashWritesTimingsAndMainMenuAboutSixSecondsLater) {
 
 TEST(Launch, TouchesDuringPolicyAndFadesChangeNothing) {
     // Taps during Policy's 0.4 s and during the fade to the splash.
-    Run run = play("tap 480 320\nwait 0.3\ntap 480 320\ntap 200 200\nwait 1\n");
+    frames::Run run = play("tap 480 320\nwait 0.3\ntap 480 320\ntap 200 200\nwait 1\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("scene"), 2u);  // Policy, then the splash once
     EXPECT_EQ(run.first("scene", {{"screen", "Splash"}}).frame,
@@ -115,7 +123,7 @@ TEST(Launch, TouchesDuringPolicyAndFadesChangeNothing) {
 }
 
 TEST(Launch, StartScreenStillWritesLaunchValues) {
-    Run run = play("wait 0.2\n", {.start = "MainMenu"});
+    frames::Run run = play("wait 0.2\n", {.start = "MainMenu"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("scene"), 1u);
     EXPECT_EQ(run.first("scene")["screen"], "MainMenu");
@@ -124,7 +132,7 @@ TEST(Launch, StartScreenStillWritesLaunchValues) {
 }
 
 TEST(Launch, BackgroundStopsTimeAndForegroundResumesTheSameScene) {
-    Run run = play("wait 0.2\nbackground\nwait 5\nforeground\nwait 0.3\n");
+    frames::Run run = play("wait 0.2\nbackground\nwait 5\nforeground\nwait 0.3\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     ASSERT_EQ(run.count("frame_loop"), 2u);
     EXPECT_EQ(run.all("frame_loop")[0]["running"], "false");

@@ -11,7 +11,6 @@
 #include "game/menus/main_menu.h"
 
 using frames::play;
-using frames::Run;
 
 namespace {
 
@@ -26,7 +25,7 @@ MainMenu* runningMenu() {
 }  // namespace
 
 TEST(MainMenu, EnteredStepsInOrderThenWelcomeAndButtons) {
-    Run run = play("wait 1.5\n", {.start = "MainMenu"});
+    frames::Run run = play("wait 1.5\n", {.start = "MainMenu"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto scene = run.first("scene", {{"screen", "MainMenu"}});
     ASSERT_EQ(scene.frame, 0);
@@ -42,9 +41,12 @@ TEST(MainMenu, EnteredStepsInOrderThenWelcomeAndButtons) {
         if (e.ev == "bridge_out") steps.push_back(e["json"]);
         if (e.ev == "effect") steps.push_back("effect " + e["file"]);
     }
-    const std::vector<std::string> expected = {
-        "music sounds/bg.mp3",  "bannerAllowed=true", "isAdShowing=false", "isOnMain=true",
-        R"({"calling_method_name":"hideAd"})", "effect sounds/welcome.mp3"};
+    const std::vector<std::string> expected = {"music sounds/bg.mp3",
+                                               "bannerAllowed=true",
+                                               "isAdShowing=false",
+                                               "isOnMain=true",
+                                               R"({"calling_method_name":"hideAd"})",
+                                               "effect sounds/welcome.mp3"};
     EXPECT_EQ(steps, expected);
 
     // The car drives at once; play, more-fun and title loop 1 s after ready.
@@ -58,15 +60,16 @@ TEST(MainMenu, EnteredStepsInOrderThenWelcomeAndButtons) {
 }
 
 TEST(MainMenu, IdleCycleRepeatsEvery23Point67Seconds) {
-    Run run = play("wait 50\n", {.start = "MainMenu", .seed = 7});
+    frames::Run run = play("wait 50\n", {.start = "MainMenu", .seed = 7});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     auto frames = [&](const char* name) {
         std::vector<int64_t> out;
-        for (const auto& e : run.all("anim", {{"name", name}, {"node", "girl1"}})) out.push_back(e.frame);
+        for (const auto& e : run.all("anim", {{"name", name}, {"node", "girl1"}}))
+            out.push_back(e.frame);
         return out;
     };
     EXPECT_EQ(frames("Breath"), (std::vector<int64_t>{15, 725, 1435}));
-    EXPECT_EQ(frames("PaintinAni"), (std::vector<int64_t>{75, 785}));
+    EXPECT_EQ(frames("PaintinAni"), (std::vector<int64_t>{75, 785, 1495}));
     EXPECT_EQ(frames("waterThorw"), (std::vector<int64_t>{515, 1225}));
     EXPECT_EQ(run.count("anim", {{"name", "Breath"}, {"node", "girl2"}}), 3u);
 
@@ -81,7 +84,7 @@ TEST(MainMenu, IdleCycleRepeatsEvery23Point67Seconds) {
 
 TEST(MainMenu, ExpressionSoundFollowsTheSeed) {
     auto picks = [](uint64_t seed) {
-        Run run = play("wait 19\n", {.start = "MainMenu", .seed = seed});
+        frames::Run run = play("wait 19\n", {.start = "MainMenu", .seed = seed});
         for (const auto& e : run.all("effect"))
             if (e["file"].rfind("sounds/expressions/", 0) == 0) return e["file"];
         return std::string();
@@ -94,7 +97,7 @@ TEST(MainMenu, ExpressionSoundFollowsTheSeed) {
 }
 
 TEST(MainMenu, PlaySequenceAndOneSceneChangeForRapidTaps) {
-    Run run = play(
+    frames::Run run = play(
         "wait 1\n"
         "tap-node Play\n"
         "tap-node Play\n"
@@ -122,35 +125,36 @@ TEST(MainMenu, PlaySequenceAndOneSceneChangeForRapidTaps) {
 
 TEST(MainMenu, PlayRemovesEveryListenerAtOnce) {
     size_t before = 0, after = 0;
-    play("wait 1\n", {.start = "MainMenu", .atEnd = [&] {
-                                       before = engine::runtime().dispatcher.listenerCount();
-                                   }});
-    play("wait 1\ntap-node Play\nwait 0.3\n", {.start = "MainMenu", .atEnd = [&] {
-                                                   after = engine::runtime().dispatcher.listenerCount();
-                                               }});
+    play("wait 1\n", {.start = "MainMenu",
+                      .atEnd = [&] { before = engine::runtime().dispatcher.listenerCount(); }});
+    play("wait 1\ntap-node Play\nwait 0.3\n",
+         {.start = "MainMenu",
+          .atEnd = [&] { after = engine::runtime().dispatcher.listenerCount(); }});
     EXPECT_GT(before, 0u);
     EXPECT_EQ(after, 0u);
 }
 
 TEST(MainMenu, MoreFunOpensTheStoreAndStays) {
-    Run run = play("wait 1\ntap-node moreFun\nwait 1\n", {.start = "MainMenu"});
+    frames::Run run = play("wait 1\ntap-node moreFun\nwait 1\n", {.start = "MainMenu"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     ASSERT_EQ(run.count("url"), 1u);
     EXPECT_EQ(run.first("url")["url"], "market://search?q=pub:zumkits+Studio");
-    EXPECT_EQ(run.first("effect", {{"file", "sounds/selection.mp3"}}).frame, run.first("url").frame);
+    EXPECT_EQ(run.first("effect", {{"file", "sounds/selection.mp3"}}).frame,
+              run.first("url").frame);
     EXPECT_EQ(run.count("scene"), 1u);
     EXPECT_EQ(run.count("setting", {{"key", "touchState"}, {"value", "false"}}), 0u);
 }
 
 TEST(MainMenu, SoundButtonTwoPressesRestoreEverything) {
     std::string pictureAfterOne, pictureAfterTwo;
-    Run one = play("wait 1\ntap-node soundItem\n", {.start = "MainMenu", .atEnd = [&] {
-                                                        pictureAfterOne = runningMenu()->soundItem->textureFile();
-                                                    }});
-    Run two = play("wait 1\ntap-node soundItem\ntap-node soundItem\n",
-                   {.start = "MainMenu", .atEnd = [&] {
-                        pictureAfterTwo = runningMenu()->soundItem->textureFile();
-                    }});
+    frames::Run one = play("wait 1\ntap-node soundItem\n",
+                           {.start = "MainMenu", .atEnd = [&] {
+                                pictureAfterOne = runningMenu()->soundItem->textureFile();
+                            }});
+    frames::Run two = play("wait 1\ntap-node soundItem\ntap-node soundItem\n",
+                           {.start = "MainMenu", .atEnd = [&] {
+                                pictureAfterTwo = runningMenu()->soundItem->textureFile();
+                            }});
     ASSERT_EQ(one.result.status, 0) << one.result.error;
     ASSERT_EQ(two.result.status, 0) << two.result.error;
 
@@ -170,8 +174,9 @@ TEST(MainMenu, SoundButtonTwoPressesRestoreEverything) {
 }
 
 TEST(MainMenu, ClosedGateIgnoresPlayAndSoundButton) {
-    Run run = play("wait 1\nset touchState bool false\ntap-node soundItem\ntap-node Play\nwait 2\n",
-                   {.start = "MainMenu"});
+    frames::Run run =
+        play("wait 1\nset touchState bool false\ntap-node soundItem\ntap-node Play\nwait 2\n",
+             {.start = "MainMenu"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("setting", {{"key", "soundState"}}), 1u);  // only the launch value
     EXPECT_EQ(run.count("effect", {{"file", "sounds/selection.mp3"}}), 0u);
@@ -180,8 +185,9 @@ TEST(MainMenu, ClosedGateIgnoresPlayAndSoundButton) {
 
 TEST(MainMenu, SoundOffAtEntryStartsNoMusic) {
     // Started on a screen after a press turned the music off; the next menu stays silent.
-    Run run = play("wait 1\ntap-node soundItem\ntap-node Play\nwait 2\ntap-node homeButton\nwait 1\n",
-                   {.start = "MainMenu"});
+    frames::Run run =
+        play("wait 1\ntap-node soundItem\ntap-node Play\nwait 2\ntap-node homeButton\nwait 1\n",
+             {.start = "MainMenu"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     ASSERT_EQ(run.count("scene", {{"screen", "MainMenu"}}), 2u);
     EXPECT_EQ(run.count("music", {{"op", "play"}}), 1u);

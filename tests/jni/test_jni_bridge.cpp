@@ -152,7 +152,7 @@ TEST_F(JniBridge, OutgoingMessagesReachJavaAsEscapedAscii) {
     auto got = receivedByJava();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], R"({"calling_method_name":"hideAd"})");
-    EXPECT_EQ(got[1], R"({"calling_method_name":"savePhoto","calling_method_params":{"text":"caf\u00e9 \ud83d\ude00"}})");
+    EXPECT_EQ(got[1], R"({"calling_method_name":"savePhoto","calling_method_params":{"text":"caf\u00E9 \uD83D\uDE00"}})");
 }
 
 TEST_F(JniBridge, IncomingMessageRunsSelectorWithConvertedParams) {

@@ -82,7 +82,7 @@ TEST(BridgeConversion, EngineValuesToJson) {
     dict->set("s", make<ValueString>("caf\xC3\xA9"));
     dict->set("bad", make<ValueString>("\xFF\xFE"));  // not UTF-8: dropped, not sent broken
 
-    EXPECT_EQ(dump(NDKHelper::GetJsonFromObject(dict)), R"({"list":["x"],"s":"caf\u00e9"})");
+    EXPECT_EQ(dump(NDKHelper::GetJsonFromObject(dict)), R"({"list":["x"],"s":"caf\u00E9"})");
     EXPECT_EQ(dump(NDKHelper::GetJsonFromObject(nullptr)), "<none>");
     auto number = make<engine::ValueNumber>(2);
     EXPECT_EQ(dump(NDKHelper::GetJsonFromObject(number)), "<none>");

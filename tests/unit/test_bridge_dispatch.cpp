@@ -83,7 +83,6 @@ TEST_F(BridgeDispatch, IgnoredMessages) {
         R"({"calling_method_name":7})",
         R"({"calling_method_params":{"v":"1"}})",
         R"(["calling_method_name","probe"])",
-        R"("probe")",
         "{}",
     };
     for (const char* t : texts) deliver(t);
@@ -103,6 +102,7 @@ TEST_F(BridgeDispatch, ParseErrorsGoToStandardError) {
         {std::string("{\"calling_method_name\":\"a\0b\"}", 29), "error: on line 1: "},  // NUL byte
         {"{\"calling_method_name\":\"\xC3\x28\"}", "error: on line 1: "},              // bad UTF-8
         {R"({"calling_method_name":"probe\u0000"})", "error: on line 1: "},
+        {R"("probe")", "error: on line 1: "},  // a bare value is not a message
     };
     NDKHelper::AddSelector("g", "probe", &Probe::first, probe_.get());
     for (const auto& c : cases) {

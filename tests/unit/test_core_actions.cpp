@@ -64,8 +64,7 @@ TEST_F(CoreActions, ZeroLengthStepsChainInOneFrameAndCallsStartMore) {
     auto mark = [&] { at.push_back(frameNo()); };
     Ref<Node> other = Node::create();
     layer->addChild(other);
-    layer->runAction(act::sequence({act::call(mark), act::wait(0), act::call(mark),
-                                    act::call([&] {
+    layer->runAction(act::sequence({act::call(mark), act::wait(0), act::call(mark), act::call([&] {
                                         // started during the update: also runs this frame
                                         other->runAction(act::call(mark));
                                     }),
@@ -94,8 +93,8 @@ TEST_F(CoreActions, OvershootCarriesIntoNextStep) {
     // brings the second 0.05 s wait to frame 3, not 4.
     start();
     int64_t begin = frameNo(), doneAt = -1;
-    layer->runAction(act::sequence(
-        {act::wait(0.05), act::wait(0.05), act::call([&] { doneAt = frameNo(); })}));
+    layer->runAction(
+        act::sequence({act::wait(0.05), act::wait(0.05), act::call([&] { doneAt = frameNo(); })}));
     frames(6);
     EXPECT_EQ(doneAt - begin, 3);
 }
@@ -129,15 +128,14 @@ TEST_F(CoreActions, ExitStopsAndDropsActions) {
 TEST_F(CoreActions, StoppingFromInsideOwnCallIsSafe) {
     start();
     int after = 0;
-    layer->runAction(act::sequence({act::call([&] { layer->stopAllActions(); }),
-                                    act::call([&] { ++after; })}));
+    layer->runAction(
+        act::sequence({act::call([&] { layer->stopAllActions(); }), act::call([&] { ++after; })}));
     // The same from a sequence nested in a forever, a few frames in.
     Ref<Node> looping = Node::create();
     layer->addChild(looping);
-    looping->runAction(act::forever(act::sequence({act::wait(0.1), act::call([&] {
-                                                       looping->stopAllActions();
-                                                   }),
-                                                   act::call([&] { ++after; })})));
+    looping->runAction(
+        act::forever(act::sequence({act::wait(0.1), act::call([&] { looping->stopAllActions(); }),
+                                    act::call([&] { ++after; })})));
     // A node that removes itself while nothing else owns it.
     Ref<Node> gone = Node::create();
     Weak<Node> weak(gone.get());
@@ -156,8 +154,8 @@ TEST_F(CoreActions, RepeatAndForeverRestartInner) {
     Ref<Node> n = Node::create();
     layer->addChild(n);
     int count = 0;
-    n->runAction(act::repeat(act::sequence({act::moveBy(0.1, {10, 0}), act::call([&] { ++count; })}),
-                             3));
+    n->runAction(
+        act::repeat(act::sequence({act::moveBy(0.1, {10, 0}), act::call([&] { ++count; })}), 3));
     frames(30);
     EXPECT_EQ(count, 3);
     EXPECT_FLOAT_EQ(n->position().x, 30);
@@ -221,9 +219,9 @@ TEST_F(CoreActions, EasedSequenceRunsAllStepsAndSpawnEndsWithLongestPart) {
     Ref<Node> n = Node::create();
     layer->addChild(n);
     int calls = 0;
-    n->runAction(act::easeBounceInOut(act::sequence(
-        {act::wait(0.3), act::scaleTo(0.3, 1.1f), act::wait(0.3), act::scaleTo(0.3, 1.0f),
-         act::call([&] { ++calls; })})));
+    n->runAction(act::easeBounceInOut(
+        act::sequence({act::wait(0.3), act::scaleTo(0.3, 1.1f), act::wait(0.3),
+                       act::scaleTo(0.3, 1.0f), act::call([&] { ++calls; })})));
     frames(37);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(n->scaleX(), 1.0f);

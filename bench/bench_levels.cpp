@@ -1,0 +1,214 @@
+// The levels' playthrough scripts run headless:
+// - BM_LevelPlaythrough: the whole host (journal, off-screen GL), wall time
+//   against the virtual time the script covers (speedup = virtual / wall), with
+//   and without drawing every frame, and the process's peak resident memory.
+// - BM_LevelFrameCost: the same script on a bare runtime without GL, timing the
+//   CPU of every frame; the busiest frame is reported, and frames that build a
+//   scene are reported apart.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "desktop/host.h"
+#include "desktop/java_side_sim.h"
+#include "desktop/script_runner.h"
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/runtime.h"
+#include "engine/services/http.h"
+#include "game/app/app_delegate.h"
+#include "game/bridge/java_side.h"
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 30;
+constexpr const char* kStart = "GamePlaySceneSelection";
+
+std::string scriptsDir() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/scripts/")
+        .string();
+}
+
+std::string readScript(int level) {
+    std::ifstream in(scriptsDir() + "level" + std::to_string(level) + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string tempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mp_bench_XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Frame number of the last journal line (the virtual time covered / 30).
+int64_t lastFrame(const std::vector<std::string>& journal) {
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+        auto at = it->find("\"frame\":");
+        if (at != std::string::npos) return std::atoll(it->c_str() + at + 8);
+    }
+    return 0;
+}
+
+void BM_LevelPlaythrough(benchmark::State& state) {
+    const int level = int(state.range(0));
+    const std::string script = readScript(level);
+    if (script.empty()) {
+        state.SkipWithError("no playthrough script");
+        return;
+    }
+    HostOptions o;
+    o.headless = true;
+    o.quiet = true;
+    o.offline = true;
+    o.javaSide = "none";
+    o.drawEveryFrame = state.range(1) != 0;
+    o.startScreen = kStart;
+    o.scriptFile = scriptsDir() + "bench.txt";
+    double wall = 0, virtualSeconds = 0;
+    for (auto _ : state) {
+        o.writable = tempFolder();
+        auto t0 = std::chrono::steady_clock::now();
+        RunResult result = runScript(script, o);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (result.status != 0) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        virtualSeconds += double(lastFrame(result.journal)) * kFrameSeconds;
+        std::filesystem::remove_all(o.writable);
+    }
+    state.counters["virtual_s"] = virtualSeconds / double(state.iterations());
+    state.counters["speedup"] = wall > 0 ? virtualSeconds / wall : 0;
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_LevelPlaythrough)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->ArgNames({"level", "draw_every_frame"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A script target on a bare runtime (no GL, no journal) that times every frame.
+class TimedTarget : public ScriptTarget {
+public:
+    void runFrame() override {
+        engine::Runtime& rt = engine::runtime();
+        if (!rt.frameLoopRunning()) return;
+        if (JavaSide* side = javaSide()) side->update(rt.time());
+        sceneStarted_ = false;
+        const double t0 = threadCpuSeconds();
+        rt.frame(kFrameSeconds);
+        const double cost = threadCpuSeconds() - t0;
+        double& slot = sceneStarted_ ? busiestSceneFrame : busiestFrame;
+        slot = std::max(slot, cost);
+        total += cost;
+        ++frames;
+    }
+    void touch(engine::TouchPhase phase, engine::Vec2 design) override {
+        engine::Runtime& rt = engine::runtime();
+        rt.queueTouch(phase, 0, rt.view.designToScreen(design));
+    }
+    void key(engine::KeyCode key) override { engine::runtime().queueKey(key); }
+    void background() override { background_ = true; }
+    void foreground() override { background_ = false; }
+    bool inBackground() const override { return background_; }
+    void bridge(const std::string&) override {}
+    void setSetting(const std::string& key, const engine::Settings::Stored& value) override {
+        auto& s = engine::runtime().settings;
+        if (auto* b = std::get_if<bool>(&value)) s.setBool(key, *b);
+        else if (auto* i = std::get_if<int>(&value)) s.setInt(key, *i);
+        else s.setString(key, std::get<std::string>(value));
+    }
+    engine::Node* scene() override { return engine::runtime().stage.running(); }
+    bool screenshot(const std::string&, std::string& error) override {
+        error = "no screenshots here";
+        return false;
+    }
+    bool ended() const override { return false; }
+    void sceneStarted() { sceneStarted_ = true; }
+
+    double busiestFrame = 0, busiestSceneFrame = 0, total = 0;
+    int64_t frames = 0;
+
+private:
+    bool background_ = false;
+    bool sceneStarted_ = false;
+};
+
+void BM_LevelFrameCost(benchmark::State& state) {
+    const int level = int(state.range(0));
+    const std::string script = readScript(level);
+    if (script.empty()) {
+        state.SkipWithError("no playthrough script");
+        return;
+    }
+    double busiest = 0, busiestScene = 0, total = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const std::string writable = tempFolder();
+        engine::setLogEcho(false);
+        engine::createRuntime();
+        engine::Runtime& rt = engine::runtime();
+        rt.files.setResourceRoot(MP_CONTENT_DIR);
+        rt.files.setWritableFolder(writable);
+        rt.settings.open(rt.files.writableFolder() + "settings.json");
+        rt.audio.setBackend(engine::makeSilentAudio());
+        rt.setHttp(engine::makeOfflineHttpClient());
+        setJavaSide(makeJournalOnlyJavaSide());
+        TimedTarget target;
+        engine::trace::subscribe([&target](const engine::trace::Event& e) {
+            if (e.ev == "scene") target.sceneStarted();
+        });
+        AppDelegate delegate;
+        delegate.launched(kStart);
+        ScriptRunner runner(target);
+        ScriptRunner::Result result = runner.run(script, scriptsDir() + "bench.txt");
+        engine::trace::unsubscribe();
+        setJavaSide(nullptr);
+        rt.teardown();
+        engine::destroyRuntime();
+        engine::setLogEcho(true);
+        std::filesystem::remove_all(writable);
+        if (result == ScriptRunner::Result::Error) {
+            state.SkipWithError(runner.error().c_str());
+            return;
+        }
+        busiest = std::max(busiest, target.busiestFrame);
+        busiestScene = std::max(busiestScene, target.busiestSceneFrame);
+        total += target.total;
+        frames += target.frames;
+    }
+    state.counters["busiest_frame_ms"] = busiest * 1e3;
+    state.counters["busiest_scene_build_frame_ms"] = busiestScene * 1e3;
+    state.counters["mean_frame_us"] = frames ? total / double(frames) * 1e6 : 0;
+}
+BENCHMARK(BM_LevelFrameCost)
+    ->DenseRange(1, 3)
+    ->ArgName("level")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,121 @@
+#include "desktop/audio_sdl.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/log.h"
+
+namespace {
+
+constexpr int kChannels = 32;
+constexpr const char* kLogNoDevice = "audio device unavailable: %s";
+
+class SdlAudio : public engine::AudioBackend {
+public:
+    explicit SdlAudio(bool audible) : audible_(audible) {}
+
+    bool open() {
+        if (!audible_) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
+        sdlStarted_ = true;
+        Mix_Init(MIX_INIT_MP3);
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return fail();
+        mixerOpen_ = true;
+        Mix_AllocateChannels(kChannels);
+        owners_.assign(kChannels, 0);
+        return true;
+    }
+
+    ~SdlAudio() override {
+        if (mixerOpen_) {
+            Mix_HaltChannel(-1);
+            Mix_HaltMusic();
+            for (auto& [path, chunk] : chunks_) Mix_FreeChunk(chunk);
+            for (auto& [path, music] : music_) Mix_FreeMusic(music);
+            Mix_CloseAudio();
+        }
+        Mix_Quit();
+        if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool playMusic(const std::string& path, bool loop) override {
+        Mix_Music* music = loadMusic(path);
+        if (!music) return false;
+        if (audible_) Mix_PlayMusic(music, loop ? -1 : 1);
+        return true;
+    }
+    void stopMusic() override {
+        if (audible_) Mix_HaltMusic();
+    }
+    void setMusicVolume(float volume) override {
+        Mix_VolumeMusic(int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    }
+
+    bool playEffect(unsigned id, const std::string& path, bool loop, float /*pitch*/, float pan,
+                    float gain) override {
+        Mix_Chunk* chunk = loadChunk(path);
+        if (!chunk) return false;
+        if (!audible_) return true;
+        int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        if (channel < 0 || channel >= kChannels) return true;  // all channels busy: not heard
+        owners_[size_t(channel)] = id;
+        Mix_Volume(channel, int(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+        float p = std::clamp(pan, -1.0f, 1.0f);
+        Mix_SetPanning(channel, Uint8(std::lround(255 * std::min(1.0f, 1 - p))),
+                       Uint8(std::lround(255 * std::min(1.0f, 1 + p))));
+        return true;
+    }
+    void stopEffect(unsigned id) override {
+        for (size_t c = 0; c < owners_.size(); ++c)
+            if (owners_[c] == id) {
+                if (audible_) Mix_HaltChannel(int(c));
+                owners_[c] = 0;
+            }
+    }
+    void stopAllEffects() override {
+        if (audible_) Mix_HaltChannel(-1);
+        std::fill(owners_.begin(), owners_.end(), 0u);
+    }
+
+private:
+    bool fail() {
+        engine::logLine(kLogNoDevice, SDL_GetError());
+        return false;
+    }
+    // Decoded once per file; a file that fails is remembered as failing.
+    Mix_Chunk* loadChunk(const std::string& path) {
+        auto it = chunks_.find(path);
+        if (it != chunks_.end()) return it->second;
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        chunks_[path] = chunk;
+        return chunk;
+    }
+    Mix_Music* loadMusic(const std::string& path) {
+        auto it = music_.find(path);
+        if (it != music_.end()) return it->second;
+        Mix_Music* music = Mix_LoadMUS(path.c_str());
+        music_[path] = music;
+        return music;
+    }
+
+    bool audible_;
+    bool sdlStarted_ = false;
+    bool mixerOpen_ = false;
+    std::map<std::string, Mix_Chunk*> chunks_;
+    std::map<std::string, Mix_Music*> music_;
+    std::vector<unsigned> owners_;  // effect id playing on each channel
+};
+
+}  // namespace
+
+std::unique_ptr<engine::AudioBackend> makeSdlAudio(bool audible) {
+    auto audio = std::make_unique<SdlAudio>(audible);
+    if (!audio->open()) return nullptr;
+    return audio;
+}

@@ -1,0 +1,560 @@
+#include "desktop/host.h"
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "desktop/audio_sdl.h"
+#include "desktop/desktop_platform.h"
+#include "desktop/gl_context.h"
+#include "desktop/java_side_sim.h"
+#include "desktop/journal.h"
+#include "desktop/script_runner.h"
+#include "engine/base/log.h"
+#include "engine/render/capture.h"
+#include "engine/render/renderer_gles.h"
+#include "engine/runtime.h"
+#include "game/app/app_delegate.h"
+#include "game/app/screen_registry.h"
+#include "game/bridge/java_side.h"
+#include "game/bridge/ndk_helper.h"
+
+#ifndef MP_DEFAULT_RESOURCES
+#define MP_DEFAULT_RESOURCES "content"
+#endif
+#ifndef MP_DEFAULT_PROMO_SERVER
+#define MP_DEFAULT_PROMO_SERVER "http://127.0.0.1:8089"
+#endif
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 30;
+constexpr double kMaxWindowDelta = 0.25;  // a stalled window does not leap ahead
+constexpr const char* kSettingsFile = "settings.json";
+constexpr const char* kWindowTitle = "Mellowpine";
+constexpr int kStatusHostError = 1;
+constexpr int kStatusScriptError = 2;
+
+constexpr const char* kLogNoResources = "resource folder missing: %s";
+constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
+constexpr const char* kLogNoGl = "no GL context: running without a renderer";
+constexpr const char* kLogTouchInBackground = "touch dropped: app in background";
+constexpr const char* kLogKeyInBackground = "key dropped: app in background";
+
+const char kUsage[] =
+    "usage: mellowpine [options]\n"
+    "  (none)                 play in a window\n"
+    "  --headless             off-screen, virtual clock of 1/30 s per frame\n"
+    "  --window               with --script: play the script in a window at real speed\n"
+    "  --draw-every-frame     headless: draw every frame\n"
+    "  --script FILE          run the script commands of FILE, then exit\n"
+    "  --journal FILE         one JSON object per event and line ('-': standard output)\n"
+    "  --screen WxH           screen size in pixels (default 960x640)\n"
+    "  --resources DIR        content root (default: the build's content)\n"
+    "  --writable DIR         writable folder (default: $XDG_DATA_HOME/mellowpine)\n"
+    "  --promo-server URL     base address of the publisher's web server\n"
+    "  --net-latency S        headless: web answers arrive S virtual seconds later\n"
+    "  --seed N               seed of every random choice (default 1)\n"
+    "  --start SCREEN         start on the screen of that class name\n"
+    "  --java-side sim|none   simulated Java part (default) or journal only\n"
+    "  --banner-height PX     banner height the simulated Java part reports (default 100)\n"
+    "  --banner-delay S       seconds until the simulated banner answers (default 0.5)\n"
+    "  --interstitial-delay S seconds until the simulated interstitial closes (default 1)\n"
+    "  --offline              send no web request (they are journaled, never answered)\n"
+    "  --quiet                no log lines on standard error\n";
+
+std::string defaultWritableFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data == '/') return std::string(data) + "/mellowpine";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/share/mellowpine";
+    return "mellowpine-data";
+}
+
+bool parseDouble(const std::string& s, double lo, double hi, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || errno || *end || !std::isfinite(v) || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool parseLong(const std::string& s, long long lo, long long hi, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (s.empty() || errno || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// One run of the game: set-up, the loop the options ask for, full teardown.
+class HostRun : public ScriptTarget {
+public:
+    HostRun(const HostOptions& options, std::string* errorOut)
+        : o_(options), errorOut_(errorOut),
+          platform_(!options.headless, options.drawEveryFrame || !options.headless) {}
+    ~HostRun() override { teardown(); }
+
+    int execute();
+
+    // ScriptTarget
+    void runFrame() override;
+    void touch(engine::TouchPhase phase, engine::Vec2 design) override;
+    void key(engine::KeyCode key) override;
+    void background() override;
+    void foreground() override;
+    bool inBackground() const override { return background_; }
+    void bridge(const std::string& json) override { handleNativeCallText(json); }
+    void setSetting(const std::string& key, const engine::Settings::Stored& value) override;
+    engine::Node* scene() override { return engine::runtime().stage.running(); }
+    bool screenshot(const std::string& path, std::string& error) override;
+    bool ended() const override { return platform_.exitRequested() || windowClosed_; }
+
+private:
+    bool setUp();
+    bool openWindow();
+    void teardown();
+    void hostError(const std::string& text);
+    int endStatus() const { return platform_.exitRequested() ? platform_.exitStatus() : 0; }
+    void pumpWindowEvents();
+    void present();
+    void paceToRealTime();
+    void windowLoop();
+
+    HostOptions o_;
+    std::string* errorOut_;
+    Journal journal_;
+    DesktopPlatform platform_;
+    AppDelegate delegate_;
+    SDL_Window* window_ = nullptr;
+    bool sdlVideo_ = false;
+    std::unique_ptr<GlContext> gl_;
+    std::unique_ptr<engine::Renderer> renderer_;
+    bool background_ = false;
+    bool windowClosed_ = false;
+    bool mouseDown_ = false;
+    bool tornDown_ = false;
+    Uint64 nextFrameAt_ = 0;
+};
+
+void HostRun::hostError(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (errorOut_ && errorOut_->empty()) *errorOut_ = text;
+}
+
+bool HostRun::openWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        hostError(std::string("cannot open a window: ") + SDL_GetError());
+        return false;
+    }
+    sdlVideo_ = true;
+    requestWindowGlAttributes();
+    window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o_.screenWidth, o_.screenHeight,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window_) {
+        hostError(std::string("cannot open a window: ") + SDL_GetError());
+        return false;
+    }
+    gl_ = createWindowGl(window_);
+    if (!gl_) {
+        hostError("cannot create the window's GL context");
+        return false;
+    }
+    return true;
+}
+
+bool HostRun::setUp() {
+    engine::setLogEcho(!o_.quiet);
+    engine::createRuntime();
+    engine::Runtime& rt = engine::runtime();
+
+    if (!journal_.open(o_.journalFile)) {
+        hostError("cannot write the journal " + o_.journalFile);
+        return false;
+    }
+    journal_.captureInto(o_.journalLines);
+    journal_.start();
+
+    std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
+    if (!std::filesystem::is_directory(resources)) engine::logLine(kLogNoResources, resources.c_str());
+    rt.files.setResourceRoot(resources);
+    std::string writable = o_.writable.empty() ? defaultWritableFolder() : o_.writable;
+    if (!engine::makeDirectories(writable)) engine::logLine(kLogNoWritable, writable.c_str());
+    rt.files.setWritableFolder(writable);
+    rt.settings.open(rt.files.writableFolder() + kSettingsFile);
+    rt.random.reseed(o_.seed);
+    rt.particleRandom.reseed(o_.seed + 1);
+    rt.view.setScreenSize(engine::Size(float(o_.screenWidth), float(o_.screenHeight)));
+    rt.setPlatform(&platform_);
+    engine::setServerBase(o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer);
+
+    // The GL context comes before anything that may make textures.
+    if (!o_.headless) {
+        if (!openWindow()) return false;
+    } else {
+        gl_ = createHeadlessGl(o_.screenWidth, o_.screenHeight);
+        if (!gl_) engine::logLine(kLogNoGl);
+    }
+    if (gl_) {
+        renderer_ = engine::createGlesRenderer();
+        rt.setRenderer(renderer_.get());
+    }
+
+    std::unique_ptr<engine::AudioBackend> audio = makeSdlAudio(!o_.headless);
+    rt.audio.setBackend(audio ? std::move(audio) : engine::makeSilentAudio());
+
+    if (o_.offline) {
+        rt.setHttp(engine::makeOfflineHttpClient());
+    } else {
+        engine::NetOptions net;
+        net.lockstep = o_.headless;
+        net.latencyFrames = std::max(1, int(std::lround(o_.netLatency / kFrameSeconds)));
+        rt.setHttp(engine::makeCurlHttpClient(net));
+        rt.setDownloader(engine::makeCurlDownloader(net));
+    }
+
+    if (o_.javaSide == "none")
+        setJavaSide(makeJournalOnlyJavaSide());
+    else
+        setJavaSide(makeSimulatedJavaSide(o_.bannerHeight, o_.bannerDelay, o_.interstitialDelay));
+
+    delegate_.launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
+    if (!o_.startScreen.empty() && !screens::exists(o_.startScreen)) {
+        hostError("unknown start screen " + o_.startScreen);
+        return false;
+    }
+    return true;
+}
+
+void HostRun::teardown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    journal_.stop();
+    setJavaSide(nullptr);
+    if (engine::hasRuntime()) {
+        engine::Runtime& rt = engine::runtime();
+        rt.teardown();  // scenes and textures go while the GL context still exists
+        rt.setRenderer(nullptr);
+        renderer_.reset();
+        rt.setPlatform(nullptr);
+        engine::destroyRuntime();
+    }
+    renderer_.reset();
+    gl_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdlVideo_ = false;
+    engine::setLogEcho(true);
+}
+
+void HostRun::runFrame() {
+    engine::Runtime& rt = engine::runtime();
+    if (window_) pumpWindowEvents();
+    if (!rt.frameLoopRunning() || ended()) return;
+    if (JavaSide* side = javaSide()) side->update(rt.time());
+    rt.frame(kFrameSeconds);
+    if (window_) {
+        present();
+        paceToRealTime();
+    }
+}
+
+void HostRun::touch(engine::TouchPhase phase, engine::Vec2 design) {
+    if (background_) {
+        engine::logLine(kLogTouchInBackground);
+        return;
+    }
+    engine::Runtime& rt = engine::runtime();
+    rt.queueTouch(phase, 0, rt.view.designToScreen(design));
+}
+
+void HostRun::key(engine::KeyCode key) {
+    if (background_) {
+        engine::logLine(kLogKeyInBackground);
+        return;
+    }
+    engine::runtime().queueKey(key);
+}
+
+void HostRun::background() {
+    background_ = true;
+    delegate_.enteredBackground();
+}
+
+void HostRun::foreground() {
+    background_ = false;
+    delegate_.enteringForeground();
+}
+
+void HostRun::setSetting(const std::string& key, const engine::Settings::Stored& value) {
+    engine::Settings& s = engine::runtime().settings;
+    if (const bool* b = std::get_if<bool>(&value))
+        s.setBool(key, *b);
+    else if (const int* i = std::get_if<int>(&value))
+        s.setInt(key, *i);
+    else
+        s.setString(key, std::get<std::string>(value));
+}
+
+bool HostRun::screenshot(const std::string& path, std::string& error) {
+    if (!renderer_) {
+        error = "no renderer";
+        return false;
+    }
+    engine::runtime().drawNow();
+    if (!engine::writeScreenshotPng(path, o_.screenWidth, o_.screenHeight)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void HostRun::present() {
+    if (!gl_) return;
+    if (!renderer_) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gl_->present();
+}
+
+void HostRun::paceToRealTime() {
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 now = SDL_GetPerformanceCounter();
+    Uint64 step = Uint64(double(freq) * kFrameSeconds);
+    if (nextFrameAt_ == 0 || now > nextFrameAt_ + freq) nextFrameAt_ = now;
+    nextFrameAt_ += step;
+    if (nextFrameAt_ > now) SDL_Delay(Uint32((nextFrameAt_ - now) * 1000 / freq));
+}
+
+void HostRun::pumpWindowEvents() {
+    engine::Runtime& rt = engine::runtime();
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    auto pixels = [&](int x, int y) {
+        return engine::Vec2(float(x) * float(o_.screenWidth) / float(std::max(1, winW)),
+                            float(y) * float(o_.screenHeight) / float(std::max(1, winH)));
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: windowClosed_ = true; break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !background_) {
+                    mouseDown_ = true;
+                    rt.queueTouch(engine::TouchPhase::Began, 0, pixels(e.button.x, e.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) rt.queueTouch(engine::TouchPhase::Moved, 0, pixels(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    rt.queueTouch(engine::TouchPhase::Ended, 0, pixels(e.button.x, e.button.y));
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat || background_) break;
+                if (e.key.keysym.sym == SDLK_ESCAPE) rt.queueKey(engine::KeyCode::Escape);
+                else if (e.key.keysym.sym == SDLK_BACKSPACE) rt.queueKey(engine::KeyCode::Backspace);
+                else if (e.key.keysym.sym == SDLK_AC_BACK) rt.queueKey(engine::KeyCode::Back);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
+                    if (mouseDown_) rt.queueTouch(engine::TouchPhase::Cancelled, 0, {0, 0});
+                    mouseDown_ = false;
+                    background();
+                } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                            e.window.event == SDL_WINDOWEVENT_SHOWN) && background_) {
+                    foreground();
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+void HostRun::windowLoop() {
+    engine::Runtime& rt = engine::runtime();
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!ended()) {
+        pumpWindowEvents();
+        if (ended()) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = std::min(kMaxWindowDelta, double(now - last) / double(freq));
+        last = now;
+        if (!rt.frameLoopRunning()) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        if (JavaSide* side = javaSide()) side->update(rt.time());
+        rt.frame(dt);
+        present();
+        paceToRealTime();
+    }
+}
+
+int HostRun::execute() {
+    if (!setUp()) return kStatusHostError;
+    int status = 0;
+    bool scripted = !o_.scriptFile.empty() || !o_.scriptText.empty();
+    if (scripted) {
+        std::string text = o_.scriptText;
+        std::string name = o_.scriptFile.empty() ? "script" : o_.scriptFile;
+        if (text.empty()) {
+            std::optional<std::string> file = engine::readFile(o_.scriptFile);
+            if (!file) {
+                hostError("cannot read the script " + o_.scriptFile);
+                return kStatusHostError;
+            }
+            text = *file;
+        }
+        ScriptRunner runner(*this);
+        ScriptRunner::Result result = runner.run(text, name);
+        if (result == ScriptRunner::Result::Error) {
+            hostError(runner.error());
+            status = kStatusScriptError;
+        } else {
+            status = endStatus();
+        }
+    } else if (o_.headless) {
+        // Runs until the game ends the process.
+        while (!ended() && engine::runtime().frameLoopRunning()) runFrame();
+        status = endStatus();
+    } else {
+        windowLoop();
+        status = endStatus();
+    }
+    if (o_.atEnd) o_.atEnd();
+    teardown();
+    return status;
+}
+
+}  // namespace
+
+const char* hostUsage() { return kUsage; }
+
+bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        auto needValue = [&]() {
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        auto badValue = [&]() {
+            error = "bad value for " + name + ": " + value;
+            return false;
+        };
+        long long n = 0;
+        double d = 0;
+        if (name == "--headless") o.headless = true;
+        else if (name == "--window") o.window = true;
+        else if (name == "--draw-every-frame") o.drawEveryFrame = true;
+        else if (name == "--offline") o.offline = true;
+        else if (name == "--quiet") o.quiet = true;
+        else if (name == "--help" || name == "-h") o.help = true;
+        else if (name == "--script") { if (!needValue()) return false; o.scriptFile = value; }
+        else if (name == "--journal") { if (!needValue()) return false; o.journalFile = value; }
+        else if (name == "--resources") { if (!needValue()) return false; o.resources = value; }
+        else if (name == "--writable") { if (!needValue()) return false; o.writable = value; }
+        else if (name == "--promo-server") { if (!needValue()) return false; o.promoServer = value; }
+        else if (name == "--start") { if (!needValue()) return false; o.startScreen = value; }
+        else if (name == "--screen") {
+            if (!needValue()) return false;
+            int w = 0, h = 0;
+            char extra = 0;
+            if (std::sscanf(value.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 ||
+                w > 8192 || h > 8192)
+                return badValue();
+            o.screenWidth = w;
+            o.screenHeight = h;
+        } else if (name == "--net-latency") {
+            if (!needValue()) return false;
+            if (!parseDouble(value, 0, 3600, d)) return badValue();
+            o.netLatency = d;
+        } else if (name == "--seed") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
+            o.seed = uint64_t(n);
+        } else if (name == "--java-side") {
+            if (!needValue()) return false;
+            if (value != "sim" && value != "none") return badValue();
+            o.javaSide = value;
+        } else if (name == "--banner-height") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, 4096, n)) return badValue();
+            o.bannerHeight = int(n);
+        } else if (name == "--banner-delay" || name == "--interstitial-delay") {
+            if (!needValue()) return false;
+            if (!parseDouble(value, 0, 3600, d)) return badValue();
+            (name == "--banner-delay" ? o.bannerDelay : o.interstitialDelay) = d;
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    // A script runs headless unless --window asks to watch it.
+    if (!o.scriptFile.empty() && !o.window) o.headless = true;
+    if (o.window) o.headless = false;
+    return true;
+}
+
+int runHost(const HostOptions& options) {
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    HostRun run(options, nullptr);
+    return run.execute();
+}
+
+RunResult runScript(const std::string& scriptText, HostOptions options) {
+    RunResult result;
+    options.headless = true;
+    options.window = false;
+    options.scriptText = scriptText.empty() ? std::string("\n") : scriptText;
+    options.quiet = true;
+    options.journalLines = &result.journal;
+    // A run without a writable folder gets a fresh one, so runs repeat exactly.
+    std::string temporary;
+    if (options.writable.empty()) {
+        char pattern[] = "/tmp/mellowpine_run_XXXXXX";
+        if (const char* made = mkdtemp(pattern)) temporary = options.writable = made;
+    }
+    {
+        HostRun run(options, &result.error);
+        result.status = run.execute();
+    }
+    if (!temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporary, ignored);
+    }
+    return result;
+}

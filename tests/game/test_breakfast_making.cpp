@@ -1,0 +1,178 @@
+// Level 1 played through by its QA script: every step's sounds and animations
+// at their times, the level-up popup for level 1, then next into level 2.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/levels/breakfast_making.h"
+#include "game/menus/level_up.h"
+#include "level_play.h"
+
+using levelplay::frameAfter;
+using levelplay::hasAt;
+
+namespace {
+
+constexpr const char* kMain = "BreakFastMaking.csb";
+constexpr const char* kJuice = "BreakFastJuice.csb";
+constexpr const char* kEating = "BreakFastEating.csb";
+constexpr const char* kGirl2 = "BreakFastGirl2.csb";
+constexpr const char* kPopUp = "BreakFastPopUp.csb";
+
+// What follows one step, in seconds after the step's own animation started.
+struct Follow {
+    double at;
+    const char* ev;    // "effect", "anim" or "effects_stopped"
+    const char* file;  // sound, or timeline file of the animation
+    const char* name;  // animation name (anim only)
+    bool loop = false;
+};
+
+struct Step {
+    const char* file;  // the step's own animation: where its sequence starts
+    const char* anim;
+    std::vector<Follow> follows;
+};
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> table = {
+        {kMain, "ItemWorking1",
+         {{0.5, "effect", "sounds/oil-drop.mp3", "", true},
+          {2, "effects_stopped", "", ""},
+          {3, "anim", kMain, "ItemAni2", true}}},
+        {kMain, "ItemWorking2",
+         {{0.6666, "effect", "sounds/egg-crack.mp3", ""},
+          {1.3332, "effects_stopped", "", ""},
+          {1.3332, "effect", "sounds/eggdropselection.mp3", ""},
+          {2.6665, "effect", "sounds/egg-cracking.mp3", ""}}},
+        {kMain, "OvenWorking",
+         {{0, "effect", "sounds/stove-1.mp3", "", true},
+          {3.8888, "effects_stopped", "", ""},
+          {4.8888, "effect", "sounds/egg-done.mp3", ""},
+          {4.8888, "anim", kGirl2, "Ani"},
+          {10.8888, "anim", kMain, "ItemBack"}}},
+        {kMain, "SliceMoveonPlate",
+         {{0.5, "effect", "sounds/oil-drop.mp3", ""},
+          {2, "effect", "sounds/toasts-in-toasterstr.mp3", ""},
+          {2, "anim", kMain, "ItemAni5", true}}},
+        {kMain, "SliceDropInMachine1",
+         {{0, "effect", "sounds/put-in-maker.mp3", ""}, {1, "anim", kMain, "ItemAni6", true}}},
+        {kMain, "SliceDropInMachine2", {{0, "effect", "sounds/put-in-maker.mp3", ""}}},
+        {kMain, "TosterMachineWorking",
+         {{0, "effect", "sounds/toast-maker.mp3", "", true},
+          {3, "effects_stopped", "", ""},
+          {4, "anim", kGirl2, "Ani"}}},
+        {kMain, "SliceMoveonPlateAgain",
+         {{0.5, "effect", "sounds/oil-drop.mp3", ""},
+          {2, "anim", kMain, "RemoveToster"},
+          {6, "anim", kMain, "juiceBgComing"},
+          {8.5, "effect", "sounds/milk-add.mp3", ""},
+          {8.5, "anim", kJuice, "itemAni0", true}}},
+        {kJuice, "milkDrop",
+         {{0.5, "effect", "sounds/pouring-liquid.mp3", "", true},
+          {2.5, "effects_stopped", "", ""},
+          {5.5, "effect", "sounds/suger-added.mp3", ""},
+          {5.5, "anim", kJuice, "itemAni1", true}}},
+        {kJuice, "sugarDrop",
+         {{0.5, "effect", "sounds/put-in-maker.mp3", "", true},
+          {5.5, "effect", "sounds/apple-added.mp3", ""},
+          {5.5, "anim", kJuice, "itemAni2", true}}},
+        {kJuice, "itemDrop2",
+         {{0, "effect", "sounds/fruits-added.mp3", ""}, {1, "anim", kJuice, "itemAni3", true}}},
+        {kJuice, "itemDrop3", {{1, "anim", kJuice, "itemAni4", true}}},
+        {kJuice, "itemDrop4", {{1, "anim", kJuice, "itemAni5", true}}},
+        {kJuice, "itemDrop5", {{1, "anim", kJuice, "itemAni6", true}}},
+        {kJuice, "itemDrop6",
+         {{0, "effect", "sounds/fruits-added.mp3", ""},
+          {3, "effect", "sounds/when-all-fruits-done.mp3", ""}}},
+        {kJuice, "MachineWorking",
+         {{0, "effect", "sounds/grander.mp3", "", true},
+          {3, "effects_stopped", "", ""},
+          {4, "anim", kGirl2, "Ani"}}},
+        {kJuice, "JuiceMoveOnGlass",
+         {{0, "effect", "sounds/pouring-liquid.mp3", "", true},
+          {3, "effect", "sounds/when-shake-glass-done.mp3", ""},
+          {6, "anim", kMain, "juiceBgOut"},
+          {8, "anim", kEating, "ItemComing"},
+          {10, "anim", kEating, "itemAni1", true}}},
+        {kEating, "eat1",
+         {{0.5, "effect", "sounds/girl-eating.mp3", ""}, {1.5, "anim", kEating, "itemAni2", true}}},
+        {kEating, "eat2",
+         {{0.5, "effect", "sounds/drinkjuice.mp3", ""},
+          {2.5, "effects_stopped", "", ""},
+          {4.5, "anim", "levelUpMenu.csb", "enter"}}},
+    };
+    return table;
+}
+
+std::map<std::string, std::string> fieldsOf(const Follow& f) {
+    const std::string ev = f.ev;
+    if (ev == "effect") return {{"file", f.file}, {"loop", f.loop ? "true" : "false"}};
+    if (ev == "anim") return {{"file", f.file}, {"name", f.name}, {"loop", f.loop ? "true" : "false"}};
+    return {};
+}
+
+}  // namespace
+
+TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
+    int popupLevel = 0, popups = 0;
+    frames::Run run = levelplay::play(levelplay::readScript("level1.txt"), {.atEnd = [&] {
+        auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
+        if (!level) return;
+        for (const auto& child : level->children())
+            if (auto* popup = dynamic_cast<LevelUp*>(child.get())) {
+                ++popups;
+                popupLevel = popup->levelNumber;
+            }
+    }});
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    for (const auto& missing : run.all("missing"))  // the loading screen's pictures are not ours
+        EXPECT_EQ(missing["name"].rfind("Adloading/", 0), 0u) << missing["name"];
+
+    // The intro, timed from the end of the enter transition.
+    const auto ready = run.first("ready", {{"screen", "GamePlaySceneBreakFastMaking"}});
+    ASSERT_GE(ready.frame, 0);
+    const int64_t r = ready.frame;
+    EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/Breakfaststart.mp3"}}, r));
+    EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/popup-come.mp3"}}, frameAfter(r, 3)));
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "PopUpCome"}}, frameAfter(r, 3)));
+    EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/breakfastmaking/popup.mp3"}}, frameAfter(r, 4)));
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", kPopUp}, {"name", "lipAni"}, {"loop", "true"}},
+                      frameAfter(r, 4)));
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "PopUpOut"}}, frameAfter(r, 9)));
+    EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/oilstr.mp3"}}, frameAfter(r, 10.3333)));
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "ItemAni1"}, {"loop", "true"}},
+                      frameAfter(r, 10.3333)));
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", "BreakFastGirl1.csb"}, {"name", "Breath"}},
+                      frameAfter(r, 0.5)));
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", "BreakFastGirl1.csb"}, {"name", "EatBread"}},
+                      frameAfter(r, 2.5)));
+
+    // Every step in order, each followed by its sequence at its times.
+    int64_t previous = r;
+    for (const Step& step : steps()) {
+        SCOPED_TRACE(step.anim);
+        const auto started = run.all("anim", {{"file", step.file}, {"name", step.anim}});
+        ASSERT_EQ(started.size(), 1u) << "the step ran " << started.size() << " times";
+        const int64_t s = started.front().frame;
+        EXPECT_GT(s, previous);
+        previous = s;
+        for (const Follow& f : step.follows)
+            EXPECT_TRUE(hasAt(run, f.ev, fieldsOf(f), frameAfter(s, f.at)))
+                << f.ev << " " << f.file << " " << f.name << " at +" << f.at << " s";
+    }
+
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(popupLevel, 1);
+    EXPECT_EQ(run.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
+}
+
+TEST(BreakfastMaking, NextInThePopupStartsLevelTwo) {
+    frames::Run run = levelplay::play(levelplay::readScript("level1.txt") + "tap-node next\nwait 1\n");
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    const auto popup = run.first("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
+    ASSERT_GE(popup.frame, 0);
+    const auto next = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
+    EXPECT_GT(next.frame, popup.frame);
+    EXPECT_GE(run.first("ready", {{"screen", "GamePlaySceneKitchenCleaning"}}).frame, next.frame + 15);
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "desktop/host.h"
+#include "desktop/journal.h"
+#include "engine/base/object.h"
+#include "engine/base/trace.h"
+
+using engine::trace::Event;
+
+namespace {
+
+TEST(JournalFormat, OneObjectPerLineWithTimeFrameAndEventFirst) {
+    const struct {
+        Event event;
+        int64_t frame;
+        const char* line;
+    } cases[] = {
+        {{"setting", {{"key", std::string("touchState")}, {"type", std::string("bool")}, {"value", true}}},
+         0,
+         R"({"t":0.0000,"frame":0,"ev":"setting","key":"touchState","type":"bool","value":true})"},
+        {{"effect", {{"file", std::string("sounds/a.mp3")}, {"loop", false}, {"id", int64_t(7)}}},
+         1, R"({"t":0.0333,"frame":1,"ev":"effect","file":"sounds/a.mp3","loop":false,"id":7})"},
+        {{"music", {{"volume", 1.0}, {"x", 0.25}, {"y", 1e-7}}},
+         45, R"({"t":1.5000,"frame":45,"ev":"music","volume":1.0,"x":0.25,"y":1e-07})"},
+        {{"texture", {{"texture", nullptr}}}, 30000, R"({"t":1000.0000,"frame":30000,"ev":"texture","texture":null})"},
+        {{"effects_stopped", {}}, 2, R"({"t":0.0667,"frame":2,"ev":"effects_stopped"})"},
+        {{"log", {{"text", std::string("a \"q\" \\ \n\t\x01 \xc3\xa9")}}},
+         0, R"({"t":0.0000,"frame":0,"ev":"log","text":"a \"q\" \\ \n\t\u0001 )"
+            "\xc3\xa9\"}"},
+        // Bytes that are not UTF-8 never make the line unreadable.
+        {{"bridge_in", {{"json", std::string("\xff{\xc3")}}},
+         0, "{\"t\":0.0000,\"frame\":0,\"ev\":\"bridge_in\",\"json\":\"\xEF\xBF\xBD{\xEF\xBF\xBD\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Journal::format(c.event, c.frame), c.line);
+    }
+}
+
+bool has(const std::vector<std::string>& journal, const std::string& part) {
+    for (const auto& line : journal)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(HostInProcess, ConsecutiveRunsGiveIdenticalJournalsAndLeaveNothingBehind) {
+    const char* script = "wait 0.5\ntap 480 320\nset adData int 9\necho mid\nwait 1\n";
+    int liveBefore = engine::Object::liveCount();
+    RunResult first = runScript(script);
+    EXPECT_EQ(engine::Object::liveCount(), liveBefore);
+    RunResult second = runScript(script);
+    EXPECT_EQ(first.status, 0) << first.error;
+    EXPECT_EQ(first.journal, second.journal);
+    EXPECT_TRUE(has(first.journal, R"("ev":"scene","screen":"Policy","fade":0.0)"));
+    EXPECT_TRUE(has(first.journal, R"({"t":0.5667,"frame":17,"ev":"setting","key":"adData")"));
+    EXPECT_TRUE(has(first.journal, R"("ev":"mark","text":"mid")"));
+    EXPECT_FALSE(engine::trace::enabled());
+}
+
+TEST(HostInProcess, ScriptErrorStopsWithStatusAndLine) {
+    RunResult r = runScript("wait 0.1\nbogus 1\necho never\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.error, "script error: script:2: unknown command bogus: bogus 1");
+    EXPECT_FALSE(has(r.journal, "never"));
+}
+
+TEST(HostInProcess, BackgroundStopsTimeAndDropsTouches) {
+    RunResult r = runScript("wait 0.1\nbackground\nwait 5\ntap 100 100\nforeground\necho back\n");
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"frame_loop","running":false})"));
+    EXPECT_TRUE(has(r.journal, R"("frame":3,"ev":"log","text":"touch dropped: app in background")"));
+    EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"mark","text":"back"})"));
+}
+
+TEST(HostOptionsParse, OptionsAndErrors) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parseHostOptions({"--script", "s.txt", "--screen", "1280x720", "--seed=7",
+                                  "--java-side", "none", "--net-latency", "0.5"},
+                                 o, error))
+        << error;
+    EXPECT_TRUE(o.headless);  // a script runs headless unless --window
+    EXPECT_EQ(o.screenWidth, 1280);
+    EXPECT_EQ(o.screenHeight, 720);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.javaSide, "none");
+    EXPECT_DOUBLE_EQ(o.netLatency, 0.5);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--screen", "big"}, {"--screen", "10x10"}, {"--seed", "-1"}, {"--java-side", "real"},
+        {"--script"},        {"--frobnicate"},      {"--net-latency", "x"},
+    };
+    for (const auto& args : bad) {
+        HostOptions other;
+        EXPECT_FALSE(parseHostOptions(args, other, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
