@@ -23,7 +23,7 @@ extern "C" jint JNI_OnLoad(JavaVM* vm, void* reserved);
 namespace {
 
 const std::string kIncoming =
-    R"({"calling_method_name":"probe","calling_method_params":{"bundleid":"loadADMob","level":"3","flag":true}})";
+    R"({"calling_method_name":"probe","calling_method_params":{"placement":"loadADMob","level":"3","flag":true}})";
 
 class Target : public engine::Node {
 public:
@@ -70,7 +70,8 @@ void BM_IncomingToSelector(benchmark::State& state) {
         handleNativeCallText(kIncoming);
         scheduler.update(1.0 / 30, ++frame);
     }
-    if (world.target->calls != int64_t(state.iterations())) state.SkipWithError("selector not called every time");
+    if (world.target->calls != int64_t(state.iterations()))
+        state.SkipWithError(("selector called " + std::to_string(world.target->calls) + " times").c_str());
 }
 BENCHMARK(BM_IncomingToSelector);
 

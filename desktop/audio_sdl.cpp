@@ -25,7 +25,8 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
         sdlStarted_ = true;
         Mix_Init(MIX_INIT_MP3);
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return fail();
+        // Headless, a small buffer keeps the silent device quick to close.
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, audible_ ? 1024 : 256) != 0) return fail();
         mixerOpen_ = true;
         Mix_AllocateChannels(kChannels);
         owners_.assign(kChannels, 0);

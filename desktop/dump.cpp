@@ -18,7 +18,9 @@ json_t* text(const std::string& s) {
     return j ? j : json_string("?");
 }
 
-json_t* pair(double a, double b) { return json_pack("[ff]", a, b); }
+json_t* pair(double a, double b) {
+    return json_pack("[ff]", a, b);
+}
 
 json_t* describe(engine::Node* node, int depth) {
     json_t* o = json_object();
@@ -32,13 +34,15 @@ json_t* describe(engine::Node* node, int depth) {
     json_object_set_new(o, "anchor", pair(node->anchor().x, node->anchor().y));
     json_object_set_new(o, "z", json_integer(node->z()));
     engine::Rect box = node->worldBox();
-    json_object_set_new(o, "box", json_pack("[ffff]", double(box.origin.x), double(box.origin.y),
-                                            double(box.size.width), double(box.size.height)));
+    json_object_set_new(o, "box",
+                        json_pack("[ffff]", double(box.origin.x), double(box.origin.y),
+                                  double(box.size.width), double(box.size.height)));
     std::string texture = node->textureFile();
     json_object_set_new(o, "texture", texture.empty() ? json_null() : text(texture));
     json_t* children = json_array();
     if (depth < kMaxDepth)
-        for (const auto& child : node->children()) json_array_append_new(children, describe(child.get(), depth + 1));
+        for (const auto& child : node->children())
+            json_array_append_new(children, describe(child.get(), depth + 1));
     json_object_set_new(o, "children", children);
     return o;
 }

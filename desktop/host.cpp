@@ -102,7 +102,8 @@ bool parseLong(const std::string& s, long long lo, long long hi, long long& out)
 class HostRun : public ScriptTarget {
 public:
     HostRun(const HostOptions& options, std::string* errorOut)
-        : o_(options), errorOut_(errorOut),
+        : o_(options),
+          errorOut_(errorOut),
           platform_(!options.headless, options.drawEveryFrame || !options.headless) {}
     ~HostRun() override { teardown(); }
 
@@ -160,9 +161,9 @@ bool HostRun::openWindow() {
     }
     sdlVideo_ = true;
     requestWindowGlAttributes();
-    window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               o_.screenWidth, o_.screenHeight,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    window_ =
+        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         o_.screenWidth, o_.screenHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window_) {
         hostError(std::string("cannot open a window: ") + SDL_GetError());
         return false;
@@ -188,7 +189,8 @@ bool HostRun::setUp() {
     journal_.start();
 
     std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
-    if (!std::filesystem::is_directory(resources)) engine::logLine(kLogNoResources, resources.c_str());
+    if (!std::filesystem::is_directory(resources))
+        engine::logLine(kLogNoResources, resources.c_str());
     rt.files.setResourceRoot(resources);
     std::string writable = o_.writable.empty() ? defaultWritableFolder() : o_.writable;
     if (!engine::makeDirectories(writable)) engine::logLine(kLogNoWritable, writable.c_str());
@@ -351,7 +353,9 @@ void HostRun::pumpWindowEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: windowClosed_ = true; break;
+            case SDL_QUIT:
+                windowClosed_ = true;
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && !background_) {
                     mouseDown_ = true;
@@ -359,7 +363,8 @@ void HostRun::pumpWindowEvents() {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (mouseDown_) rt.queueTouch(engine::TouchPhase::Moved, 0, pixels(e.motion.x, e.motion.y));
+                if (mouseDown_)
+                    rt.queueTouch(engine::TouchPhase::Moved, 0, pixels(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
@@ -369,9 +374,12 @@ void HostRun::pumpWindowEvents() {
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat || background_) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE) rt.queueKey(engine::KeyCode::Escape);
-                else if (e.key.keysym.sym == SDLK_BACKSPACE) rt.queueKey(engine::KeyCode::Backspace);
-                else if (e.key.keysym.sym == SDLK_AC_BACK) rt.queueKey(engine::KeyCode::Back);
+                if (e.key.keysym.sym == SDLK_ESCAPE)
+                    rt.queueKey(engine::KeyCode::Escape);
+                else if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    rt.queueKey(engine::KeyCode::Backspace);
+                else if (e.key.keysym.sym == SDLK_AC_BACK)
+                    rt.queueKey(engine::KeyCode::Back);
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
@@ -379,11 +387,13 @@ void HostRun::pumpWindowEvents() {
                     mouseDown_ = false;
                     background();
                 } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
-                            e.window.event == SDL_WINDOWEVENT_SHOWN) && background_) {
+                            e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                           background_) {
                     foreground();
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -447,7 +457,9 @@ int HostRun::execute() {
 
 }  // namespace
 
-const char* hostUsage() { return kUsage; }
+const char* hostUsage() {
+    return kUsage;
+}
 
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -474,19 +486,37 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
         };
         long long n = 0;
         double d = 0;
-        if (name == "--headless") o.headless = true;
-        else if (name == "--window") o.window = true;
-        else if (name == "--draw-every-frame") o.drawEveryFrame = true;
-        else if (name == "--offline") o.offline = true;
-        else if (name == "--quiet") o.quiet = true;
-        else if (name == "--help" || name == "-h") o.help = true;
-        else if (name == "--script") { if (!needValue()) return false; o.scriptFile = value; }
-        else if (name == "--journal") { if (!needValue()) return false; o.journalFile = value; }
-        else if (name == "--resources") { if (!needValue()) return false; o.resources = value; }
-        else if (name == "--writable") { if (!needValue()) return false; o.writable = value; }
-        else if (name == "--promo-server") { if (!needValue()) return false; o.promoServer = value; }
-        else if (name == "--start") { if (!needValue()) return false; o.startScreen = value; }
-        else if (name == "--screen") {
+        if (name == "--headless")
+            o.headless = true;
+        else if (name == "--window")
+            o.window = true;
+        else if (name == "--draw-every-frame")
+            o.drawEveryFrame = true;
+        else if (name == "--offline")
+            o.offline = true;
+        else if (name == "--quiet")
+            o.quiet = true;
+        else if (name == "--help" || name == "-h")
+            o.help = true;
+        else if (name == "--script") {
+            if (!needValue()) return false;
+            o.scriptFile = value;
+        } else if (name == "--journal") {
+            if (!needValue()) return false;
+            o.journalFile = value;
+        } else if (name == "--resources") {
+            if (!needValue()) return false;
+            o.resources = value;
+        } else if (name == "--writable") {
+            if (!needValue()) return false;
+            o.writable = value;
+        } else if (name == "--promo-server") {
+            if (!needValue()) return false;
+            o.promoServer = value;
+        } else if (name == "--start") {
+            if (!needValue()) return false;
+            o.startScreen = value;
+        } else if (name == "--screen") {
             if (!needValue()) return false;
             int w = 0, h = 0;
             char extra = 0;

@@ -10,27 +10,27 @@
 #include <vector>
 
 struct HostOptions {
-    bool headless = false;         // virtual clock, off-screen GL
-    bool window = false;           // --window: play the script in a window at real speed
-    bool drawEveryFrame = false;   // headless: draw every frame as the window would
-    std::string scriptFile;        // --script
-    std::string scriptText;        // in-process: the script itself (scriptFile is then its name)
-    std::string journalFile;       // "" none, "-" standard output
+    bool headless = false;        // virtual clock, off-screen GL
+    bool window = false;          // --window: play the script in a window at real speed
+    bool drawEveryFrame = false;  // headless: draw every frame as the window would
+    std::string scriptFile;       // --script
+    std::string scriptText;       // in-process: the script itself (scriptFile is then its name)
+    std::string journalFile;      // "" none, "-" standard output
     int screenWidth = 960;
     int screenHeight = 640;
-    std::string resources;         // "" = the build's content
-    std::string writable;          // "" = $XDG_DATA_HOME/mellowpine (or ~/.local/share/mellowpine)
-    std::string promoServer;       // "" = the build's setting
-    double netLatency = 0;         // headless: seconds until a web answer is delivered
+    std::string resources;    // "" = the build's content
+    std::string writable;     // "" = $XDG_DATA_HOME/mellowpine (or ~/.local/share/mellowpine)
+    std::string promoServer;  // "" = the build's setting
+    double netLatency = 0;    // headless: seconds until a web answer is delivered
     uint64_t seed = 1;
-    std::string startScreen;       // --start: a screen's class name
-    std::string javaSide = "sim";  // "sim" or "none"
-    int bannerHeight = 100;        // pixels reported by the simulated Java part
-    double bannerDelay = 0.5;      // seconds until the simulated banner answers
+    std::string startScreen;         // --start: a screen's class name
+    std::string javaSide = "sim";    // "sim" or "none"
+    int bannerHeight = 100;          // pixels reported by the simulated Java part
+    double bannerDelay = 0.5;        // seconds until the simulated banner answers
     double interstitialDelay = 1.0;  // seconds until the simulated interstitial closes
-    bool offline = false;          // --offline: web requests are sent nowhere and never answered
-    bool quiet = false;            // no log echo on standard error
-    bool help = false;             // --help: print the usage and exit
+    bool offline = false;            // --offline: web requests are sent nowhere and never answered
+    bool quiet = false;              // no log echo on standard error
+    bool help = false;               // --help: print the usage and exit
 
     // In-process use: every journal line is appended here as well.
     std::vector<std::string>* journalLines = nullptr;

@@ -16,10 +16,14 @@ size_t utf8Length(const std::string& s, size_t i) {
     size_t n;
     uint32_t cp;
     if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
-    else return 0;
+    if ((c & 0xE0) == 0xC0)
+        n = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        n = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        n = 4, cp = c & 0x07;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     for (size_t k = 1; k < n; ++k) {
         unsigned char d = static_cast<unsigned char>(s[i + k]);
@@ -49,11 +53,21 @@ void appendJsonString(std::string& out, const std::string& text) {
             continue;
         }
         switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char buf[8];
@@ -84,8 +98,9 @@ std::string Journal::format(const engine::trace::Event& event, int64_t frame) {
     std::string line;
     line.reserve(96);
     char head[64];
-    std::snprintf(head, sizeof head, "{\"t\":%.4f,\"frame\":%" PRId64 ",\"ev\":",
-                  double(frame) / kFramesPerSecond, frame);
+    std::snprintf(head, sizeof head,
+                  "{\"t\":%.4f,\"frame\":%" PRId64 ",\"ev\":", double(frame) / kFramesPerSecond,
+                  frame);
     line.append(head);
     appendJsonString(line, event.ev);
     for (const auto& field : event.fields) {
@@ -93,17 +108,24 @@ std::string Journal::format(const engine::trace::Event& event, int64_t frame) {
         appendJsonString(line, field.key);
         line.push_back(':');
         const auto& v = field.value;
-        if (std::holds_alternative<std::nullptr_t>(v)) line.append("null");
-        else if (const bool* b = std::get_if<bool>(&v)) line.append(*b ? "true" : "false");
-        else if (const int64_t* i = std::get_if<int64_t>(&v)) line.append(std::to_string(*i));
-        else if (const double* d = std::get_if<double>(&v)) appendJsonReal(line, *d);
-        else appendJsonString(line, std::get<std::string>(v));
+        if (std::holds_alternative<std::nullptr_t>(v))
+            line.append("null");
+        else if (const bool* b = std::get_if<bool>(&v))
+            line.append(*b ? "true" : "false");
+        else if (const int64_t* i = std::get_if<int64_t>(&v))
+            line.append(std::to_string(*i));
+        else if (const double* d = std::get_if<double>(&v))
+            appendJsonReal(line, *d);
+        else
+            appendJsonString(line, std::get<std::string>(v));
     }
     line.push_back('}');
     return line;
 }
 
-Journal::~Journal() { stop(); }
+Journal::~Journal() {
+    stop();
+}
 
 bool Journal::open(const std::string& file) {
     if (file.empty()) return true;

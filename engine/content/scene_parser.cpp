@@ -1,12 +1,11 @@
 #include "engine/content/scene_parser.h"
 
-#include <jansson.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/content/json_reader.h"
 
 namespace engine {
 namespace {
@@ -23,7 +22,16 @@ const char* const kLogClamped = "scene file %s: %d value(s) out of range clamped
 const char* const kLogDropped = "scene file %s: %d unusable entr%s ignored";
 const char* const kLogSorted = "scene file %s: keyframes of %d track(s) out of order, sorted by frame";
 
+using J = J;
+
+bool isNum(J v) { return v && v->isNumber(); }
+bool isArr(J v) { return v && v->isArray(); }
+bool isObj(J v) { return v && v->isObject(); }
+bool isBool(J v) { return v && v->isBool(); }
+bool isStr(J v) { return v && v->isString(); }
+
 struct Parser {
+    const JsonDocument* doc = nullptr;
     std::string name;
     int clamped = 0;
     int dropped = 0;
@@ -31,12 +39,12 @@ struct Parser {
     size_t nodes = 0;
     std::string error;
 
-    double num(const json_t* v, double lo, double hi, double fallback) {
-        if (!json_is_number(v)) {
+    double num(J v, double lo, double hi, double fallback) {
+        if (!isNum(v)) {
             if (v) ++dropped;
             return fallback;
         }
-        double d = json_number_value(v);
+        double d = v->number;
         if (!std::isfinite(d)) {
             ++clamped;
             return fallback;
@@ -49,31 +57,31 @@ struct Parser {
     }
 
     // A pair [a, b]; a plain number gives (n, n) when `allowNumber`.
-    bool pair(const json_t* v, double lo, double hi, float out[2], bool allowNumber) {
-        if (allowNumber && json_is_number(v)) {
+    bool pair(J v, double lo, double hi, float out[2], bool allowNumber) {
+        if (allowNumber && isNum(v)) {
             out[0] = out[1] = float(num(v, lo, hi, 0));
             return true;
         }
-        if (!json_is_array(v) || json_array_size(v) < 2) {
+        if (!isArr(v) || doc->size(v) < 2) {
             ++dropped;
             return false;
         }
-        out[0] = float(num(json_array_get(v, 0), lo, hi, 0));
-        out[1] = float(num(json_array_get(v, 1), lo, hi, 0));
+        out[0] = float(num(doc->at(v, 0), lo, hi, 0));
+        out[1] = float(num(doc->at(v, 1), lo, hi, 0));
         return true;
     }
 
-    bool color(const json_t* v, float out[3]) {
-        if (!json_is_array(v) || json_array_size(v) < 3) {
+    bool color(J v, float out[3]) {
+        if (!isArr(v) || doc->size(v) < 3) {
             ++dropped;
             return false;
         }
-        for (size_t i = 0; i < 3; ++i) out[i] = float(std::lround(num(json_array_get(v, i), 0, 255, 255)));
+        for (size_t i = 0; i < 3; ++i) out[i] = float(std::lround(num(doc->at(v, i), 0, 255, 255)));
         return true;
     }
 
-    bool node(const json_t* j, SceneNodeDesc& d, int depth);
-    std::shared_ptr<TimelineData> timeline(const json_t* j);
+    bool node(J j, SceneNodeDesc& d, int depth);
+    std::shared_ptr<TimelineData> timeline(J j);
 };
 
 SceneNodeDesc::Type typeFromName(const char* t) {
@@ -86,75 +94,75 @@ SceneNodeDesc::Type typeFromName(const char* t) {
     return T::Unknown;
 }
 
-bool Parser::node(const json_t* j, SceneNodeDesc& d, int depth) {
+bool Parser::node(J j, SceneNodeDesc& d, int depth) {
     if (depth > kMaxNodeDepth) {
         error = "nodes nested deeper than " + std::to_string(kMaxNodeDepth);
         return false;
     }
     ++nodes;
-    const char* type = json_string_value(json_object_get(j, "type"));
+    const char* type = json_string_value(doc->get(j, "type"));
     d.type = typeFromName(type);
     if (type) d.typeName = type;
-    if (const char* s = json_string_value(json_object_get(j, "name"))) {
+    if (const char* s = json_string_value(doc->get(j, "name"))) {
         d.name = s;
         d.fields |= SceneNodeDesc::kName;
     }
-    if (const char* s = json_string_value(json_object_get(j, "picture"))) d.picture = s;
-    if (const char* s = json_string_value(json_object_get(j, "file"))) d.file = s;
+    if (const char* s = json_string_value(doc->get(j, "picture"))) d.picture = s;
+    if (const char* s = json_string_value(doc->get(j, "file"))) d.file = s;
 
     float p[2];
-    if (const json_t* v = json_object_get(j, "position"); v && pair(v, -kMaxCoordinate, kMaxCoordinate, p, false)) {
+    if (J v = doc->get(j, "position"); v && pair(v, -kMaxCoordinate, kMaxCoordinate, p, false)) {
         d.position = {p[0], p[1]};
         d.fields |= SceneNodeDesc::kPosition;
     }
-    if (const json_t* v = json_object_get(j, "size"); v && pair(v, 0, kMaxCoordinate, p, false)) {
+    if (J v = doc->get(j, "size"); v && pair(v, 0, kMaxCoordinate, p, false)) {
         d.size = {p[0], p[1]};
         d.fields |= SceneNodeDesc::kSize;
     }
-    if (const json_t* v = json_object_get(j, "anchor"); v && pair(v, -kMaxAnchor, kMaxAnchor, p, false)) {
+    if (J v = doc->get(j, "anchor"); v && pair(v, -kMaxAnchor, kMaxAnchor, p, false)) {
         d.anchor = {p[0], p[1]};
         d.fields |= SceneNodeDesc::kAnchor;
     }
-    if (const json_t* v = json_object_get(j, "scale"); v && pair(v, -kMaxScale, kMaxScale, p, true)) {
+    if (J v = doc->get(j, "scale"); v && pair(v, -kMaxScale, kMaxScale, p, true)) {
         d.scaleX = p[0], d.scaleY = p[1];
         d.fields |= SceneNodeDesc::kScale;
     }
-    if (const json_t* v = json_object_get(j, "skew"); v && pair(v, -kMaxDegrees, kMaxDegrees, p, true)) {
+    if (J v = doc->get(j, "skew"); v && pair(v, -kMaxDegrees, kMaxDegrees, p, true)) {
         d.skewX = p[0], d.skewY = p[1];
         d.fields |= SceneNodeDesc::kSkew;
     }
-    if (const json_t* v = json_object_get(j, "rotation")) {
+    if (J v = doc->get(j, "rotation")) {
         d.rotation = float(num(v, -kMaxDegrees, kMaxDegrees, 0));
         d.fields |= SceneNodeDesc::kRotation;
     }
-    if (const json_t* v = json_object_get(j, "opacity")) {
+    if (J v = doc->get(j, "opacity")) {
         d.opacity = uint8_t(std::lround(num(v, 0, 255, 255)));
         d.fields |= SceneNodeDesc::kOpacity;
     }
     float c[3];
-    if (const json_t* v = json_object_get(j, "color"); v && color(v, c)) {
+    if (J v = doc->get(j, "color"); v && color(v, c)) {
         d.color = {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])};
         d.fields |= SceneNodeDesc::kColor;
     }
-    if (const json_t* v = json_object_get(j, "visible")) {
-        if (json_is_boolean(v)) {
-            d.visible = json_is_true(v);
+    if (J v = doc->get(j, "visible")) {
+        if (isBool(v)) {
+            d.visible = (v && v->isTrue());
             d.fields |= SceneNodeDesc::kVisible;
         } else {
             ++dropped;
         }
     }
-    if (const json_t* v = json_object_get(j, "z")) {
+    if (J v = doc->get(j, "z")) {
         d.z = int(std::lround(num(v, -kMaxZ, kMaxZ, 0)));
         d.fields |= SceneNodeDesc::kZ;
     }
-    const json_t* children = json_object_get(j, "children");
-    if (children && !json_is_array(children)) ++dropped;
-    size_t n = json_array_size(children);
+    J children = doc->get(j, "children");
+    if (children && !isArr(children)) ++dropped;
+    size_t n = doc->size(children);
     d.children.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        const json_t* child = json_array_get(children, i);
-        if (!json_is_object(child)) {
+        J child = doc->at(children, i);
+        if (!isObj(child)) {
             ++dropped;
             continue;
         }
@@ -193,28 +201,28 @@ bool parseEase(const char* s, KeyEase* e) {
     return false;
 }
 
-std::shared_ptr<TimelineData> Parser::timeline(const json_t* j) {
+std::shared_ptr<TimelineData> Parser::timeline(J j) {
     auto data = std::make_shared<TimelineData>();
     if (!j) return data;
-    if (!json_is_object(j)) {
+    if (!isObj(j)) {
         ++dropped;
         return data;
     }
-    if (const json_t* fps = json_object_get(j, "fps")) data->fps = num(fps, kMinFps, kMaxFps, kDefaultFps);
+    if (J fps = doc->get(j, "fps")) data->fps = num(fps, kMinFps, kMaxFps, kDefaultFps);
     double last = 0;
 
     size_t i;
-    const json_t* item;
-    json_array_foreach(json_object_get(j, "animations"), i, item) {
-        const char* name = json_string_value(json_object_get(item, "name"));
+    J item;
+    json_array_foreach(doc->get(j, "animations"), i, item) {
+        const char* name = json_string_value(doc->get(item, "name"));
         if (!name || data->animation(name)) {
             ++dropped;
             continue;
         }
         TimelineAnimation a;
         a.name = name;
-        a.start = int(num(json_object_get(item, "start"), 0, kMaxFrame, 0));
-        a.end = int(num(json_object_get(item, "end"), 0, kMaxFrame, a.start));
+        a.start = int(num(doc->get(item, "start"), 0, kMaxFrame, 0));
+        a.end = int(num(doc->get(item, "end"), 0, kMaxFrame, a.start));
         if (a.end < a.start) {
             ++clamped;
             a.end = a.start;
@@ -223,26 +231,26 @@ std::shared_ptr<TimelineData> Parser::timeline(const json_t* j) {
         data->animations.push_back(std::move(a));
     }
 
-    json_array_foreach(json_object_get(j, "tracks"), i, item) {
+    json_array_foreach(doc->get(j, "tracks"), i, item) {
         Track t;
-        const char* node = json_string_value(json_object_get(item, "node"));
-        if (!node || !parseProperty(json_string_value(json_object_get(item, "property")), &t.property)) {
+        const char* node = json_string_value(doc->get(item, "node"));
+        if (!node || !parseProperty(json_string_value(doc->get(item, "property")), &t.property)) {
             ++dropped;
             continue;
         }
         t.node = node;
         size_t k;
-        const json_t* key;
-        json_array_foreach(json_object_get(item, "keys"), k, key) {
+        J key;
+        json_array_foreach(doc->get(item, "keys"), k, key) {
             Keyframe f;
-            const json_t* frame = json_object_get(key, "frame");
-            const json_t* value = json_object_get(key, "value");
-            if (!json_is_number(frame) || !value) {
+            J frame = doc->get(key, "frame");
+            J value = doc->get(key, "value");
+            if (!isNum(frame) || !value) {
                 ++dropped;
                 continue;
             }
             f.frame = num(frame, 0, kMaxFrame, 0);
-            if (const char* e = json_string_value(json_object_get(key, "ease")); e && !parseEase(e, &f.ease))
+            if (const char* e = json_string_value(doc->get(key, "ease")); e && !parseEase(e, &f.ease))
                 ++dropped;
             bool ok = true;
             switch (t.property) {
@@ -262,12 +270,12 @@ std::shared_ptr<TimelineData> Parser::timeline(const json_t* j) {
                     ok = color(value, f.v);
                     break;
                 case TrackProperty::Visible:
-                    ok = json_is_boolean(value);
-                    f.v[0] = json_is_true(value) ? 1.f : 0.f;
+                    ok = isBool(value);
+                    f.v[0] = value->isTrue() ? 1.f : 0.f;
                     if (!ok) ++dropped;
                     break;
                 case TrackProperty::Picture:
-                    ok = json_is_string(value);
+                    ok = isStr(value);
                     if (ok) f.picture = json_string_value(value);
                     else ++dropped;
                     break;
@@ -332,7 +340,7 @@ std::shared_ptr<const SceneDoc> parseSceneText(std::string_view text, const std:
         return nullptr;
     }
     json_error_t jerr;
-    json_t* root = json_loadb(text.data(), text.size(), 0, &jerr);
+    JsonValue* root = json_loadb(text.data(), text.size(), 0, &jerr);
     if (!root) {
         *error = "line " + std::to_string(jerr.line) + ": " + jerr.text;
         return nullptr;
@@ -340,18 +348,18 @@ std::shared_ptr<const SceneDoc> parseSceneText(std::string_view text, const std:
     Parser p;
     p.name = name;
     auto doc = std::make_shared<SceneDoc>();
-    const json_t* format = json_object_get(root, "format");
-    const json_t* rootNode = json_object_get(root, "root");
+    J format = doc->get(root, "format");
+    J rootNode = doc->get(root, "root");
     bool ok = false;
-    if (!json_is_object(root)) {
+    if (!isObj(root)) {
         p.error = "not a JSON object";
     } else if (format && (!json_is_integer(format) || json_integer_value(format) < 1 ||
                           json_integer_value(format) > kSceneFormat)) {
         p.error = "unsupported format";
-    } else if (!json_is_object(rootNode)) {
+    } else if (!isObj(rootNode)) {
         p.error = "no root node";
     } else if (p.node(rootNode, doc->root, 1)) {
-        doc->timeline = p.timeline(json_object_get(root, "timeline"));
+        doc->timeline = p.timeline(doc->get(root, "timeline"));
         doc->nodeCount = p.nodes;
         ok = true;
     }

@@ -166,6 +166,12 @@ bool Timeline::hasAnimation(const std::string& animation) const {
     return state_->data->animation(animation) != nullptr;
 }
 
+std::vector<std::string> Timeline::animations() const {
+    std::vector<std::string> names;
+    for (const TimelineAnimation& a : state_->data->animations) names.push_back(a.name);
+    return names;
+}
+
 void Timeline::stopAt(int frame) {
     State& s = *state_;
     s.playing = false;

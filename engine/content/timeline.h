@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/object.h"
 
@@ -30,6 +31,8 @@ public:
     // name is reported as missing and changes nothing.
     void play(const std::string& animation, bool loop);
     bool hasAnimation(const std::string& animation) const;
+    // Names of the file's animations, in file order.
+    std::vector<std::string> animations() const;
     // Stops and pauses on `frame` (its keyframe values are applied).
     void stopAt(int frame);
     void pause();

@@ -39,7 +39,9 @@ void reportMusic(const char* op, const std::string& file, float volume) {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makeSilentAudio() { return std::make_unique<SilentAudio>(); }
+std::unique_ptr<AudioBackend> makeSilentAudio() {
+    return std::make_unique<SilentAudio>();
+}
 
 AudioPlayer::AudioPlayer() = default;
 AudioPlayer::~AudioPlayer() = default;

@@ -49,7 +49,9 @@ void Files::setResourceRoot(std::string dir) {
     root_ = std::move(dir);
 }
 
-void Files::addSearchFolder(const std::string& folder) { folders_.push_back(folder); }
+void Files::addSearchFolder(const std::string& folder) {
+    folders_.push_back(folder);
+}
 
 std::string Files::fullPath(const std::string& name) const {
     if (name.empty()) return {};

@@ -26,7 +26,9 @@ constexpr const char* kLogRefusedUrl = "web request refused: %s (only http and h
 constexpr const char* kLogRefusedPath = "download refused: unsafe target path %s";
 constexpr const char* kLogTransferFailed = "web request failed: %s (%s)";
 
-int64_t currentFrame() { return hasRuntime() ? runtime().frameNumber() : 0; }
+int64_t currentFrame() {
+    return hasRuntime() ? runtime().frameNumber() : 0;
+}
 
 bool isWebUrl(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -305,8 +307,7 @@ public:
                      std::rename(t->partPath.c_str(), t->path.c_str()) == 0;
                 if (ok) t->partPath.clear();
             }
-            if (trace::enabled())
-                trace::report("download_done", {{"url", t->url}, {"ok", ok}});
+            if (trace::enabled()) trace::report("download_done", {{"url", t->url}, {"ok", ok}});
             if (t->downloadDone) t->downloadDone(ok, t->path);
         }
     }
@@ -343,7 +344,9 @@ void setServerBase(std::string url) {
     while (!url.empty() && url.back() == '/') url.pop_back();
     serverBaseText() = std::move(url);
 }
-const std::string& serverBase() { return serverBaseText(); }
+const std::string& serverBase() {
+    return serverBaseText();
+}
 
 std::unique_ptr<HttpClient> makeOfflineHttpClient() {
     return std::make_unique<OfflineHttpClient>();

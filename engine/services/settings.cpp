@@ -36,9 +36,12 @@ constexpr const char* kLogSaveRecovered = "settings store saved again: %s";
 
 const char* typeName(const Settings::Stored& v) {
     switch (v.index()) {
-        case 0: return "bool";
-        case 1: return "int";
-        default: return "string";
+        case 0:
+            return "bool";
+        case 1:
+            return "int";
+        default:
+            return "string";
     }
 }
 
@@ -83,8 +86,9 @@ bool parseStore(const std::string& text, const std::string& path,
     json_error_t error;
     json_t* root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
     if (!root) {
-        reason = text.empty() ? "empty file" : std::string("line ") +
-                                                   std::to_string(error.line) + ": " + error.text;
+        reason = text.empty()
+                     ? "empty file"
+                     : std::string("line ") + std::to_string(error.line) + ": " + error.text;
         return false;
     }
     const char* format = json_string_value(json_object_get(root, kFormatKey));
@@ -166,14 +170,21 @@ std::string Settings::getString(const std::string& key, const std::string& fallb
     return v ? *v : fallback;
 }
 
-void Settings::setBool(const std::string& key, bool value) { store(key, value); }
-void Settings::setInt(const std::string& key, int value) { store(key, value); }
-void Settings::setString(const std::string& key, const std::string& value) { store(key, value); }
+void Settings::setBool(const std::string& key, bool value) {
+    store(key, value);
+}
+void Settings::setInt(const std::string& key, int value) {
+    store(key, value);
+}
+void Settings::setString(const std::string& key, const std::string& value) {
+    store(key, value);
+}
 
 void Settings::store(const std::string& key, Stored value) {
     if (trace::enabled())
-        trace::report("setting",
-                      {{"key", key}, {"type", std::string(typeName(value))}, {"value", traceValue(value)}});
+        trace::report(
+            "setting",
+            {{"key", key}, {"type", std::string(typeName(value))}, {"value", traceValue(value)}});
     values_[key] = std::move(value);
     persist();
 }
@@ -188,7 +199,7 @@ void Settings::persist() {
         else if (const int* i = std::get_if<int>(&v))
             item = json_integer(*i);
         else if (!(item = json_stringn(std::get<std::string>(v).data(),
-                                        std::get<std::string>(v).size())))
+                                       std::get<std::string>(v).size())))
             item = hexString(std::get<std::string>(v));
         json_object_set_new(values, key.c_str(), item);
     }

@@ -39,6 +39,7 @@ struct Setup {
     std::string start = "GamePlaySceneSelection";
     uint64_t seed = 1;
     std::function<void()> atEnd;
+    std::string resources;  // "" = the build's content
 };
 
 inline frames::Run play(const std::string& script, Setup setup = {}) {
@@ -52,6 +53,7 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     o.writable = frames::freshFolder();
     o.scriptFile = scriptsDir() + "level_test.txt";  // base of `include`
     o.atEnd = setup.atEnd;
+    o.resources = setup.resources;
     frames::Run run;
     run.result = runScript(script, o);
     run.events = frames::parse(run.result.journal);

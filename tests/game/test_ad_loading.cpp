@@ -76,10 +76,10 @@ std::vector<int64_t> sentAt(const frames::Run& run, const char* json) {
 }  // namespace
 
 TEST(AdLoading, TimedVariantWithTheDefaults) {
-    // 6.2 s after the start the screen is removed: up one frame before, gone at it.
+    // The frame at t = 6.2 s (frame 186, the 187th run) removes the screen.
     bool upBefore = false, upAfter = true;
-    frames::Run before = playScreen("AdLoadingTestScreen", "wait 6.166\n", &upBefore);
-    frames::Run run = playScreen("AdLoadingTestScreen", "wait 6.2\n", &upAfter);
+    frames::Run before = playScreen("AdLoadingTestScreen", "wait 6.2\n", &upBefore);
+    frames::Run run = playScreen("AdLoadingTestScreen", "wait 6.2333\n", &upAfter);
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t t0 = entered(run, "AdLoadingTestScreen");
     ASSERT_GE(t0, 0);
@@ -92,8 +92,8 @@ TEST(AdLoading, TimedVariantWithTheDefaults) {
     EXPECT_EQ(run.first("setting", {{"key", "isOnLoading"}, {"value", "true"}}).frame, t0);
     EXPECT_EQ(run.first("setting", {{"key", "isOnLoading"}, {"value", "false"}}).frame, t0 + 180);
     EXPECT_FALSE(run.logged("i am called onCloseReturn"));
-    EXPECT_TRUE(upBefore);  // 185 frames run
-    EXPECT_FALSE(upAfter);  // 186 frames: 6.2 s
+    EXPECT_TRUE(upBefore);
+    EXPECT_FALSE(upAfter);
     EXPECT_EQ(run.count("missing"), 0u);
 }
 

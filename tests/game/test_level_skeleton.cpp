@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "game/app/settings_keys.h"
 #include "game/levels/breakfast_making.h"
@@ -185,4 +186,23 @@ TEST(LevelSkeleton, TouchStormNeverBreaksTheLevel) {
     EXPECT_EQ(countFrom(run, "anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}},
                         fresh.back().frame),
               1u);
+}
+
+TEST(LevelSkeleton, MissingLevelContentIsReportedNeverACrash) {
+    // A copy of the content without the level's own scene files.
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(frames::freshFolder()) / "content";
+    fs::copy(MP_CONTENT_DIR, content, fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(content / "scenes"))
+        if (entry.path().filename().string().rfind("BreakFast", 0) == 0) fs::remove(entry.path());
+
+    levelplay::Setup setup = atLevel();
+    setup.resources = content.string();
+    frames::Run run = levelplay::play(
+        "wait 12\ndown 480 320\nmove 300 300\nup 300 300\ntap-node homeButton\nwait 1\n", setup);
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    EXPECT_GE(run.count("missing", {{"kind", "file"}, {"name", "BreakFastMaking.csb"}}), 1u);
+    EXPECT_GE(run.count("missing", {{"kind", "node"}, {"name", "item1"}}), 1u);
+    // The buttons still work: home leads to the selection.
+    EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
 }

@@ -7,6 +7,9 @@
 #include "desktop/journal.h"
 #include "engine/base/object.h"
 #include "engine/base/trace.h"
+#include "engine/runtime.h"
+#include "engine/scene/layer.h"
+#include "game/app/screen_registry.h"
 
 using engine::trace::Event;
 
@@ -18,21 +21,28 @@ TEST(JournalFormat, OneObjectPerLineWithTimeFrameAndEventFirst) {
         int64_t frame;
         const char* line;
     } cases[] = {
-        {{"setting", {{"key", std::string("touchState")}, {"type", std::string("bool")}, {"value", true}}},
+        {{"setting",
+          {{"key", std::string("touchState")}, {"type", std::string("bool")}, {"value", true}}},
          0,
          R"({"t":0.0000,"frame":0,"ev":"setting","key":"touchState","type":"bool","value":true})"},
         {{"effect", {{"file", std::string("sounds/a.mp3")}, {"loop", false}, {"id", int64_t(7)}}},
-         1, R"({"t":0.0333,"frame":1,"ev":"effect","file":"sounds/a.mp3","loop":false,"id":7})"},
+         1,
+         R"({"t":0.0333,"frame":1,"ev":"effect","file":"sounds/a.mp3","loop":false,"id":7})"},
         {{"music", {{"volume", 1.0}, {"x", 0.25}, {"y", 1e-7}}},
-         45, R"({"t":1.5000,"frame":45,"ev":"music","volume":1.0,"x":0.25,"y":1e-07})"},
-        {{"texture", {{"texture", nullptr}}}, 30000, R"({"t":1000.0000,"frame":30000,"ev":"texture","texture":null})"},
+         45,
+         R"({"t":1.5000,"frame":45,"ev":"music","volume":1.0,"x":0.25,"y":1e-07})"},
+        {{"texture", {{"texture", nullptr}}},
+         30000,
+         R"({"t":1000.0000,"frame":30000,"ev":"texture","texture":null})"},
         {{"effects_stopped", {}}, 2, R"({"t":0.0667,"frame":2,"ev":"effects_stopped"})"},
         {{"log", {{"text", std::string("a \"q\" \\ \n\t\x01 \xc3\xa9")}}},
-         0, R"({"t":0.0000,"frame":0,"ev":"log","text":"a \"q\" \\ \n\t\u0001 )"
-            "\xc3\xa9\"}"},
+         0,
+         R"({"t":0.0000,"frame":0,"ev":"log","text":"a \"q\" \\ \n\t\u0001 )"
+         "\xc3\xa9\"}"},
         // Bytes that are not UTF-8 never make the line unreadable.
         {{"bridge_in", {{"json", std::string("\xff{\xc3")}}},
-         0, "{\"t\":0.0000,\"frame\":0,\"ev\":\"bridge_in\",\"json\":\"\xEF\xBF\xBD{\xEF\xBF\xBD\"}"},
+         0,
+         "{\"t\":0.0000,\"frame\":0,\"ev\":\"bridge_in\",\"json\":\"\xEF\xBF\xBD{\xEF\xBF\xBD\"}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -71,8 +81,34 @@ TEST(HostInProcess, BackgroundStopsTimeAndDropsTouches) {
     RunResult r = runScript("wait 0.1\nbackground\nwait 5\ntap 100 100\nforeground\necho back\n");
     EXPECT_EQ(r.status, 0) << r.error;
     EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"frame_loop","running":false})"));
-    EXPECT_TRUE(has(r.journal, R"("frame":3,"ev":"log","text":"touch dropped: app in background")"));
+    EXPECT_TRUE(
+        has(r.journal, R"("frame":3,"ev":"log","text":"touch dropped: app in background")"));
     EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"mark","text":"back"})"));
+}
+
+// A screen that ends the game one second after it starts.
+engine::Ref<engine::Scene> exitProbeScene() {
+    engine::Ref<engine::Scene> scene = engine::Scene::create();
+    engine::Ref<engine::Layer> layer = engine::Layer::create();
+    scene->addChild(layer);
+    layer->runAction(engine::act::sequence(
+        {engine::act::wait(1), engine::act::call([] { engine::runtime().exitApp(3); })}));
+    return scene;
+}
+
+TEST(HostInProcess, GameEndStopsTheRunJournalsExitAndReturnsTheStatus) {
+    screens::registerScreen("HostExitProbe", &exitProbeScene);
+    HostOptions options;
+    options.startScreen = "HostExitProbe";
+    RunResult r = runScript("wait 5\necho never\n", options);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.journal.back(), R"({"t":1.0000,"frame":30,"ev":"exit","status":3})");
+    EXPECT_FALSE(has(r.journal, "never"));
+
+    options.startScreen = "NoSuchScreen";
+    r = runScript("wait 1\n", options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "unknown start screen NoSuchScreen");
 }
 
 TEST(HostOptionsParse, OptionsAndErrors) {
@@ -90,7 +126,7 @@ TEST(HostOptionsParse, OptionsAndErrors) {
     EXPECT_DOUBLE_EQ(o.netLatency, 0.5);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--screen", "big"}, {"--screen", "10x10"}, {"--seed", "-1"}, {"--java-side", "real"},
+        {"--screen", "big"}, {"--screen", "10x10"}, {"--seed", "-1"},       {"--java-side", "real"},
         {"--script"},        {"--frobnicate"},      {"--net-latency", "x"},
     };
     for (const auto& args : bad) {

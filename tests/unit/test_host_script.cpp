@@ -111,7 +111,8 @@ TEST_F(ScriptTest, CommandsExpandIntoTouchesAndFrames) {
         {"wait 0", {}},
         {"wait 0.05  # rounds to 2 frames", {"frame", "frame"}},
         {"down 10 20\nmove 11 21\nup 12 22\ncancel 1 2",
-         {"down 10 20", "frame", "move 11 21", "frame", "up 12 22", "frame", "cancel 1 2", "frame"}},
+         {"down 10 20", "frame", "move 11 21", "frame", "up 12 22", "frame", "cancel 1 2",
+          "frame"}},
         {"tap 480 320", {"down 480 320", "frame", "up 480 320", "frame"}},
         {"tap-node item", {"down 20 20", "frame", "up 20 20", "frame"}},
         {"tap-node board/cup", {"down 155 155", "frame", "up 155 155", "frame"}},
@@ -220,13 +221,13 @@ TEST(NodePath, BreadthFirstFirstNameThenDirectChildren) {
         const char* path;
         Node* expected;
     } cases[] = {
-        {"board", outerBoard},                           // shallowest first
-        {"item", outerBoard->children()[0]},             // depth 2 before depth 3
+        {"board", outerBoard},                // shallowest first
+        {"item", outerBoard->children()[0]},  // depth 2 before depth 3
         {"board/item", outerBoard->children()[0]},
-        {"board/cup", innerBoard->children()[0]},        // first board has no cup: next match
+        {"board/cup", innerBoard->children()[0]},  // first board has no cup: next match
         {"panel/board/item", innerBoard->children()[1]},
         {"cup", innerBoard->children()[0]},
-        {"panel/cup", nullptr},                          // not a direct child
+        {"panel/cup", nullptr},  // not a direct child
         {"nothing", nullptr},
         {"", nullptr},
         {"board//item", nullptr},

@@ -22,7 +22,9 @@ public:
         return name(path) != "broken.mp3";
     }
     void stopMusic() override { calls_.push_back("stop music"); }
-    void setMusicVolume(float v) override { calls_.push_back("volume " + std::to_string(int(v * 10))); }
+    void setMusicVolume(float v) override {
+        calls_.push_back("volume " + std::to_string(int(v * 10)));
+    }
     bool playEffect(unsigned id, const std::string& path, bool, float, float, float) override {
         calls_.push_back("effect " + std::to_string(id) + " " + name(path));
         return name(path) != "broken.mp3";
@@ -51,10 +53,14 @@ protected:
             std::string line = e.ev;
             for (const auto& f : e.fields) {
                 line += " " + f.key + "=";
-                if (auto s = std::get_if<std::string>(&f.value)) line += *s;
-                else if (auto i = std::get_if<int64_t>(&f.value)) line += std::to_string(*i);
-                else if (auto b = std::get_if<bool>(&f.value)) line += *b ? "true" : "false";
-                else if (auto d = std::get_if<double>(&f.value)) line += std::to_string(int(*d * 10));
+                if (auto s = std::get_if<std::string>(&f.value))
+                    line += *s;
+                else if (auto i = std::get_if<int64_t>(&f.value))
+                    line += std::to_string(*i);
+                else if (auto b = std::get_if<bool>(&f.value))
+                    line += *b ? "true" : "false";
+                else if (auto d = std::get_if<double>(&f.value))
+                    line += std::to_string(int(*d * 10));
             }
             events_.push_back(line);
         });

@@ -58,19 +58,20 @@ TEST_F(FilesTest, LookupTriesTheRootThenEachFolderInOrder) {
     put("scenes/sounds/bg.mp3", "nested");
     Files files;
     files.setResourceRoot(dir_ + "/");
-    for (const char* folder : {"Armatures", "misc", "scenes", "sounds"}) files.addSearchFolder(folder);
+    for (const char* folder : {"Armatures", "misc", "scenes", "sounds"})
+        files.addSearchFolder(folder);
 
     const struct {
         const char* name;
         const char* found;  // relative to the root, "" for none
     } cases[] = {
-        {"home.png", "home.png"},              // the root wins
-        {"girl.csb", "Armatures/girl.csb"},    // first folder in order
+        {"home.png", "home.png"},            // the root wins
+        {"girl.csb", "Armatures/girl.csb"},  // first folder in order
         {"only.txt", "misc/only.txt"},
-        {"sounds/bg.mp3", "sounds/bg.mp3"},    // a path below the root first
+        {"sounds/bg.mp3", "sounds/bg.mp3"},  // a path below the root first
         {"bg.mp3", "sounds/bg.mp3"},
         {"absent.png", ""},
-        {"misc", ""},                          // folders are not files
+        {"misc", ""},  // folders are not files
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -54,7 +54,7 @@ TEST_F(SettingsTest, ValuesSurviveReopenWithTheirTypes) {
         s.setInt("adData", -120);
         s.setString("rulesMetaResponce", "a=on|b=off \"quoted\" \xc3\xa9");
         s.setString("binary", std::string("\xff\xfe\0x", 4));  // not UTF-8
-        s.setBool("touchState", false);                            // overwrite
+        s.setBool("touchState", false);                        // overwrite
     }
     Settings s;
     s.open(path_);
@@ -136,7 +136,8 @@ TEST_F(SettingsTest, UnwritableLocationIsLoggedOnceAndValuesStayInMemory) {
     EXPECT_FALSE(s.getBool("touchState", true));
     EXPECT_EQ(s.getInt("adData", 0), 50);
     int saveFailures = 0;
-    for (const auto& line : logs()) saveFailures += line.find("could not be saved") != std::string::npos;
+    for (const auto& line : logs())
+        saveFailures += line.find("could not be saved") != std::string::npos;
     EXPECT_EQ(saveFailures, 1);
 }
 
@@ -145,8 +146,7 @@ TEST_F(SettingsTest, WritesLeaveNoTemporaryFiles) {
     s.open(path_);
     for (int i = 0; i < 50; ++i) s.setInt("n", i);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-        names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"settings.json"});
 }
 

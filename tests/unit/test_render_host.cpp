@@ -1,0 +1,68 @@
+// Drawing through the real game in the headless host: a frame is the same
+// whichever way it was reached, and screenshots change nothing in the journal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "desktop/host.h"
+#include "engine/render/png_image.h"
+#include "engine/services/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+};
+
+Shot decode(const fs::path& p) {
+    Shot s;
+    auto bytes = engine::readFile(p.string());
+    if (bytes) engine::decodePngPremultiplied(*bytes, s.px, s.w, s.h);
+    return s;
+}
+
+TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
+    fs::path dir = fs::temp_directory_path() / ("mp_render_host_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto run = [&](bool everyFrame, const std::string& shot, int w = 960, int h = 640) {
+        fs::remove_all(dir / "writable");
+        HostOptions o;
+        o.writable = (dir / "writable").string();
+        o.offline = true;
+        o.quiet = true;
+        o.drawEveryFrame = everyFrame;
+        o.screenWidth = w;
+        o.screenHeight = h;
+        std::string script = "wait 1.5\n";
+        if (!shot.empty()) script += "screenshot " + (dir / shot).string() + "\n";
+        script += "wait 0.5\n";
+        return runScript(script, o);
+    };
+    RunResult plain = run(false, "");
+    RunResult lazy = run(false, "lazy.png");
+    RunResult eager = run(true, "eager.png");
+    RunResult wide = run(false, "wide.png", 1920, 1080);
+    ASSERT_EQ(lazy.status, 0) << lazy.error;
+    ASSERT_EQ(eager.status, 0) << eager.error;
+    EXPECT_FALSE(plain.journal.empty());
+    EXPECT_EQ(lazy.journal, plain.journal);
+    EXPECT_EQ(eager.journal, plain.journal);
+
+    Shot a = decode(dir / "lazy.png"), b = decode(dir / "eager.png"), c = decode(dir / "wide.png");
+    ASSERT_EQ(a.w, 960);
+    ASSERT_EQ(a.h, 640);
+    EXPECT_TRUE(a.px == b.px);
+    EXPECT_EQ(c.w, 1920);
+    EXPECT_EQ(c.h, 1080);
+    // Something was drawn: not a blank frame.
+    size_t lit = 0;
+    for (size_t i = 0; i < a.px.size(); i += 4) lit += (a.px[i] | a.px[i + 1] | a.px[i + 2]) != 0;
+    EXPECT_GT(lit, a.px.size() / 40);
+    fs::remove_all(dir);
+}
+
+}  // namespace
