@@ -71,7 +71,8 @@ void BM_IncomingToSelector(benchmark::State& state) {
         scheduler.update(1.0 / 30, ++frame);
     }
     if (world.target->calls != int64_t(state.iterations()))
-        state.SkipWithError(("selector called " + std::to_string(world.target->calls) + " times").c_str());
+        state.SkipWithError(
+            ("selector called " + std::to_string(world.target->calls) + " times").c_str());
 }
 BENCHMARK(BM_IncomingToSelector);
 
@@ -81,16 +82,19 @@ JavaVM* startJvm() {
     static JavaVM* vm = nullptr;
     if (vm) return vm;
     const char* home = std::getenv("JAVA_HOME");
-    std::string lib = std::string(home ? home : "/usr/lib/jvm/java-17-openjdk-amd64") + "/lib/server/libjvm.so";
+    std::string lib =
+        std::string(home ? home : "/usr/lib/jvm/java-17-openjdk-amd64") + "/lib/server/libjvm.so";
     void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!handle) return nullptr;
     using Create = jint (*)(JavaVM**, void**, void*);
     auto create = reinterpret_cast<Create>(dlsym(handle, "JNI_CreateJavaVM"));
     if (!create) return nullptr;
     // The harness classes are compiled next to the build's content.
-    std::string classes = std::filesystem::path(MP_CONTENT_DIR).parent_path().string() + "/java/classes";
+    std::string classes =
+        std::filesystem::path(MP_CONTENT_DIR).parent_path().string() + "/java/classes";
     std::string option = "-Djava.class.path=" + classes;
-    JavaVMOption options[2] = {{const_cast<char*>(option.c_str()), nullptr}, {const_cast<char*>("-Xrs"), nullptr}};
+    JavaVMOption options[2] = {{const_cast<char*>(option.c_str()), nullptr},
+                               {const_cast<char*>("-Xrs"), nullptr}};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = 2;

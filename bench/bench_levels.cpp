@@ -136,9 +136,12 @@ public:
     void bridge(const std::string&) override {}
     void setSetting(const std::string& key, const engine::Settings::Stored& value) override {
         auto& s = engine::runtime().settings;
-        if (auto* b = std::get_if<bool>(&value)) s.setBool(key, *b);
-        else if (auto* i = std::get_if<int>(&value)) s.setInt(key, *i);
-        else s.setString(key, std::get<std::string>(value));
+        if (auto* b = std::get_if<bool>(&value))
+            s.setBool(key, *b);
+        else if (auto* i = std::get_if<int>(&value))
+            s.setInt(key, *i);
+        else
+            s.setString(key, std::get<std::string>(value));
     }
     engine::Node* scene() override { return engine::runtime().stage.running(); }
     bool screenshot(const std::string&, std::string& error) override {

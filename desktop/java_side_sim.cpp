@@ -60,8 +60,10 @@ void savePhoto() {
         std::snprintf(name, sizeof name, "photo_%04d.png", n);
         const fs::path target = gallery / name;
         if (fs::exists(target, ec)) continue;
-        if (fs::copy_file(photo, target, ec)) engine::logLine(kLogPhotoSaved, name);
-        else engine::logLine("%s", kLogPhotoFailed);
+        if (fs::copy_file(photo, target, ec))
+            engine::logLine(kLogPhotoSaved, name);
+        else
+            engine::logLine("%s", kLogPhotoFailed);
         return;
     }
 }
@@ -69,7 +71,9 @@ void savePhoto() {
 class SimulatedJavaSide : public JavaSide {
 public:
     SimulatedJavaSide(int bannerHeight, double bannerDelay, double interstitialDelay)
-        : bannerHeight_(bannerHeight), bannerDelay_(bannerDelay), interstitialDelay_(interstitialDelay) {
+        : bannerHeight_(bannerHeight),
+          bannerDelay_(bannerDelay),
+          interstitialDelay_(interstitialDelay) {
         bannerShown = false;
         bannerHeightReported = bannerHeight;
     }
@@ -82,9 +86,10 @@ public:
         const std::string name = methodName(json);
         const double now = engine::hasRuntime() ? engine::runtime().time() : 0;
         if (name == kLoadBanner) {
-            pending_.push_back({now + bannerDelay_,
-                                answer("returnFromBanner",
-                                       "{\"bundleid\":\"" + std::to_string(bannerHeight_) + "\"}")});
+            pending_.push_back(
+                {now + bannerDelay_,
+                 answer("returnFromBanner",
+                        "{\"bundleid\":\"" + std::to_string(bannerHeight_) + "\"}")});
         } else if (name == kLoadInterstitial) {
             pending_.push_back({now + interstitialDelay_, answer("onCloseReturn", "")});
         } else if (name == kSavePhoto) {
@@ -129,12 +134,19 @@ public:
 
 }  // namespace
 
-std::unique_ptr<JavaSide> makeSimulatedJavaSide(int bannerHeight, double bannerDelay, double interstitialDelay) {
+std::unique_ptr<JavaSide> makeSimulatedJavaSide(int bannerHeight, double bannerDelay,
+                                                double interstitialDelay) {
     return std::make_unique<SimulatedJavaSide>(bannerHeight, bannerDelay, interstitialDelay);
 }
 
-std::unique_ptr<JavaSide> makeJournalOnlyJavaSide() { return std::make_unique<JournalOnlyJavaSide>(); }
+std::unique_ptr<JavaSide> makeJournalOnlyJavaSide() {
+    return std::make_unique<JournalOnlyJavaSide>();
+}
 
-bool simulatedBannerShown() { return bannerShown; }
+bool simulatedBannerShown() {
+    return bannerShown;
+}
 
-int simulatedBannerHeight() { return bannerHeightReported; }
+int simulatedBannerHeight() {
+    return bannerHeightReported;
+}

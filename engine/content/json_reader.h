@@ -32,7 +32,7 @@ struct JsonValue {
 class JsonDocument {
 public:
     // Containers nested deeper than this are an error (keeps the recursion bounded).
-    static constexpr int kMaxDepth = 600;
+    static constexpr int kMaxDepth = 1024;
 
     // Parses `text`, which must outlive the document. On failure `error` says
     // where ("line N: ...") and root() is null.

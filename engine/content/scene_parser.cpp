@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/base/log.h"
 #include "engine/content/json_reader.h"
@@ -22,13 +21,15 @@ const char* const kLogClamped = "scene file %s: %d value(s) out of range clamped
 const char* const kLogDropped = "scene file %s: %d unusable entr%s ignored";
 const char* const kLogSorted = "scene file %s: keyframes of %d track(s) out of order, sorted by frame";
 
-using J = J;
+using J = const JsonValue*;
 
 bool isNum(J v) { return v && v->isNumber(); }
 bool isArr(J v) { return v && v->isArray(); }
 bool isObj(J v) { return v && v->isObject(); }
 bool isBool(J v) { return v && v->isBool(); }
 bool isStr(J v) { return v && v->isString(); }
+// The text of a string value, or null when `v` is not a string.
+const std::string_view* str(J v) { return isStr(v) ? &v->text : nullptr; }
 
 struct Parser {
     const JsonDocument* doc = nullptr;
@@ -84,13 +85,13 @@ struct Parser {
     std::shared_ptr<TimelineData> timeline(J j);
 };
 
-SceneNodeDesc::Type typeFromName(const char* t) {
+SceneNodeDesc::Type typeFromName(const std::string_view* t) {
     using T = SceneNodeDesc::Type;
-    if (!t || !strcmp(t, "node")) return T::Node;
-    if (!strcmp(t, "sprite")) return T::Sprite;
-    if (!strcmp(t, "button")) return T::Button;
-    if (!strcmp(t, "particles")) return T::Particles;
-    if (!strcmp(t, "file")) return T::File;
+    if (!t || *t == "node") return T::Node;
+    if (*t == "sprite") return T::Sprite;
+    if (*t == "button") return T::Button;
+    if (*t == "particles") return T::Particles;
+    if (*t == "file") return T::File;
     return T::Unknown;
 }
 
@@ -100,15 +101,15 @@ bool Parser::node(J j, SceneNodeDesc& d, int depth) {
         return false;
     }
     ++nodes;
-    const char* type = json_string_value(doc->get(j, "type"));
+    const std::string_view* type = str(doc->get(j, "type"));
     d.type = typeFromName(type);
-    if (type) d.typeName = type;
-    if (const char* s = json_string_value(doc->get(j, "name"))) {
-        d.name = s;
+    if (type) d.typeName = *type;
+    if (const std::string_view* s = str(doc->get(j, "name"))) {
+        d.name = *s;
         d.fields |= SceneNodeDesc::kName;
     }
-    if (const char* s = json_string_value(doc->get(j, "picture"))) d.picture = s;
-    if (const char* s = json_string_value(doc->get(j, "file"))) d.file = s;
+    if (const std::string_view* s = str(doc->get(j, "picture"))) d.picture = *s;
+    if (const std::string_view* s = str(doc->get(j, "file"))) d.file = *s;
 
     float p[2];
     if (J v = doc->get(j, "position"); v && pair(v, -kMaxCoordinate, kMaxCoordinate, p, false)) {
@@ -172,21 +173,21 @@ bool Parser::node(J j, SceneNodeDesc& d, int depth) {
     return true;
 }
 
-bool parseProperty(const char* s, TrackProperty* p) {
+bool parseProperty(const std::string_view* s, TrackProperty* p) {
     static const std::pair<const char*, TrackProperty> kNames[] = {
         {"position", TrackProperty::Position}, {"scale", TrackProperty::Scale},
         {"rotation", TrackProperty::Rotation}, {"opacity", TrackProperty::Opacity},
         {"color", TrackProperty::Color},       {"visible", TrackProperty::Visible},
         {"picture", TrackProperty::Picture}};
     for (const auto& [name, value] : kNames)
-        if (s && !strcmp(s, name)) {
+        if (s && *s == name) {
             *p = value;
             return true;
         }
     return false;
 }
 
-bool parseEase(const char* s, KeyEase* e) {
+bool parseEase(std::string_view s, KeyEase* e) {
     static const std::pair<const char*, KeyEase> kNames[] = {
         {"linear", KeyEase::Linear},       {"sineIn", KeyEase::SineIn},
         {"sineOut", KeyEase::SineOut},     {"sineInOut", KeyEase::SineInOut},
@@ -194,7 +195,7 @@ bool parseEase(const char* s, KeyEase* e) {
         {"quadInOut", KeyEase::QuadInOut}, {"bounceOut", KeyEase::BounceOut},
         {"backOut", KeyEase::BackOut},     {"constant", KeyEase::Constant}};
     for (const auto& [name, value] : kNames)
-        if (!strcmp(s, name)) {
+        if (s == name) {
             *e = value;
             return true;
         }
@@ -211,16 +212,16 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
     if (J fps = doc->get(j, "fps")) data->fps = num(fps, kMinFps, kMaxFps, kDefaultFps);
     double last = 0;
 
-    size_t i;
-    J item;
-    json_array_foreach(doc->get(j, "animations"), i, item) {
-        const char* name = json_string_value(doc->get(item, "name"));
-        if (!name || data->animation(name)) {
+    J animations = doc->get(j, "animations");
+    for (size_t i = 0; i < doc->size(animations); ++i) {
+        J item = doc->at(animations, i);
+        const std::string_view* name = str(doc->get(item, "name"));
+        if (!name || data->animation(std::string(*name))) {
             ++dropped;
             continue;
         }
         TimelineAnimation a;
-        a.name = name;
+        a.name = *name;
         a.start = int(num(doc->get(item, "start"), 0, kMaxFrame, 0));
         a.end = int(num(doc->get(item, "end"), 0, kMaxFrame, a.start));
         if (a.end < a.start) {
@@ -231,17 +232,20 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
         data->animations.push_back(std::move(a));
     }
 
-    json_array_foreach(doc->get(j, "tracks"), i, item) {
+    J tracks = doc->get(j, "tracks");
+    for (size_t i = 0; i < doc->size(tracks); ++i) {
+        J item = doc->at(tracks, i);
         Track t;
-        const char* node = json_string_value(doc->get(item, "node"));
-        if (!node || !parseProperty(json_string_value(doc->get(item, "property")), &t.property)) {
+        const std::string_view* node = str(doc->get(item, "node"));
+        if (!node || !parseProperty(str(doc->get(item, "property")), &t.property)) {
             ++dropped;
             continue;
         }
-        t.node = node;
-        size_t k;
-        J key;
-        json_array_foreach(doc->get(item, "keys"), k, key) {
+        t.node = *node;
+        J keys = doc->get(item, "keys");
+        t.keys.reserve(doc->size(keys));
+        for (size_t k = 0; k < doc->size(keys); ++k) {
+            J key = doc->at(keys, k);
             Keyframe f;
             J frame = doc->get(key, "frame");
             J value = doc->get(key, "value");
@@ -250,7 +254,7 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
                 continue;
             }
             f.frame = num(frame, 0, kMaxFrame, 0);
-            if (const char* e = json_string_value(doc->get(key, "ease")); e && !parseEase(e, &f.ease))
+            if (const std::string_view* e = str(doc->get(key, "ease")); e && !parseEase(*e, &f.ease))
                 ++dropped;
             bool ok = true;
             switch (t.property) {
@@ -276,7 +280,7 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
                     break;
                 case TrackProperty::Picture:
                     ok = isStr(value);
-                    if (ok) f.picture = json_string_value(value);
+                    if (ok) f.picture = value->text;
                     else ++dropped;
                     break;
             }
@@ -339,31 +343,28 @@ std::shared_ptr<const SceneDoc> parseSceneText(std::string_view text, const std:
         *error = "larger than 64 MB";
         return nullptr;
     }
-    json_error_t jerr;
-    JsonValue* root = json_loadb(text.data(), text.size(), 0, &jerr);
-    if (!root) {
-        *error = "line " + std::to_string(jerr.line) + ": " + jerr.text;
-        return nullptr;
-    }
+    JsonDocument json;
+    if (!json.parse(text, error)) return nullptr;
+    J root = json.root();
     Parser p;
+    p.doc = &json;
     p.name = name;
     auto doc = std::make_shared<SceneDoc>();
-    J format = doc->get(root, "format");
-    J rootNode = doc->get(root, "root");
+    J format = json.get(root, "format");
+    J rootNode = json.get(root, "root");
     bool ok = false;
     if (!isObj(root)) {
         p.error = "not a JSON object";
-    } else if (format && (!json_is_integer(format) || json_integer_value(format) < 1 ||
-                          json_integer_value(format) > kSceneFormat)) {
+    } else if (format && (!isNum(format) || format->number != std::floor(format->number) ||
+                          format->number < 1 || format->number > kSceneFormat)) {
         p.error = "unsupported format";
     } else if (!isObj(rootNode)) {
         p.error = "no root node";
     } else if (p.node(rootNode, doc->root, 1)) {
-        doc->timeline = p.timeline(doc->get(root, "timeline"));
+        doc->timeline = p.timeline(json.get(root, "timeline"));
         doc->nodeCount = p.nodes;
         ok = true;
     }
-    json_decref(root);
     if (!ok) {
         *error = p.error;
         return nullptr;

@@ -16,4 +16,6 @@ void setJavaSide(std::unique_ptr<JavaSide> side) {
     installed() = std::move(side);
 }
 
-JavaSide* javaSide() { return installed().get(); }
+JavaSide* javaSide() {
+    return installed().get();
+}

@@ -85,5 +85,6 @@ extern "C" JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_AndroidNDKHelper_C
     env->GetStringRegion(json, 0, length, chars.data());
     if (clearException(env, "message text")) return;
     static_assert(sizeof(jchar) == sizeof(char16_t));
-    handleNativeCallText(utf16ToUtf8(reinterpret_cast<const char16_t*>(chars.data()), chars.size()));
+    handleNativeCallText(
+        utf16ToUtf8(reinterpret_cast<const char16_t*>(chars.data()), chars.size()));
 }

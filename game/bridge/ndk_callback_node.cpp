@@ -6,4 +6,6 @@ NDKCallbackNode::NDKCallbackNode(const std::string& groupName, const std::string
                                  SEL_CallFuncND selector, engine::Node* target)
     : selector_(selector), name_(name), group_(groupName), target_(target) {}
 
-engine::Node* NDKCallbackNode::getTarget() const { return target_.get(); }
+engine::Node* NDKCallbackNode::getTarget() const {
+    return target_.get();
+}

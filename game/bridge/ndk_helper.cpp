@@ -48,7 +48,8 @@ int parseBannerHeight(const char* text) {
     long long value = 0;
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT_MAX) value = INT_MAX;
@@ -84,71 +85,74 @@ json_t* toJson(engine::Value* object, int depth) {
     using Kind = engine::Value::Kind;
     if (!object || depth > kMaxBridgeDepth) return nullptr;
     switch (object->kind()) {
-    case Kind::Dictionary: {
-        json_t* out = json_object();
-        for (const auto& [key, value] : static_cast<engine::ValueDictionary*>(object)->items()) {
-            if (json_t* v = toJson(value.get(), depth + 1)) json_object_setn_new(out, key.data(), key.size(), v);
+        case Kind::Dictionary: {
+            json_t* out = json_object();
+            for (const auto& [key, value] :
+                 static_cast<engine::ValueDictionary*>(object)->items()) {
+                if (json_t* v = toJson(value.get(), depth + 1))
+                    json_object_setn_new(out, key.data(), key.size(), v);
+            }
+            return out;
         }
-        return out;
-    }
-    case Kind::Array: {
-        json_t* out = json_array();
-        for (const auto& value : static_cast<engine::ValueArray*>(object)->items()) {
-            if (json_t* v = toJson(value.get(), depth + 1)) json_array_append_new(out, v);
+        case Kind::Array: {
+            json_t* out = json_array();
+            for (const auto& value : static_cast<engine::ValueArray*>(object)->items()) {
+                if (json_t* v = toJson(value.get(), depth + 1)) json_array_append_new(out, v);
+            }
+            return out;
         }
-        return out;
-    }
-    case Kind::String: {
-        const std::string& text = static_cast<engine::ValueString*>(object)->text();
-        return json_stringn(text.data(), text.size());  // null for invalid UTF-8: dropped
-    }
-    default:
-        return nullptr;
+        case Kind::String: {
+            const std::string& text = static_cast<engine::ValueString*>(object)->text();
+            return json_stringn(text.data(), text.size());  // null for invalid UTF-8: dropped
+        }
+        default:
+            return nullptr;
     }
 }
 
 engine::Ref<engine::Value> fromJson(json_t* json, int depth) {
     if (!json || depth > kMaxBridgeDepth) return nullptr;
     switch (json_typeof(json)) {
-    case JSON_OBJECT: {
-        auto dict = engine::make<engine::ValueDictionary>();
-        const char* key;
-        size_t keyLength;
-        json_t* member;
-        json_object_keylen_foreach(json, key, keyLength, member) {
-            if (auto v = fromJson(member, depth + 1)) dict->set(std::string(key, keyLength), v);
+        case JSON_OBJECT: {
+            auto dict = engine::make<engine::ValueDictionary>();
+            const char* key;
+            size_t keyLength;
+            json_t* member;
+            json_object_keylen_foreach(json, key, keyLength, member) {
+                if (auto v = fromJson(member, depth + 1)) dict->set(std::string(key, keyLength), v);
+            }
+            return dict;
         }
-        return dict;
-    }
-    case JSON_ARRAY: {
-        auto array = engine::make<engine::ValueArray>();
-        size_t i;
-        json_t* item;
-        json_array_foreach(json, i, item) {
-            if (auto v = fromJson(item, depth + 1)) array->append(v);
+        case JSON_ARRAY: {
+            auto array = engine::make<engine::ValueArray>();
+            size_t i;
+            json_t* item;
+            json_array_foreach(json, i, item) {
+                if (auto v = fromJson(item, depth + 1)) array->append(v);
+            }
+            return array;
         }
-        return array;
-    }
-    case JSON_STRING:
-        return engine::make<engine::ValueString>(std::string(json_string_value(json), json_string_length(json)));
-    case JSON_INTEGER: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%" JSON_INTEGER_FORMAT, json_integer_value(json));
-        return engine::make<engine::ValueString>(buf);
-    }
-    case JSON_REAL: {
-        // Six significant digits, as a default-formatted stream writes a double.
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g", json_real_value(json));
-        return engine::make<engine::ValueString>(buf);
-    }
-    case JSON_TRUE:
-        return engine::make<engine::ValueString>("1");
-    case JSON_FALSE:
-        return engine::make<engine::ValueString>("0");
-    case JSON_NULL:
-    default:
-        return nullptr;
+        case JSON_STRING:
+            return engine::make<engine::ValueString>(
+                std::string(json_string_value(json), json_string_length(json)));
+        case JSON_INTEGER: {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%" JSON_INTEGER_FORMAT, json_integer_value(json));
+            return engine::make<engine::ValueString>(buf);
+        }
+        case JSON_REAL: {
+            // Six significant digits, as a default-formatted stream writes a double.
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", json_real_value(json));
+            return engine::make<engine::ValueString>(buf);
+        }
+        case JSON_TRUE:
+            return engine::make<engine::ValueString>("1");
+        case JSON_FALSE:
+            return engine::make<engine::ValueString>("0");
+        case JSON_NULL:
+        default:
+            return nullptr;
     }
 }
 
@@ -163,7 +167,9 @@ void applyBannerHeight(json_t* value) {
 
     int sceneHeight = static_cast<int>(rt.view.scaleY() * rt.view.designSize().height);
     // A zero scene height would divide by zero; report it as no squeeze.
-    float scale = sceneHeight > 0 ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight) : 1.0f;
+    float scale = sceneHeight > 0
+                      ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight)
+                      : 1.0f;
     engine::logLine(kLogAdSize, static_cast<double>(height));
     engine::logLine(kLogSceneHeight, sceneHeight);
     engine::logLine(kLogSceneScale, static_cast<double>(scale));
@@ -173,8 +179,8 @@ void applyBannerHeight(json_t* value) {
 
 }  // namespace
 
-void NDKHelper::AddSelector(const std::string& groupName, const std::string& name, SEL_CallFuncND selector,
-                            engine::Node* target) {
+void NDKHelper::AddSelector(const std::string& groupName, const std::string& name,
+                            SEL_CallFuncND selector, engine::Node* target) {
     hookTeardown();
     selectorList.emplace_back(groupName, name, selector, target);
 }
@@ -192,9 +198,13 @@ void NDKHelper::RemoveSelectorsInGroup(const std::string& groupName) {
     }
 }
 
-json_t* NDKHelper::GetJsonFromObject(engine::Value* object) { return toJson(object, 1); }
+json_t* NDKHelper::GetJsonFromObject(engine::Value* object) {
+    return toJson(object, 1);
+}
 
-engine::Ref<engine::Value> NDKHelper::GetObjectFromJson(json_t* json) { return fromJson(json, 1); }
+engine::Ref<engine::Value> NDKHelper::GetObjectFromJson(json_t* json) {
+    return fromJson(json, 1);
+}
 
 void NDKHelper::HandleMessage(json_t* name, json_t* params) {
     if (!json_is_string(name)) return;

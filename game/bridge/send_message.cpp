@@ -22,7 +22,8 @@ void SendMessageWithParams(const std::string& methodName, engine::Value* params)
     json_t* root = json_object();
     json_object_set_new(root, kMethodNameKey, name);
     if (params) {
-        if (json_t* p = NDKHelper::GetJsonFromObject(params)) json_object_set_new(root, kMethodParamsKey, p);
+        if (json_t* p = NDKHelper::GetJsonFromObject(params))
+            json_object_set_new(root, kMethodParamsKey, p);
     }
     char* text = json_dumps(root, JSON_COMPACT | JSON_ENSURE_ASCII);
     json_decref(root);

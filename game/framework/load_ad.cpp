@@ -28,9 +28,9 @@ constexpr const char* kLogBackTimed = "i am back form hell";
 constexpr const char* kLogBackQuick = "i am back form another hell";
 
 constexpr int kScreenZ = 9;
-constexpr double kBarStartDelay = 1.0;   // the bar starts filling after this
-constexpr double kCloseDelay = 0.2;      // between showing the banner and removing the screen
-constexpr double kQuickStep = 0.2;       // the quick variant's steps
+constexpr double kBarStartDelay = 1.0;  // the bar starts filling after this
+constexpr double kCloseDelay = 0.2;     // between showing the banner and removing the screen
+constexpr double kQuickStep = 0.2;      // the quick variant's steps
 constexpr int kQuickUseCase = 3;
 
 engine::Ref<engine::ValueDictionary> bundleParams() {
@@ -103,9 +103,9 @@ void loadAd::showImage() {
     }
     // "useCase" 1 and 2 are the timed bar; any other value closes the same way
     // so the screen never stays up.
-    screen.progressBar->runAction(act::sequence({act::wait(kBarStartDelay), act::progressTo(load, 100),
-                                                 step(&loadAd::closePartA), step(&loadAd::closePartB),
-                                                 act::wait(kCloseDelay), step(&loadAd::closePartC)}));
+    screen.progressBar->runAction(act::sequence(
+        {act::wait(kBarStartDelay), act::progressTo(load, 100), step(&loadAd::closePartA),
+         step(&loadAd::closePartB), act::wait(kCloseDelay), step(&loadAd::closePartC)}));
     host->runAction(act::sequence({act::wait(show + 1.0), step(&loadAd::askForInterstitial)}));
 }
 
@@ -146,7 +146,9 @@ void loadAd::removeScreen() {
     if (engine::Menu* menu = adMenu.get()) menu->setEnabled(true);
 }
 
-void loadAd::returnFromAD(engine::Node*, engine::ValueDictionary*) { engine::logLine(kLogReturnFromAd); }
+void loadAd::returnFromAD(engine::Node*, engine::ValueDictionary*) {
+    engine::logLine(kLogReturnFromAd);
+}
 
 void loadAd::onCloseReturn(engine::Node*, engine::ValueDictionary*) {
     engine::logLine(kLogOnCloseReturn);

@@ -23,7 +23,9 @@ constexpr const char* kLogBannerTooTall = "banner height %d not below scene heig
 
 loadBanner::loadBanner() = default;
 
-loadBanner::~loadBanner() { bannerLayer.reset(); }
+loadBanner::~loadBanner() {
+    bannerLayer.reset();
+}
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
     if (!engine::runtime().settings.getBool(keys::kScaleY, keys::kScaleYDefault)) {

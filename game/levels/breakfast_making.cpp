@@ -61,9 +61,11 @@ constexpr int kDrinkFrame = 210;
 constexpr Vec2 kGirl2In{125.68f, 229.86f};
 constexpr Vec2 kGirl2Out{-125.68f, 229.86f};
 constexpr Vec2 kSliceHomes[] = {{671.26f, 219.14f}, {659.58f, 232.4f}};
-constexpr Vec2 kFruitHomes[] = {
-    {321.51f, 215.37f}, {265.36f, 205.3f}, {100.73f, 206.62f}, {157.55f, 201.13f},
-    {219.05f, 134.03f}};
+constexpr Vec2 kFruitHomes[] = {{321.51f, 215.37f},
+                                {265.36f, 205.3f},
+                                {100.73f, 206.62f},
+                                {157.55f, 201.13f},
+                                {219.05f, 134.03f}};
 constexpr Vec2 kHandAtBread{815, 437};
 constexpr Vec2 kHandAtToaster{231, 448};
 constexpr Vec2 kHandAtToast{231, 500};
@@ -80,7 +82,9 @@ enum Main { kOil, kEgg, kOven, kBread, kSlice1, kSlice2, kToaster, kToast };
 // Juice items by index.
 enum Juice { kMilk, kSugar, kBlender = 7, kGlass = 8 };
 
-std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+std::string numbered(const char* prefix, int n) {
+    return prefix + std::to_string(n);
+}
 
 }  // namespace
 
@@ -184,15 +188,24 @@ bool GamePlaySceneBreakFastMaking::levelTouchBegan(Vec2 point) {
 
 void GamePlaySceneBreakFastMaking::tapMain(int index) {
     switch (index) {
-        case kOil: return tapOil();
-        case kEgg: return tapEgg();
-        case kOven: return tapOven();
-        case kBread: return tapBread();
-        case kSlice1: return pickSlice(0);
-        case kSlice2: return pickSlice(1);
-        case kToaster: return tapToaster();
-        case kToast: return tapToast();
-        default: return;
+        case kOil:
+            return tapOil();
+        case kEgg:
+            return tapEgg();
+        case kOven:
+            return tapOven();
+        case kBread:
+            return tapBread();
+        case kSlice1:
+            return pickSlice(0);
+        case kSlice2:
+            return pickSlice(1);
+        case kToaster:
+            return tapToaster();
+        case kToast:
+            return tapToast();
+        default:
+            return;
     }
 }
 
@@ -576,7 +589,9 @@ void GamePlaySceneBreakFastMaking::levelTouchMoved(Vec2 point) {
     }
 }
 
-void GamePlaySceneBreakFastMaking::levelTouchEnded(Vec2) { releaseDrags(); }
+void GamePlaySceneBreakFastMaking::levelTouchEnded(Vec2) {
+    releaseDrags();
+}
 
 // A drag released off target: the item flies home and its hint replays.
 void GamePlaySceneBreakFastMaking::releaseDrags() {
@@ -607,8 +622,8 @@ void GamePlaySceneBreakFastMaking::pick(engine::Node* item) {
 }
 
 void GamePlaySceneBreakFastMaking::flyHome(engine::Node* item, Vec2 home,
-                                          engine::Timeline* timeline, const char* hint,
-                                          const bool& armed) {
+                                           engine::Timeline* timeline, const char* hint,
+                                           const bool& armed) {
     item->runAction(act::moveTo(kFlyHome, home));
     const int serial = pickSerial_;
     const bool* armedFlag = &armed;  // a member of this layer: lives as long as the action

@@ -85,7 +85,7 @@ private:
     engine::Node* eatingBg_ = nullptr;
     std::array<engine::Node*, kEatingItems> eatingItems_{};
 
-    engine::Ref<engine::Timeline> curtainTimeline_, girl1Timeline_, girl2Timeline_,
-        popupTimeline_, juiceTimeline_, eatingTimeline_;
+    engine::Ref<engine::Timeline> curtainTimeline_, girl1Timeline_, girl2Timeline_, popupTimeline_,
+        juiceTimeline_, eatingTimeline_;
     int pickSerial_ = 0;  // counts picks, so a delayed hint knows it is stale
 };

@@ -57,12 +57,11 @@ constexpr std::array<int, 2> kSpongeFrames = {40, 320};
 
 // Home points, scene coordinates.
 constexpr std::array<Vec2, 4> kKitchenRubbishHome = {
-    Vec2{398.77f, 352.02f}, Vec2{433.18f, 172.03f}, Vec2{624.25f, 160.62f},
-    Vec2{735.15f, 174.74f}};
+    Vec2{398.77f, 352.02f}, Vec2{433.18f, 172.03f}, Vec2{624.25f, 160.62f}, Vec2{735.15f, 174.74f}};
 constexpr Vec2 kClothHome{794.67f, 87.46f};
-constexpr std::array<Vec2, 5> kFridgeRubbishHome = {
-    Vec2{588.21f, 394.86f}, Vec2{446.7f, 417.08f}, Vec2{454.6f, 235.93f},
-    Vec2{585.06f, 219.51f}, Vec2{608.49f, 92.89f}};
+constexpr std::array<Vec2, 5> kFridgeRubbishHome = {Vec2{588.21f, 394.86f}, Vec2{446.7f, 417.08f},
+                                                    Vec2{454.6f, 235.93f}, Vec2{585.06f, 219.51f},
+                                                    Vec2{608.49f, 92.89f}};
 constexpr Vec2 kFridgeTowelHome{342.81f, 109.42f};
 constexpr Vec2 kSpongeHome{111.87f, 266.82f};
 
@@ -92,7 +91,9 @@ constexpr int kSponge = 0;
 constexpr int kWaterTap = 1;
 constexpr int kPlate1 = 2;
 
-std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+std::string numbered(const char* prefix, int n) {
+    return prefix + std::to_string(n);
+}
 
 }  // namespace
 
@@ -134,8 +135,10 @@ void GamePlaySceneKitchenCleaning::loadContent() {
 
     fridgeBg_ = root->child("FridageBg");
     fridgeTimeline_ = attachTimeline(fridgeBg_, kFridgeFile);
-    for (int i = 0; i < kFridgeItems; ++i) fridgeItems_[i] = fridgeBg_->child(numbered("item", i + 1));
-    for (int i = 0; i < kFridgeSpots; ++i) fridgeDust_[i] = fridgeBg_->child(numbered("dust", i + 1));
+    for (int i = 0; i < kFridgeItems; ++i)
+        fridgeItems_[i] = fridgeBg_->child(numbered("item", i + 1));
+    for (int i = 0; i < kFridgeSpots; ++i)
+        fridgeDust_[i] = fridgeBg_->child(numbered("dust", i + 1));
     fridgeBin_ = fridgeBg_->child("DustBin");
     fridgeBinTimeline_ = attachTimeline(fridgeBin_, kFridgeBinFile);
 
@@ -166,37 +169,37 @@ void GamePlaySceneKitchenCleaning::levelIntro() {
               })});
 
     // Idle loop A (both girls) ends when girl 1 mops; loop B runs to the end.
-    idleLoopA_ = runAction(act::forever(act::sequence(
-        {act::wait(0.5), step([this] {
-             girl1Timeline_->play("Breath", false);
-             girl2Timeline_->play("Breath", false);
-         }),
-         act::wait(2), step([this] {
-             girl1Timeline_->play("WipperAni", false);
-             girl2Timeline_->play("Ani", false);
-         }),
-         act::wait(4)})));
-    runAction(act::forever(act::sequence({act::wait(0.5),
-                                          step([this] { girl2Timeline_->play("Breath", false); }),
-                                          act::wait(2),
-                                          step([this] { girl2Timeline_->play("Ani", false); }),
-                                          act::wait(6)})));
+    idleLoopA_ = runAction(act::forever(act::sequence({act::wait(0.5), step([this] {
+                                                           girl1Timeline_->play("Breath", false);
+                                                           girl2Timeline_->play("Breath", false);
+                                                       }),
+                                                       act::wait(2), step([this] {
+                                                           girl1Timeline_->play("WipperAni", false);
+                                                           girl2Timeline_->play("Ani", false);
+                                                       }),
+                                                       act::wait(4)})));
+    runAction(act::forever(act::sequence(
+        {act::wait(0.5), step([this] { girl2Timeline_->play("Breath", false); }), act::wait(2),
+         step([this] { girl2Timeline_->play("Ani", false); }), act::wait(6)})));
 }
 
 // --- touches -------------------------------------------------------------------
 
 bool GamePlaySceneKitchenCleaning::levelTouchBegan(Vec2 point) {
-    auto tapped = [&](engine::Node* node, bool armed) {
-        return armed && hits(node, point);
-    };
+    auto tapped = [&](engine::Node* node, bool armed) { return armed && hits(node, point); };
     for (int i = 0; i < kKitchenItems; ++i) {
         if (!tapped(items_[i], kitchenArmed[i])) continue;
         playEffect(kSelection, false);
-        if (i < kKitchenRubbish) pickKitchenRubbish(i);
-        else if (i == kTowel) tapTowel();
-        else if (i == kCloth) pickCloth();
-        else if (i == kFridgeOpener) tapFridgeOpener();
-        else tapSinkOpener();
+        if (i < kKitchenRubbish)
+            pickKitchenRubbish(i);
+        else if (i == kTowel)
+            tapTowel();
+        else if (i == kCloth)
+            pickCloth();
+        else if (i == kFridgeOpener)
+            tapFridgeOpener();
+        else
+            tapSinkOpener();
         return true;
     }
     if (tapped(girl1_, girlTapArmed)) {
@@ -206,9 +209,12 @@ bool GamePlaySceneKitchenCleaning::levelTouchBegan(Vec2 point) {
     for (int i = 0; i < kFridgeItems; ++i) {
         if (!tapped(fridgeItems_[i], fridgeArmed[i])) continue;
         playEffect(kSelection, false);
-        if (i < kFridgeRubbish) pickFridgeRubbish(i);
-        else if (i == kHandShowerItem) tapHandShower();
-        else pickFridgeTowel();
+        if (i < kFridgeRubbish)
+            pickFridgeRubbish(i);
+        else if (i == kHandShowerItem)
+            tapHandShower();
+        else
+            pickFridgeTowel();
         return true;
     }
     for (int pass = 0; pass < kPasses; ++pass) {
@@ -259,7 +265,9 @@ void GamePlaySceneKitchenCleaning::levelTouchMoved(Vec2 point) {
     }
 }
 
-void GamePlaySceneKitchenCleaning::levelTouchEnded(Vec2) { releaseDrags(); }
+void GamePlaySceneKitchenCleaning::levelTouchEnded(Vec2) {
+    releaseDrags();
+}
 
 void GamePlaySceneKitchenCleaning::releaseDrags() {
     for (int i = 0; i < kKitchenRubbish; ++i) {
@@ -290,8 +298,8 @@ void GamePlaySceneKitchenCleaning::releaseDrags() {
         if (!spongeDragging[pass]) continue;
         spongeDragging[pass] = false;
         hideHand();
-        flyHome(sinkItems_[kSponge], kSpongeHome, sinkTimeline_,
-                pass == 0 ? "itemAni0" : "soapAni", 0.3, spongeArmed[pass]);
+        flyHome(sinkItems_[kSponge], kSpongeHome, sinkTimeline_, pass == 0 ? "itemAni0" : "soapAni",
+                0.3, spongeArmed[pass]);
     }
 }
 
@@ -583,15 +591,15 @@ void GamePlaySceneKitchenCleaning::tapPlate(int pass) {
     hideHand();
     if (pass == 0) {
         sinkTimeline_->play("PlateMoveOnStand1", false);
-        runSteps({act::wait(1.5), step([this] { ExplosionParticalPlay(); }),
-                  act::wait(2), step([this] {
-                      sinkTimeline_->play("soapAni", true);
-                      spongeArmed[1] = true;
-                  })});
+        runSteps(
+            {act::wait(1.5), step([this] { ExplosionParticalPlay(); }), act::wait(2), step([this] {
+                 sinkTimeline_->play("soapAni", true);
+                 spongeArmed[1] = true;
+             })});
         return;
     }
     sinkTimeline_->play("PlateMoveOnStand2", false);
-    runSteps({act::wait(1.5), step([this] { ExplosionParticalPlay(); }),
-              act::wait(2), step([this] { sceneTimeline->play("DishWashOut", false); }),
-              act::wait(2), step([this] { openLevelUp(); })});
+    runSteps({act::wait(1.5), step([this] { ExplosionParticalPlay(); }), act::wait(2),
+              step([this] { sceneTimeline->play("DishWashOut", false); }), act::wait(2),
+              step([this] { openLevelUp(); })});
 }

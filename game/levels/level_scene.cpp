@@ -54,6 +54,7 @@ constexpr std::optional<Vec2> kNone = std::nullopt;
 
 // The skeleton's values for the ten levels (level 8 builds its own content,
 // so it has no scene file here).
+// clang-format off
 const LevelLayout kLayouts[] = {
     {1, "GamePlaySceneBreakFastMaking", "BreakFastMaking.csb", "sounds/Breakfaststart.mp3",
      Vec2{210, 40}, kNone, {60, 40}, {130, 40}, kHand1, nullptr, kExplosion, true, true,
@@ -78,6 +79,7 @@ const LevelLayout kLayouts[] = {
     {10, "GamePlaySceneBeachParty", "BeachScene.csb", "sounds/beachstart.mp3", kNone,
      Vec2{200, 40}, {30, 40}, {110, 40}, kHand2, nullptr, kEndScene, true, true, End::EndMenu},
 };
+// clang-format on
 
 engine::Sprite* addButton(engine::Layer* layer, const char* picture, const char* name, Vec2 at) {
     engine::Ref<engine::Sprite> button = engine::Sprite::create(picture);
@@ -185,7 +187,8 @@ void LevelScene::LoadButton() {
         handTimeline2->play(kHandAnimation, true);
     }
 
-    explosionParticle = addEmitter(this, row.explosionFile, "explosionParticle", kCentre, kZParticle);
+    explosionParticle =
+        addEmitter(this, row.explosionFile, "explosionParticle", kCentre, kZParticle);
     touchParticle = addEmitter(this, kTouchTrailFile, "touchParticle", kCentre, kZTouchParticle);
     if (row.dressParticle)
         dressParticle =

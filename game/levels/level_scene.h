@@ -80,7 +80,10 @@ protected:
     virtual void levelIntro() {}
     // After the prologue; `point` is in the layer's space. Answer whether the
     // touch is claimed (levels 1-3 claim every touch once the gate is open).
-    virtual bool levelTouchBegan(engine::Vec2 point) { (void)point; return true; }
+    virtual bool levelTouchBegan(engine::Vec2 point) {
+        (void)point;
+        return true;
+    }
     virtual void levelTouchMoved(engine::Vec2 point) { (void)point; }
     // Also called for a cancelled touch.
     virtual void levelTouchEnded(engine::Vec2 point) { (void)point; }

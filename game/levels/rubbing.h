@@ -21,8 +21,7 @@ enum class Outcome { Counted, Finished };
 // One contact of a build-up rub: when the overlay is already full the pass is
 // finished (overlay set to 255, counter to 0); otherwise the counter goes up,
 // the sound plays on every 40th count and the overlay gains `step`.
-Outcome buildUp(engine::Node& overlay, int& counter, Music& music, const char* sound,
-                int step = 1);
+Outcome buildUp(engine::Node& overlay, int& counter, Music& music, const char* sound, int step = 1);
 // One contact of a wipe rub: at 20 or less the spot is clean (opacity 0,
 // counter 0); otherwise the counter goes up, the sound plays on every 40th
 // count and the spot loses `step`.

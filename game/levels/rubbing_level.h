@@ -18,7 +18,9 @@ protected:
     // A call for a timed sequence; skipped once home or next has been accepted.
     engine::Ref<engine::Action> step(std::function<void()> fn);
     // A dragged item follows the finger (`point` in the layer's space).
-    void dragTo(engine::Node* item, engine::Vec2 point) { item->setPosition(toParentSpace(item, point)); }
+    void dragTo(engine::Node* item, engine::Vec2 point) {
+        item->setPosition(toParentSpace(item, point));
+    }
     // An item is taken by the finger: a fly-home still running stops, and any
     // hint scheduled by an earlier release becomes stale.
     void pick(engine::Node* item);

@@ -84,7 +84,9 @@ constexpr Vec2 kPopupHidden{310, -409};
 
 constexpr double kHintAfterRelease = 0.5;
 
-std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+std::string numbered(const char* prefix, int n) {
+    return prefix + std::to_string(n);
+}
 
 bool allOf(const auto& flags) {
     return std::all_of(flags.begin(), flags.end(), [](bool f) { return f; });
@@ -150,7 +152,8 @@ void GamePlaySceneTwinSpa::levelIntro() {
                   soapArmed[0] = true;
               })});
     runAction(act::forever(act::sequence({act::wait(0.5), step([this] {
-                                              for (auto& t : girlTimelines_) t->play("Breath", false);
+                                              for (auto& t : girlTimelines_)
+                                                  t->play("Breath", false);
                                           }),
                                           act::wait(2), step([this] {
                                               for (auto& t : girlTimelines_)
@@ -162,9 +165,7 @@ void GamePlaySceneTwinSpa::levelIntro() {
 // --- touches -------------------------------------------------------------------
 
 bool GamePlaySceneTwinSpa::levelTouchBegan(Vec2 point) {
-    auto tapped = [&](engine::Node* node, bool armed) {
-        return armed && hits(node, point);
-    };
+    auto tapped = [&](engine::Node* node, bool armed) { return armed && hits(node, point); };
     for (int pass = 0; pass < 2; ++pass) {
         if (tapped(items_[kSoap], soapArmed[pass])) {
             playEffect(kSelection, false);
@@ -198,10 +199,14 @@ bool GamePlaySceneTwinSpa::levelTouchBegan(Vec2 point) {
             return true;
         }
     }
-    if (tapped(items_[kEarStick], earStickArmed)) tapEarStick();
-    else if (tapped(earItems_[kEarDrops], earItemArmed[kEarDrops])) tapEarDrops();
-    else if (tapped(earItems_[kEarCleaner], earItemArmed[kEarCleaner])) pickEarCleaner();
-    else if (tapped(items_[kComb], combArmed)) pickComb();
+    if (tapped(items_[kEarStick], earStickArmed))
+        tapEarStick();
+    else if (tapped(earItems_[kEarDrops], earItemArmed[kEarDrops]))
+        tapEarDrops();
+    else if (tapped(earItems_[kEarCleaner], earItemArmed[kEarCleaner]))
+        pickEarCleaner();
+    else if (tapped(items_[kComb], combArmed))
+        pickComb();
     return true;
 }
 
@@ -213,8 +218,7 @@ void GamePlaySceneTwinSpa::levelTouchMoved(Vec2 point) {
         dragTo(&soap, point);
         if (!boxesMeet(&soap, &foam)) continue;
         hideHand();
-        if (rubbing::buildUp(foam, soapCount[pass], *this, kTowelRub) ==
-            rubbing::Outcome::Finished)
+        if (rubbing::buildUp(foam, soapCount[pass], *this, kTowelRub) == rubbing::Outcome::Finished)
             soapDone(pass);
     }
     for (int pass = 0; pass < 4; ++pass) {
@@ -233,8 +237,7 @@ void GamePlaySceneTwinSpa::levelTouchMoved(Vec2 point) {
         engine::Node& mask = *dummies_[kMaskOverlay[pass]];
         dragTo(&hand, point);
         if (!boxesMeet(&hand, &mask)) continue;
-        if (rubbing::buildUp(mask, maskCount[pass], *this, kMaskRub) ==
-            rubbing::Outcome::Finished)
+        if (rubbing::buildUp(mask, maskCount[pass], *this, kMaskRub) == rubbing::Outcome::Finished)
             maskDone(pass);
     }
     if (earItem2Dragging) {
@@ -247,7 +250,9 @@ void GamePlaySceneTwinSpa::levelTouchMoved(Vec2 point) {
     }
 }
 
-void GamePlaySceneTwinSpa::levelTouchEnded(Vec2) { releaseDrags(); }
+void GamePlaySceneTwinSpa::levelTouchEnded(Vec2) {
+    releaseDrags();
+}
 
 void GamePlaySceneTwinSpa::releaseDrags() {
     for (int pass = 0; pass < 2; ++pass) {
@@ -261,8 +266,8 @@ void GamePlaySceneTwinSpa::releaseDrags() {
         if (!towelDragging[pass]) continue;
         towelDragging[pass] = false;
         hideHand();
-        flyHome(items_[kTowel], kTowelHome, sceneTimeline,
-                pass < 2 ? "TowalAni" : "TowalAniAgain", kHintAfterRelease, towelArmed[pass]);
+        flyHome(items_[kTowel], kTowelHome, sceneTimeline, pass < 2 ? "TowalAni" : "TowalAniAgain",
+                kHintAfterRelease, towelArmed[pass]);
     }
     for (int pass = 0; pass < 2; ++pass) {
         if (!maskDragging[pass]) continue;
@@ -326,24 +331,24 @@ void GamePlaySceneTwinSpa::tapShower(int pass) {
               }),
               act::wait(1), step([this, pass] {
                   switch (pass) {
-                  case 0:
-                      playEffect(kShowerStart, false);
-                      sceneTimeline->play("ShowerAni2", true);
-                      showerArmed[1] = true;
-                      break;
-                  case 1:
-                      sceneTimeline->play("TowalAni", true);
-                      towelArmed[0] = true;
-                      break;
-                  case 2:
-                      playEffect(kShowerStart, false);
-                      sceneTimeline->play("ShowerAni2Again", true);
-                      showerArmed[3] = true;
-                      break;
-                  default:
-                      moveHand(kHandAtLeftGirl);
-                      sceneTimeline->play("TowalAniAgain", true);
-                      towelArmed[2] = true;
+                      case 0:
+                          playEffect(kShowerStart, false);
+                          sceneTimeline->play("ShowerAni2", true);
+                          showerArmed[1] = true;
+                          break;
+                      case 1:
+                          sceneTimeline->play("TowalAni", true);
+                          towelArmed[0] = true;
+                          break;
+                      case 2:
+                          playEffect(kShowerStart, false);
+                          sceneTimeline->play("ShowerAni2Again", true);
+                          showerArmed[3] = true;
+                          break;
+                      default:
+                          moveHand(kHandAtLeftGirl);
+                          sceneTimeline->play("TowalAniAgain", true);
+                          towelArmed[2] = true;
                   }
               })});
 }
@@ -363,23 +368,23 @@ void GamePlaySceneTwinSpa::towelDone(int pass) {
     items_[kTowel]->runAction(act::moveTo(kFlyHomeSeconds, kTowelHome));
     runSteps({act::wait(2), step([this, pass] {
                   switch (pass) {
-                  case 0:
-                      sceneTimeline->play("TowalAni", true);
-                      towelArmed[1] = true;
-                      break;
-                  case 1:
-                      playEffect(kShampooStart, false);
-                      sceneTimeline->play("ShampooAni1", true);
-                      shampooArmed[0] = true;
-                      break;
-                  case 2:
-                      sceneTimeline->play("TowalAniAgain", true);
-                      towelArmed[3] = true;
-                      break;
-                  default:
-                      playEffect(kTowelRub, false);
-                      shelfTimeline_->play("pulkerAni1", true);
-                      pickerArmed[0] = true;
+                      case 0:
+                          sceneTimeline->play("TowalAni", true);
+                          towelArmed[1] = true;
+                          break;
+                      case 1:
+                          playEffect(kShampooStart, false);
+                          sceneTimeline->play("ShampooAni1", true);
+                          shampooArmed[0] = true;
+                          break;
+                      case 2:
+                          sceneTimeline->play("TowalAniAgain", true);
+                          towelArmed[3] = true;
+                          break;
+                      default:
+                          playEffect(kTowelRub, false);
+                          shelfTimeline_->play("pulkerAni1", true);
+                          pickerArmed[0] = true;
                   }
               })});
 }
@@ -388,8 +393,8 @@ void GamePlaySceneTwinSpa::tapShampoo(int pass) {
     shampooArmed[pass] = false;
     sceneTimeline->stopAt(kShampooFrames[pass]);
     sceneTimeline->play(pass == 0 ? "ShamooWorking1" : "ShamooWorking2", false);
-    runSteps({act::wait(0.5), step([this] { playEffect(kShampooDrop, true); }),
-              act::wait(2), step([this] {
+    runSteps({act::wait(0.5), step([this] { playEffect(kShampooDrop, true); }), act::wait(2),
+              step([this] {
                   stopAllEffect();
                   ExplosionParticalPlay();
               }),
@@ -472,19 +477,19 @@ void GamePlaySceneTwinSpa::tapEarDrops() {
     earItemArmed[kEarDrops] = false;
     earTimeline_->stopAt(kEarDropsFrame);
     earTimeline_->play("itemWorkink", false);
-    runSteps({act::wait(0.5), step([this] { playEffect(kShampooDrop, true); }),
-              act::wait(2), step([this] {
+    runSteps({act::wait(0.5), step([this] { playEffect(kShampooDrop, true); }), act::wait(2),
+              step([this] {
                   stopAllEffect();
                   playEffect(kGerms1, false);
               }),
-              act::wait(0.5), step([this] { playEffect(kShampooDrop, true); }),
-              act::wait(2), step([this] {
+              act::wait(0.5), step([this] { playEffect(kShampooDrop, true); }), act::wait(2),
+              step([this] {
                   stopAllEffect();
                   playEffect(kGerms2, false);
                   ExplosionParticalPlay();
               }),
-              act::wait(2), step([this] { earTimeline_->play("stickCome", false); }),
-              act::wait(1), step([this] {
+              act::wait(2), step([this] { earTimeline_->play("stickCome", false); }), act::wait(1),
+              step([this] {
                   earTimeline_->play("StickAni", true);
                   earItemArmed[kEarCleaner] = true;
               })});

@@ -84,7 +84,9 @@ AdLoadingScreen AdLoadingScreen::create(engine::Size visible) {
     screen.sparkle = sparkle;
 
     // The title bobs up and down and sways sideways, forever.
-    title->runAction(act::forever(act::sequence({act::moveBy(1, {0, 10}), act::moveBy(1, {0, -10})})));
-    title->runAction(act::forever(act::sequence({act::moveBy(2.1, {5, 0}), act::moveBy(2.1, {-5, 0})})));
+    title->runAction(
+        act::forever(act::sequence({act::moveBy(1, {0, 10}), act::moveBy(1, {0, -10})})));
+    title->runAction(
+        act::forever(act::sequence({act::moveBy(2.1, {5, 0}), act::moveBy(2.1, {-5, 0})})));
     return screen;
 }

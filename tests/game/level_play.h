@@ -15,7 +15,9 @@
 
 namespace levelplay {
 
-inline std::string scriptsDir() { return std::string(MP_SOURCE_DIR) + "/tests/scripts/"; }
+inline std::string scriptsDir() {
+    return std::string(MP_SOURCE_DIR) + "/tests/scripts/";
+}
 
 inline std::string readScript(const std::string& name) {
     std::ifstream in(scriptsDir() + name);
@@ -35,11 +37,27 @@ inline std::string scriptUntil(const std::string& name, const std::string& stopA
     return out;
 }
 
+// The script without its first line that starts with `prefix` (a playthrough
+// entered through the previous level's popup skips its map button).
+inline std::string withoutLine(const std::string& script, const std::string& prefix) {
+    std::istringstream in(script);
+    std::string line, out;
+    bool dropped = false;
+    while (std::getline(in, line)) {
+        if (!dropped && line.rfind(prefix, 0) == 0) {
+            dropped = true;
+            continue;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 struct Setup {
     std::string start = "GamePlaySceneSelection";
     uint64_t seed = 1;
-    std::function<void()> atEnd;
-    std::string resources;  // "" = the build's content
+    std::function<void()> atEnd = {};
+    std::string resources = {};  // "" = the build's content
 };
 
 inline frames::Run play(const std::string& script, Setup setup = {}) {

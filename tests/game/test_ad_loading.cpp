@@ -15,7 +15,6 @@
 using frames::Event;
 using frames::play;
 
-
 // Opens the loading screen while it is built, as the levels do.
 class AdLoadingTestScreen : public loadAd {
 public:
@@ -58,13 +57,16 @@ bool screenUp() {
 
 frames::Run playScreen(const char* screen, const std::string& script, bool* upAtEnd = nullptr) {
     screens::registerScreen("AdLoadingTestScreen", &createPlainScene<AdLoadingTestScreen>);
-    screens::registerScreen("AdLoadingLaterTestScreen", &createPlainScene<AdLoadingLaterTestScreen>);
+    screens::registerScreen("AdLoadingLaterTestScreen",
+                            &createPlainScene<AdLoadingLaterTestScreen>);
     return play(script, {.start = screen, .atEnd = [upAtEnd] {
                              if (upAtEnd) *upAtEnd = screenUp();
                          }});
 }
 
-int64_t entered(const frames::Run& run, const char* screen) { return run.first("entered", {{"screen", screen}}).frame; }
+int64_t entered(const frames::Run& run, const char* screen) {
+    return run.first("entered", {{"screen", screen}}).frame;
+}
 
 // Frames of the outgoing messages with this text.
 std::vector<int64_t> sentAt(const frames::Run& run, const char* json) {
@@ -99,26 +101,31 @@ TEST(AdLoading, TimedVariantWithTheDefaults) {
 
 TEST(AdLoading, OnCloseReturnClosesAtOnceAndTheTimerFindsNothing) {
     bool up = true;
-    frames::Run run = playScreen("AdLoadingTestScreen", std::string("wait 3\n") + kOnClose + "\nwait 0.1\n" + kOnClose +
-                                                    "\nwait 5\n",
-                         &up);
+    frames::Run run = playScreen(
+        "AdLoadingTestScreen",
+        std::string("wait 3\n") + kOnClose + "\nwait 0.1\n" + kOnClose + "\nwait 5\n", &up);
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_FALSE(up);
     auto closes = run.all("log", {{"text", "i am called onCloseReturn"}});
     ASSERT_EQ(closes.size(), 2u);  // the second answer is logged and changes nothing
-    EXPECT_EQ(run.first("setting", {{"key", "isOnLoading"}, {"value", "false"}}).frame, closes[0].frame);
+    EXPECT_EQ(run.first("setting", {{"key", "isOnLoading"}, {"value", "false"}}).frame,
+              closes[0].frame);
     EXPECT_EQ(run.count("setting", {{"key", "isOnLoading"}, {"value", "false"}}), 1u);
-    EXPECT_TRUE(sentAt(run, kShowAd).empty());  // no banner height known, and the timer no longer runs
+    EXPECT_TRUE(
+        sentAt(run, kShowAd).empty());  // no banner height known, and the timer no longer runs
     EXPECT_FALSE(run.logged("i am back form hell"));
 }
 
 TEST(AdLoading, OnCloseReturnBeforeTheAskIsIgnored) {
     bool up = false;
-    frames::Run run = playScreen("AdLoadingTestScreen", std::string("wait 1\n") + kOnClose + "\nwait 0.5\n", &up);
+    frames::Run run =
+        playScreen("AdLoadingTestScreen", std::string("wait 1\n") + kOnClose + "\nwait 0.5\n", &up);
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_TRUE(up);  // only "returnFromAD" is registered until 2 s
     EXPECT_FALSE(run.logged("i am called onCloseReturn"));
-    frames::Run late = playScreen("AdLoadingTestScreen", "wait 0.5\nbridge {\"calling_method_name\":\"returnFromAD\"}\nwait 0.1\n");
+    frames::Run late =
+        playScreen("AdLoadingTestScreen",
+                   "wait 0.5\nbridge {\"calling_method_name\":\"returnFromAD\"}\nwait 0.1\n");
     EXPECT_TRUE(late.logged("i am called returnFromAD"));
 }
 
@@ -127,35 +134,42 @@ TEST(AdLoading, QuickAndUnknownVariants) {
         int useCase;
         int64_t closeFrame;  // after the opening
         const char* back;
-    } cases[] = {{3, 12, "i am back form another hell"}, {7, 180, "i am back form hell"}, {0, 180, "i am back form hell"}};
+    } cases[] = {{3, 12, "i am back form another hell"},
+                 {7, 180, "i am back form hell"},
+                 {0, 180, "i am back form hell"}};
     for (const auto& c : cases) {
         bool up = true;
-        frames::Run run = playScreen("AdLoadingLaterTestScreen",
-                             "set useCase int " + std::to_string(c.useCase) +
-                                 "\nbridge {\"calling_method_name\":\"openLoadingScreen\"}\nwait 7\n",
-                             &up);
+        frames::Run run =
+            playScreen("AdLoadingLaterTestScreen",
+                       "set useCase int " + std::to_string(c.useCase) +
+                           "\nbridge {\"calling_method_name\":\"openLoadingScreen\"}\nwait 7\n",
+                       &up);
         ASSERT_EQ(run.result.status, 0) << run.result.error;
         EXPECT_FALSE(up) << c.useCase;
         const int64_t opened = run.first("bridge_out", {{"json", kRequest}}).frame;
         ASSERT_GE(opened, 0);
         EXPECT_EQ(run.first("log", {{"text", c.back}}).frame, opened + c.closeFrame) << c.useCase;
         EXPECT_EQ(sentAt(run, kShowAd).size(), 1u) << c.useCase;
-        if (c.useCase == 3) EXPECT_EQ(sentAt(run, kLoad), std::vector<int64_t>{opened + 6});
+        if (c.useCase == 3) {
+            EXPECT_EQ(sentAt(run, kLoad), std::vector<int64_t>{opened + 6});
+        }
     }
 }
 
 // With a banner height known the close re-applies the squeeze (and shows the banner).
 TEST(AdLoading, CloseReappliesTheBannerSqueeze) {
     float scale = 0;
-    screens::registerScreen("AdLoadingLaterTestScreen", &createPlainScene<AdLoadingLaterTestScreen>);
-    frames::Run run = play("set scaleY bool true\nset adData int 64\n"
-                   "bridge {\"calling_method_name\":\"openLoadingScreen\"}\nwait 7\n",
-                   {.start = "AdLoadingLaterTestScreen", .atEnd = [&scale] {
-                        auto* scene = engine::runtime().stage.running();
-                        if (scene && !scene->children().empty()) scale = scene->children()[0]->scaleY();
-                    }});
+    screens::registerScreen("AdLoadingLaterTestScreen",
+                            &createPlainScene<AdLoadingLaterTestScreen>);
+    frames::Run run = play(
+        "set scaleY bool true\nset adData int 64\n"
+        "bridge {\"calling_method_name\":\"openLoadingScreen\"}\nwait 7\n",
+        {.start = "AdLoadingLaterTestScreen", .atEnd = [&scale] {
+             auto* scene = engine::runtime().stage.running();
+             if (scene && !scene->children().empty()) scale = scene->children()[0]->scaleY();
+         }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
-    EXPECT_FLOAT_EQ(scale, 0.9f);  // 1 - 64 / 640
+    EXPECT_FLOAT_EQ(scale, 0.9f);                // 1 - 64 / 640
     EXPECT_EQ(sentAt(run, kShowAd).size(), 2u);  // close part A, then the squeeze
     EXPECT_TRUE(run.logged("scale of scene 0.900000"));
 }

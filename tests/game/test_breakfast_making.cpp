@@ -36,68 +36,83 @@ struct Step {
 
 const std::vector<Step>& steps() {
     static const std::vector<Step> table = {
-        {kMain, "ItemWorking1",
+        {kMain,
+         "ItemWorking1",
          {{0.5, "effect", "sounds/oil-drop.mp3", "", true},
           {2, "effects_stopped", "", ""},
           {3, "anim", kMain, "ItemAni2", true}}},
-        {kMain, "ItemWorking2",
+        {kMain,
+         "ItemWorking2",
          {{0.6666, "effect", "sounds/egg-crack.mp3", ""},
           {1.3332, "effects_stopped", "", ""},
           {1.3332, "effect", "sounds/eggdropselection.mp3", ""},
           {2.6665, "effect", "sounds/egg-cracking.mp3", ""}}},
-        {kMain, "OvenWorking",
+        {kMain,
+         "OvenWorking",
          {{0, "effect", "sounds/stove-1.mp3", "", true},
           {3.8888, "effects_stopped", "", ""},
           {4.8888, "effect", "sounds/egg-done.mp3", ""},
           {4.8888, "anim", kGirl2, "Ani"},
           {10.8888, "anim", kMain, "ItemBack"}}},
-        {kMain, "SliceMoveonPlate",
+        {kMain,
+         "SliceMoveonPlate",
          {{0.5, "effect", "sounds/oil-drop.mp3", ""},
           {2, "effect", "sounds/toasts-in-toasterstr.mp3", ""},
           {2, "anim", kMain, "ItemAni5", true}}},
-        {kMain, "SliceDropInMachine1",
+        {kMain,
+         "SliceDropInMachine1",
          {{0, "effect", "sounds/put-in-maker.mp3", ""}, {1, "anim", kMain, "ItemAni6", true}}},
         {kMain, "SliceDropInMachine2", {{0, "effect", "sounds/put-in-maker.mp3", ""}}},
-        {kMain, "TosterMachineWorking",
+        {kMain,
+         "TosterMachineWorking",
          {{0, "effect", "sounds/toast-maker.mp3", "", true},
           {3, "effects_stopped", "", ""},
           {4, "anim", kGirl2, "Ani"}}},
-        {kMain, "SliceMoveonPlateAgain",
+        {kMain,
+         "SliceMoveonPlateAgain",
          {{0.5, "effect", "sounds/oil-drop.mp3", ""},
           {2, "anim", kMain, "RemoveToster"},
           {6, "anim", kMain, "juiceBgComing"},
           {8.5, "effect", "sounds/milk-add.mp3", ""},
           {8.5, "anim", kJuice, "itemAni0", true}}},
-        {kJuice, "milkDrop",
+        {kJuice,
+         "milkDrop",
          {{0.5, "effect", "sounds/pouring-liquid.mp3", "", true},
           {2.5, "effects_stopped", "", ""},
           {5.5, "effect", "sounds/suger-added.mp3", ""},
           {5.5, "anim", kJuice, "itemAni1", true}}},
-        {kJuice, "sugarDrop",
+        {kJuice,
+         "sugarDrop",
          {{0.5, "effect", "sounds/put-in-maker.mp3", "", true},
           {5.5, "effect", "sounds/apple-added.mp3", ""},
           {5.5, "anim", kJuice, "itemAni2", true}}},
-        {kJuice, "itemDrop2",
+        {kJuice,
+         "itemDrop2",
          {{0, "effect", "sounds/fruits-added.mp3", ""}, {1, "anim", kJuice, "itemAni3", true}}},
         {kJuice, "itemDrop3", {{1, "anim", kJuice, "itemAni4", true}}},
         {kJuice, "itemDrop4", {{1, "anim", kJuice, "itemAni5", true}}},
         {kJuice, "itemDrop5", {{1, "anim", kJuice, "itemAni6", true}}},
-        {kJuice, "itemDrop6",
+        {kJuice,
+         "itemDrop6",
          {{0, "effect", "sounds/fruits-added.mp3", ""},
           {3, "effect", "sounds/when-all-fruits-done.mp3", ""}}},
-        {kJuice, "MachineWorking",
+        {kJuice,
+         "MachineWorking",
          {{0, "effect", "sounds/grander.mp3", "", true},
           {3, "effects_stopped", "", ""},
           {4, "anim", kGirl2, "Ani"}}},
-        {kJuice, "JuiceMoveOnGlass",
+        {kJuice,
+         "JuiceMoveOnGlass",
          {{0, "effect", "sounds/pouring-liquid.mp3", "", true},
           {3, "effect", "sounds/when-shake-glass-done.mp3", ""},
           {6, "anim", kMain, "juiceBgOut"},
           {8, "anim", kEating, "ItemComing"},
           {10, "anim", kEating, "itemAni1", true}}},
-        {kEating, "eat1",
+        {kEating,
+         "eat1",
          {{0.5, "effect", "sounds/girl-eating.mp3", ""}, {1.5, "anim", kEating, "itemAni2", true}}},
-        {kEating, "eat2",
+        {kEating,
+         "eat2",
          {{0.5, "effect", "sounds/drinkjuice.mp3", ""},
           {2.5, "effects_stopped", "", ""},
           {4.5, "anim", "levelUpMenu.csb", "enter"}}},
@@ -108,7 +123,8 @@ const std::vector<Step>& steps() {
 std::map<std::string, std::string> fieldsOf(const Follow& f) {
     const std::string ev = f.ev;
     if (ev == "effect") return {{"file", f.file}, {"loop", f.loop ? "true" : "false"}};
-    if (ev == "anim") return {{"file", f.file}, {"name", f.name}, {"loop", f.loop ? "true" : "false"}};
+    if (ev == "anim")
+        return {{"file", f.file}, {"name", f.name}, {"loop", f.loop ? "true" : "false"}};
     return {};
 }
 
@@ -116,15 +132,16 @@ std::map<std::string, std::string> fieldsOf(const Follow& f) {
 
 TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
     int popupLevel = 0, popups = 0;
-    frames::Run run = levelplay::play(levelplay::readScript("level1.txt"), {.atEnd = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
-        if (!level) return;
-        for (const auto& child : level->children())
-            if (auto* popup = dynamic_cast<LevelUp*>(child.get())) {
-                ++popups;
-                popupLevel = popup->levelNumber;
-            }
-    }});
+    frames::Run run =
+        levelplay::play(levelplay::readScript("level1.txt"), {.atEnd = [&] {
+                            auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
+                            if (!level) return;
+                            for (const auto& child : level->children())
+                                if (auto* popup = dynamic_cast<LevelUp*>(child.get())) {
+                                    ++popups;
+                                    popupLevel = popup->levelNumber;
+                                }
+                        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     for (const auto& missing : run.all("missing"))  // the loading screen's pictures are not ours
         EXPECT_EQ(missing["name"].rfind("Adloading/", 0), 0u) << missing["name"];
@@ -136,7 +153,8 @@ TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/Breakfaststart.mp3"}}, r));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/popup-come.mp3"}}, frameAfter(r, 3)));
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "PopUpCome"}}, frameAfter(r, 3)));
-    EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/breakfastmaking/popup.mp3"}}, frameAfter(r, 4)));
+    EXPECT_TRUE(
+        hasAt(run, "effect", {{"file", "sounds/breakfastmaking/popup.mp3"}}, frameAfter(r, 4)));
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kPopUp}, {"name", "lipAni"}, {"loop", "true"}},
                       frameAfter(r, 4)));
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "PopUpOut"}}, frameAfter(r, 9)));
@@ -168,11 +186,35 @@ TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
 }
 
 TEST(BreakfastMaking, NextInThePopupStartsLevelTwo) {
-    frames::Run run = levelplay::play(levelplay::readScript("level1.txt") + "tap-node next\nwait 1\n");
+    frames::Run run =
+        levelplay::play(levelplay::readScript("level1.txt") + "tap-node next\nwait 1\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto popup = run.first("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
     ASSERT_GE(popup.frame, 0);
     const auto next = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
     EXPECT_GT(next.frame, popup.frame);
-    EXPECT_GE(run.first("ready", {{"screen", "GamePlaySceneKitchenCleaning"}}).frame, next.frame + 15);
+    EXPECT_GE(run.first("ready", {{"screen", "GamePlaySceneKitchenCleaning"}}).frame,
+              next.frame + 15);
+}
+
+// The day's first three levels in a row, each entered from the previous popup.
+TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFourNotBuilt) {
+    using levelplay::readScript;
+    using levelplay::withoutLine;
+    const std::string script =
+        readScript("level1.txt") + "tap-node next\n" +
+        withoutLine(readScript("level2.txt"), "tap-node btn2") + "tap-node next\n" +
+        withoutLine(readScript("level3.txt"), "tap-node btn3") + "tap-node next\nwait 1\n";
+    frames::Run run = levelplay::play(script);
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    const auto popups = run.all("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
+    ASSERT_EQ(popups.size(), 3u);
+    const auto level2 = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
+    const auto level3 = run.first("scene", {{"screen", "GamePlaySceneTwinSpa"}});
+    EXPECT_GT(level2.frame, popups[0].frame);
+    EXPECT_LT(level2.frame, popups[1].frame);
+    EXPECT_GT(level3.frame, popups[1].frame);
+    EXPECT_LT(level3.frame, popups[2].frame);
+    EXPECT_TRUE(run.logged("level 4 not built"));
+    EXPECT_EQ(run.count("scene"), 4u);  // selection, then levels 1, 2 and 3
 }

@@ -32,72 +32,103 @@ constexpr const char* kPopup = "levelUpMenu.csb";
 std::vector<Step> steps() {
     std::vector<Step> t;
     for (int k = 1; k <= 3; ++k)
-        t.push_back({"anim", kBin, n("itemDrop", k - 1),
+        t.push_back({"anim",
+                     kBin,
+                     n("itemDrop", k - 1),
                      {{0, "effect", "sounds/items-in-bin.mp3", ""},
                       {1.3333, "effect", n("sounds/itemsinbin", k, ".mp3"), ""},
                       {1.3333, "anim", kMain, n("ItemAni", k), true}}});
-    t.push_back({"anim", kBin, "itemDrop3",
+    t.push_back({"anim",
+                 kBin,
+                 "itemDrop3",
                  {{1.3333, "effect", "sounds/itemsinbin4.mp3", ""},
                   {3.3333, "anim", kMain, "RemoveDustBin"},
                   {4.8333, "effect", "sounds/dust-cleaningstr.mp3", ""},
                   {4.8333, "anim", kMain, "ItemAni4", true}}});
-    t.push_back({"anim", kMain, "TowalMove",
+    t.push_back({"anim",
+                 kMain,
+                 "TowalMove",
                  {{0.5, "anim", kBucket, "TowalDropAni"},
                   {0.5, "effect", "sounds/water-cloth-drop.mp3", ""},
                   {3.5, "anim", kMain, "TowalShow"},
                   {5, "anim", kMain, "ItemAni5", true}}});
-    t.push_back({"anim", kMain, "RemoveBalti", {{0, "effect", "sounds/floor-cleaningstr.mp3", ""}}});
-    t.push_back({"anim", kMain, "RemoveWater",
+    t.push_back(
+        {"anim", kMain, "RemoveBalti", {{0, "effect", "sounds/floor-cleaningstr.mp3", ""}}});
+    t.push_back({"anim",
+                 kMain,
+                 "RemoveWater",
                  {{0.3333, "anim", kGirl1, "WipperAni"},
                   {0.3333, "effect", "sounds/water-cleanrub.mp3", "", true},
                   {2.8333, "effects_stopped", "", ""},
                   {2.8333, "effect", "sounds/water-cleanrub.mp3", "", true},
                   {5.3333, "effects_stopped", "", ""},
                   {5.3333, "effect", "sounds/while-floor-water-clean.mp3", ""}}});
-    t.push_back({"anim", kMain, "FrigeBgComing",
+    t.push_back({"anim",
+                 kMain,
+                 "FrigeBgComing",
                  {{0, "effect", "sounds/when-fridge-come.mp3", ""},
                   {2.5, "effect", "sounds/fridge-cleaningstr.mp3", ""},
                   {2.5, "anim", kFridge, "ItemAni0", true}}});
     for (int j = 0; j < 4; ++j)
-        t.push_back({"anim", kFridgeBin, n("itemDrop", j),
+        t.push_back({"anim",
+                     kFridgeBin,
+                     n("itemDrop", j),
                      {{0, "effect", "sounds/items-in-bin.mp3", ""},
                       {1.3333, "anim", kFridge, n("ItemAni", j + 1), true},
                       {1.3333, "effect", n("sounds/itemsinbin", j + 1, ".mp3"), ""}}});
-    t.push_back({"anim", kFridgeBin, "itemDrop4",
+    t.push_back({"anim",
+                 kFridgeBin,
+                 "itemDrop4",
                  {{1.3333, "effect", "sounds/while-cleaning-frisge.mp3", ""},
                   {3.3333, "anim", kFridge, "RemoveDustBin"},
                   {5.3333, "anim", kFridge, "ItemAni5", true}}});
-    t.push_back({"anim", kFridge, "ShowerWorking",
+    t.push_back({"anim",
+                 kFridge,
+                 "ShowerWorking",
                  {{0, "effect", "sounds/hand-shower.wav", "", true},
                   {5, "effects_stopped", "", ""},
                   {8, "anim", kFridge, "TowalComing"},
                   {9, "anim", kFridge, "ItemAni6", true}}});
     t.push_back({"anim", kFridge, "TowalOut", {{1, "anim", kMain, "FrigeBgOut"}}});
-    t.push_back({"anim", kMain, "DishwashBgCome",
+    t.push_back({"anim",
+                 kMain,
+                 "DishwashBgCome",
                  {{1.5, "effect", "sounds/dirty-dishes-cleaningstr.mp3", ""},
                   {1.5, "anim", kSink, "itemAni0", true}}});
     for (int pass = 1; pass <= 2; ++pass) {
-        t.push_back({"anim", kSink, n("ShowerWorking", pass),
+        t.push_back({"anim",
+                     kSink,
+                     n("ShowerWorking", pass),
                      {{0.5, "effect", "sounds/water-on-plate.mp3", "", true},
                       {3.5, "effects_stopped", "", ""},
                       {3.5, "effect", "sounds/when-dish-clean-by-water-tab.mp3", ""}}});
-        if (pass == 1) t.push_back({"anim", kSink, "PlateMoveOnStand1", {{3.5, "anim", kSink, "soapAni", true}}});
+        if (pass == 1)
+            t.push_back(
+                {"anim", kSink, "PlateMoveOnStand1", {{3.5, "anim", kSink, "soapAni", true}}});
     }
-    t.push_back({"anim", kSink, "PlateMoveOnStand2",
+    t.push_back({"anim",
+                 kSink,
+                 "PlateMoveOnStand2",
                  {{3.5, "anim", kMain, "DishWashOut"}, {5.5, "anim", kPopup, "enter"}}});
     return t;
 }
 
-std::string script() { return levelplay::readScript("level2.txt"); }
-std::string until(const std::string& line) { return levelplay::scriptUntil("level2.txt", line); }
+std::string script() {
+    return levelplay::readScript("level2.txt");
+}
+std::string until(const std::string& line) {
+    return levelplay::scriptUntil("level2.txt", line);
+}
 
 }  // namespace
 
 TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     int popups = 0, popupLevel = 0;
-    frames::Run run = levelplay::play(script(), {.atEnd = [&] {
-        popups = popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>(), &popupLevel);
-    }});
+    frames::Run run = levelplay::play(
+        script(), {.atEnd = [&] {
+            popups =
+                popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>(), &popupLevel);
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(levelsteps::missingContent(run), 0u);
 
@@ -106,8 +137,10 @@ TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     const int64_t r = ready.frame;
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/kitchcleaningstart.mp3"}}, r));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/popup-come.mp3"}}, frameAfter(r, 3)));
-    EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/kitchencleaning/popup.mp3"}}, frameAfter(r, 4)));
-    EXPECT_TRUE(hasAt(run, "anim", {{"file", "KitchenPopUp.csb"}, {"name", "lipAni"}, {"loop", "true"}},
+    EXPECT_TRUE(
+        hasAt(run, "effect", {{"file", "sounds/kitchencleaning/popup.mp3"}}, frameAfter(r, 4)));
+    EXPECT_TRUE(hasAt(run, "anim",
+                      {{"file", "KitchenPopUp.csb"}, {"name", "lipAni"}, {"loop", "true"}},
                       frameAfter(r, 4)));
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "ItemAni0"}, {"loop", "true"}},
                       frameAfter(r, 11.3333)));
@@ -121,7 +154,9 @@ TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     const int64_t mop = run.first("anim", {{"file", kMain}, {"name", "RemoveWater"}}).frame;
     for (const auto& e : run.all("anim", {{"file", kGirl1}, {"name", "Breath"}}))
         EXPECT_LT(e.frame, mop);
-    EXPECT_GT(levelplay::countFrom(run, "anim", {{"file", "KitchenGirl2.csb"}, {"name", "Breath"}}, mop), 0u);
+    EXPECT_GT(
+        levelplay::countFrom(run, "anim", {{"file", "KitchenGirl2.csb"}, {"name", "Breath"}}, mop),
+        0u);
 
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(popupLevel, 2);
@@ -142,17 +177,17 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     int count = -1, opacity1 = -1, opacity2 = -1;
     bool armed = false, dragging = true, girlArmed = true;
     // 100 contacts (the move to the spot and 99 more), each over both spots.
-    frames::Run run = levelplay::play(until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
-                                      {.atEnd = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-        if (!level) return;
-        count = level->kitchenRubCount;
-        opacity1 = level->sceneRoot->child("dust1")->opacity();
-        opacity2 = level->sceneRoot->child("dust2")->opacity();
-        armed = level->kitchenArmed[5];
-        dragging = level->kitchenDragging[5];
-        girlArmed = level->girlTapArmed;
-    }});
+    frames::Run run = levelplay::play(
+        until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n", {.atEnd = [&] {
+            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+            if (!level) return;
+            count = level->kitchenRubCount;
+            opacity1 = level->sceneRoot->child("dust1")->opacity();
+            opacity2 = level->sceneRoot->child("dust2")->opacity();
+            armed = level->kitchenArmed[5];
+            dragging = level->kitchenDragging[5];
+            girlArmed = level->girlTapArmed;
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(count, 200);  // shared by both spots
     EXPECT_EQ(opacity1, 155);
@@ -168,19 +203,21 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     EXPECT_GT(hint.back().frame, rub + 100);
 
     // 155 -> 21 takes 135 more counts; the next contact finds both spots clean.
-    frames::Run more = levelplay::play(until("rub-node item6") +
-                                       "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
-                                       "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
-                                       {.atEnd = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-        if (!level) return;
-        count = level->kitchenRubCount;
-        opacity1 = level->sceneRoot->child("dust1")->opacity();
-        girlArmed = level->girlTapArmed;
-    }});
+    frames::Run more =
+        levelplay::play(until("rub-node item6") +
+                            "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
+                            "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
+                        {.atEnd = [&] {
+                            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+                            if (!level) return;
+                            count = level->kitchenRubCount;
+                            opacity1 = level->sceneRoot->child("dust1")->opacity();
+                            girlArmed = level->girlTapArmed;
+                        }});
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(more, "anim", {{"file", kMain}, {"name", "RemoveBalti"}}, 0), 1u);
+    EXPECT_EQ(levelplay::countFrom(more, "anim", {{"file", kMain}, {"name", "RemoveBalti"}}, 0),
+              1u);
     EXPECT_GT(more.first("anim", {{"file", kMain}, {"name", "RemoveBalti"}}).frame, last);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(opacity1, 0);
@@ -191,15 +228,15 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
 TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
     int opacity = -1, count = -1;
     bool done = false;
-    frames::Run run = levelplay::play(until("rub-node FridageBg/item7") +
-                                      "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
-                                      {.atEnd = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-        if (!level) return;
-        opacity = level->sceneRoot->child("FridageBg")->child("dust1")->opacity();
-        count = level->fridgeRubCount;
-        done = level->kitchenArmed[7];
-    }});
+    frames::Run run = levelplay::play(
+        until("rub-node FridageBg/item7") + "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
+        {.atEnd = [&] {
+            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+            if (!level) return;
+            opacity = level->sceneRoot->child("FridageBg")->child("dust1")->opacity();
+            count = level->fridgeRubCount;
+            done = level->kitchenArmed[7];
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(opacity, 255 - 2 * 50);
     EXPECT_EQ(count, 5 * 50);  // five spots under the towel at every move
@@ -208,15 +245,16 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
 
 TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
     bool handPlaced = false;
-    frames::Run run = levelplay::play(until("tap-node item5") +
-                                      "tap-node item5\nwait 1\necho home\ntap-node homeButton\nwait 2\n",
-                                      {.atEnd = [&] {
-        auto* selection = levelplay::runningLayer<GamePlaySceneSelection>();
-        if (!selection) return;
-        const int index = GamePlaySceneSelection::handIndex(2);
-        handPlaced = selection->handPointer->position() == selection->handPositions[index] &&
-                     selection->handPointer->visible();
-    }});
+    frames::Run run = levelplay::play(
+        until("tap-node item5") +
+            "tap-node item5\nwait 1\necho home\ntap-node homeButton\nwait 2\n",
+        {.atEnd = [&] {
+            auto* selection = levelplay::runningLayer<GamePlaySceneSelection>();
+            if (!selection) return;
+            const int index = GamePlaySceneSelection::handIndex(2);
+            handPlaced = selection->handPointer->position() == selection->handPositions[index] &&
+                         selection->handPointer->visible();
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t home = run.first("mark", {{"text", "home"}}).frame;
     ASSERT_GE(home, 0);
@@ -235,8 +273,9 @@ TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
 // Next while the last plate's sequence is pending: level 3 comes, and the
 // popup the sequence would have opened never does.
 TEST(KitchenCleaning, NextDuringThePendingLastStepOpensNoPopup) {
-    frames::Run run = levelplay::play(until("tap-node washBg/item3") +
-                                      "tap-node washBg/item3\nwait 3\ntap-node nextButton\nwait 4\n");
+    frames::Run run =
+        levelplay::play(until("tap-node washBg/item3") +
+                        "tap-node washBg/item3\nwait 3\ntap-node nextButton\nwait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_GE(run.first("anim", {{"file", kSink}, {"name", "PlateMoveOnStand2"}}).frame, 0);
     EXPECT_GE(run.first("scene", {{"screen", "GamePlaySceneTwinSpa"}}).frame, 0);
@@ -248,19 +287,21 @@ TEST(KitchenCleaning, NextDuringThePendingLastStepOpensNoPopup) {
 // and a hint left pending by a release is dropped once the item is picked again.
 TEST(KitchenCleaning, CancelledAndRepickedDragsKeepTheItemArmed) {
     const std::string start = until("drag-node item1");
-    frames::Run run = levelplay::play(start +
-                                      "down 398.77 352.02\nmove 390 330\nmove 380 300\necho cancel\ncancel 380 300\n"
-                                      "wait 1\n"
-                                      "down 398.77 352.02\nmove 390 330\necho released\nup 390 330\n"
-                                      "wait 0.1\ntap-node item1\nwait 1\n"
-                                      "drag-node item1 DustBin\nwait 2\n");
+    frames::Run run = levelplay::play(
+        start +
+        "down 398.77 352.02\nmove 390 330\nmove 380 300\necho cancel\ncancel 380 300\n"
+        "wait 1\n"
+        "down 398.77 352.02\nmove 390 330\necho released\nup 390 330\n"
+        "wait 0.1\ntap-node item1\nwait 1\n"
+        "drag-node item1 DustBin\nwait 2\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t cancel = run.first("mark", {{"text", "cancel"}}).frame;
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "ItemAni0"}, {"loop", "true"}},
                       frameAfter(cancel, 0.3)));
     // Released, then picked again 0.1 s later: the release's hint never plays.
     const int64_t released = run.first("mark", {{"text", "released"}}).frame;
-    EXPECT_FALSE(hasAt(run, "anim", {{"file", kMain}, {"name", "ItemAni0"}}, frameAfter(released, 0.3)));
+    EXPECT_FALSE(
+        hasAt(run, "anim", {{"file", kMain}, {"name", "ItemAni0"}}, frameAfter(released, 0.3)));
     // The item was never lost: the later drag drops it.
     EXPECT_EQ(run.count("anim", {{"file", kBin}, {"name", "itemDrop0"}}), 1u);
     EXPECT_EQ(run.count("anim", {{"file", kBin}, {"name", "OPenDustbin"}}), 4u);
@@ -283,22 +324,22 @@ TEST(KitchenCleaning, ItemsThatAreNotArmedIgnoreTouches) {
 
 TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
     int armedItems = -1, dragging = -1, popups = -1;
-    frames::Run stormed = levelplay::play("tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) + "wait 2\n",
-                                          {.atEnd = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-        if (!level) return;
-        armedItems = 0;
-        dragging = 0;
-        for (bool a : level->kitchenArmed) armedItems += a;
-        for (bool a : level->fridgeArmed) armedItems += a;
-        for (int p = 0; p < 2; ++p)
-            armedItems += level->spongeArmed[p] + level->tapArmed[p] + level->plateArmed[p];
-        armedItems += level->girlTapArmed;
-        for (bool d : level->kitchenDragging) dragging += d;
-        for (bool d : level->fridgeDragging) dragging += d;
-        for (bool d : level->spongeDragging) dragging += d;
-        popups = popupsOver(level);
-    }});
+    frames::Run stormed = levelplay::play(
+        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) + "wait 2\n", {.atEnd = [&] {
+            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+            if (!level) return;
+            armedItems = 0;
+            dragging = 0;
+            for (bool a : level->kitchenArmed) armedItems += a;
+            for (bool a : level->fridgeArmed) armedItems += a;
+            for (int p = 0; p < 2; ++p)
+                armedItems += level->spongeArmed[p] + level->tapArmed[p] + level->plateArmed[p];
+            armedItems += level->girlTapArmed;
+            for (bool d : level->kitchenDragging) dragging += d;
+            for (bool d : level->fridgeDragging) dragging += d;
+            for (bool d : level->spongeDragging) dragging += d;
+            popups = popupsOver(level);
+        }});
     ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
     EXPECT_LE(armedItems, 1);
     EXPECT_EQ(dragging, 0);
@@ -307,11 +348,12 @@ TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterward
 
     // The same storm, then home, the level's button again and the whole script.
     int finalPopups = 0;
-    frames::Run run = levelplay::play("tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) +
-                                      "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
-                                      {.atEnd = [&] {
-        finalPopups = popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>());
-    }});
+    frames::Run run = levelplay::play(
+        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) +
+            "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
+        {.atEnd = [&] {
+            finalPopups = popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>());
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t again = run.first("mark", {{"text", "again"}}).frame;
     EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);

@@ -65,7 +65,8 @@ TEST(LevelSkeleton, HomeInTheMiddleOfAStepLeavesAtOnce) {
     EXPECT_TRUE(hasAt(run, "setting", {{"key", "touchState"}, {"value", "false"}}, leave.frame));
     EXPECT_TRUE(hasAt(run, "effects_stopped", {}, leave.frame));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/selection.mp3"}}, leave.frame));
-    EXPECT_TRUE(hasAt(run, "setting", {{"key", "HandPointerPosition"}, {"value", "1"}}, leave.frame));
+    EXPECT_TRUE(
+        hasAt(run, "setting", {{"key", "HandPointerPosition"}, {"value", "1"}}, leave.frame));
     // The oil step's pending calls never run: no stop at +2 s, no egg offered.
     EXPECT_EQ(run.count("anim", {{"file", kMain}, {"name", "ItemAni2"}}), 0u);
     EXPECT_EQ(countFrom(run, "effects_stopped", {}, leave.frame + 1), 0u);
@@ -88,7 +89,8 @@ TEST(LevelSkeleton, NextDuringTheLastStepOpensNoPopupOverTheNextLevel) {
 
 TEST(LevelSkeleton, NextDuringAnAnimationLeavesForLevelTwo) {
     frames::Run run = levelplay::play(
-        std::string(kUntilOil) + "tap-node item1\nwait 2.7\ntap-node nextButton\nwait 3\n", atLevel());
+        std::string(kUntilOil) + "tap-node item1\nwait 2.7\ntap-node nextButton\nwait 3\n",
+        atLevel());
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto next = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
     ASSERT_GE(next.frame, 0);
@@ -103,8 +105,8 @@ TEST(LevelSkeleton, NextDuringAnAnimationLeavesForLevelTwo) {
 TEST(LevelSkeleton, TouchesOnItemsThatAreNotArmedDoNothing) {
     // Everything is tapped during the intro (nothing armed yet), then the oil twice.
     std::string early;
-    for (const char* path : {"item1", "item2", "item3", "item4", "item5", "item6", "item7",
-                             "item8", "juiceBg/item1", "juiceBg/item8", "Item1", "Item2"})
+    for (const char* path : {"item1", "item2", "item3", "item4", "item5", "item6", "item7", "item8",
+                             "juiceBg/item1", "juiceBg/item8", "Item1", "Item2"})
         early += std::string("tap-node ") + path + "\n";
     frames::Run run = levelplay::play(
         "wait 1\n" + early + "wait 10\ntap-node item1\ntap-node item1\ntap-node item2\nwait 4\n",
@@ -168,10 +170,11 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
 TEST(LevelSkeleton, TouchStormNeverBreaksTheLevel) {
     const std::string storm = levelplay::touchStorm(5000, 20240607, 90, 638);
     int armed = -1;
-    frames::Run stormOnly = levelplay::play("wait 1\n" + storm, atLevel([&] {
-        if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
-            armed = armedCount(*level);
-    }));
+    frames::Run stormOnly = levelplay::play(
+        "wait 1\n" + storm, atLevel([&] {
+            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
+                armed = armedCount(*level);
+        }));
     ASSERT_EQ(stormOnly.result.status, 0) << stormOnly.result.error;
     EXPECT_LE(armed, 1);
     EXPECT_LE(stormOnly.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);

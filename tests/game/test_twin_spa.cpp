@@ -29,32 +29,51 @@ std::vector<Step> steps() {
     const char* kDrop = "sounds/shampoo-drop.mp3";
     const char* kPicker = "sounds/leaf-picker.mp3";
     auto shower = [&](const char* anim, std::vector<levelsteps::Follow> then) {
-        std::vector<levelsteps::Follow> f = {{0.5, "effect", kShowerRun, "", true}, {5.5, "effects_stopped", "", ""}};
+        std::vector<levelsteps::Follow> f = {{0.5, "effect", kShowerRun, "", true},
+                                             {5.5, "effects_stopped", "", ""}};
         f.insert(f.end(), then.begin(), then.end());
         return Step{"anim", kMain, anim, f};
     };
     auto shampoo = [&](const char* anim, std::vector<levelsteps::Follow> then) {
-        std::vector<levelsteps::Follow> f = {{0.5, "effect", kDrop, "", true}, {2.5, "effects_stopped", "", ""}};
+        std::vector<levelsteps::Follow> f = {{0.5, "effect", kDrop, "", true},
+                                             {2.5, "effects_stopped", "", ""}};
         f.insert(f.end(), then.begin(), then.end());
         return Step{"anim", kMain, anim, f};
     };
     return {
-        shower("ShowerWorking1", {{6.5, "effect", "sounds/showerstr.mp3", ""}, {6.5, "anim", kMain, "ShowerAni2", true}}),
+        shower("ShowerWorking1", {{6.5, "effect", "sounds/showerstr.mp3", ""},
+                                  {6.5, "anim", kMain, "ShowerAni2", true}}),
         shower("ShowerWorking2", {{6.5, "anim", kMain, "TowalAni", true}}),
-        shampoo("ShamooWorking1", {{3.5, "effect", "sounds/shampoostr.mp3", ""}, {3.5, "anim", kMain, "ShampooAni2", true}}),
+        shampoo("ShamooWorking1", {{3.5, "effect", "sounds/shampoostr.mp3", ""},
+                                   {3.5, "anim", kMain, "ShampooAni2", true}}),
         shampoo("ShamooWorking2", {{3.5, "anim", kMain, "HandRubAni1", true}}),
-        shower("ShowerWorking1Again",
-               {{6.5, "effect", "sounds/showerstr.mp3", ""}, {6.5, "anim", kMain, "ShowerAni2Again", true}}),
+        shower("ShowerWorking1Again", {{6.5, "effect", "sounds/showerstr.mp3", ""},
+                                       {6.5, "anim", kMain, "ShowerAni2Again", true}}),
         shower("ShowerWorking2Again", {{6.5, "anim", kMain, "TowalAniAgain", true}}),
-        {"anim", kShelf, "pulkerWorking1",
-         {{0.5, "effect", kPicker, ""}, {1.1666, "effect", kPicker, ""}, {2.6666, "effect", kPicker, ""},
-          {3.3332, "effect", kPicker, ""}, {5.3332, "anim", kShelf, "pulkerAni2", true}}},
-        {"anim", kShelf, "pulkerWorking2",
-         {{0.5, "effect", kPicker, ""}, {1.1666, "effect", kPicker, ""}, {3.1666, "effect", kPicker, ""},
-          {3.8332, "effect", kPicker, ""}, {6.8332, "anim", kShelf, "earStickAni", true}}},
-        {"anim", kMain, "EarBgComing",
-         {{1.3333, "effect", "sounds/ears-cleaningstr.mp3", ""}, {1.3333, "anim", kEar, "itemAni0", true}}},
-        {"anim", kEar, "itemWorkink",
+        {"anim",
+         kShelf,
+         "pulkerWorking1",
+         {{0.5, "effect", kPicker, ""},
+          {1.1666, "effect", kPicker, ""},
+          {2.6666, "effect", kPicker, ""},
+          {3.3332, "effect", kPicker, ""},
+          {5.3332, "anim", kShelf, "pulkerAni2", true}}},
+        {"anim",
+         kShelf,
+         "pulkerWorking2",
+         {{0.5, "effect", kPicker, ""},
+          {1.1666, "effect", kPicker, ""},
+          {3.1666, "effect", kPicker, ""},
+          {3.8332, "effect", kPicker, ""},
+          {6.8332, "anim", kShelf, "earStickAni", true}}},
+        {"anim",
+         kMain,
+         "EarBgComing",
+         {{1.3333, "effect", "sounds/ears-cleaningstr.mp3", ""},
+          {1.3333, "anim", kEar, "itemAni0", true}}},
+        {"anim",
+         kEar,
+         "itemWorkink",
          {{0.5, "effect", kDrop, "", true},
           {2.5, "effects_stopped", "", ""},
           {2.5, "effect", "sounds/germs1.mp3", ""},
@@ -62,7 +81,9 @@ std::vector<Step> steps() {
           {5, "effect", "sounds/germs2.mp3", ""},
           {7, "anim", kEar, "stickCome"},
           {8, "anim", kEar, "StickAni", true}}},
-        {"effect", "sounds/ears-clean-dust.mp3", "",
+        {"effect",
+         "sounds/ears-clean-dust.mp3",
+         "",
          {{0.5, "anim", kMain, "EarBgOut"},
           {2, "effect", "sounds/combingstr.mp3", ""},
           {2, "anim", kShelf, "CombAni", true}}},
@@ -70,8 +91,12 @@ std::vector<Step> steps() {
     };
 }
 
-std::string script() { return levelplay::readScript("level3.txt"); }
-std::string until(const std::string& line) { return levelplay::scriptUntil("level3.txt", line); }
+std::string script() {
+    return levelplay::readScript("level3.txt");
+}
+std::string until(const std::string& line) {
+    return levelplay::scriptUntil("level3.txt", line);
+}
 
 // A playthrough script without its first command (the level's map button), so
 // it can follow the previous level's popup.
@@ -85,9 +110,10 @@ std::string afterMapButton(const std::string& name) {
 
 TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
     int popups = 0, popupLevel = 0;
-    frames::Run run = levelplay::play(script(), {.atEnd = [&] {
-        popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
-    }});
+    frames::Run run = levelplay::play(
+        script(), {.atEnd = [&] {
+            popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(levelsteps::missingContent(run), 0u);
 
@@ -97,14 +123,16 @@ TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/spastart.mp3"}}, r));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/popup-come.mp3"}}, frameAfter(r, 3)));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/spaScene/popup.mp3"}}, frameAfter(r, 4)));
-    EXPECT_TRUE(hasAt(run, "anim", {{"file", "TwinSpaPopUp.csb"}, {"name", "lipAni"}, {"loop", "true"}},
+    EXPECT_TRUE(hasAt(run, "anim",
+                      {{"file", "TwinSpaPopUp.csb"}, {"name", "lipAni"}, {"loop", "true"}},
                       frameAfter(r, 4)));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/soapstr.mp3"}}, frameAfter(r, 7.3333)));
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMain}, {"name", "soapAni"}, {"loop", "true"}},
                       frameAfter(r, 7.3333)));
     for (const char* girl : {"TwinSpaGirl1.csb", "TwinSpaGirl2.csb"}) {
         EXPECT_TRUE(hasAt(run, "anim", {{"file", girl}, {"name", "Breath"}}, frameAfter(r, 0.5)));
-        EXPECT_TRUE(hasAt(run, "anim", {{"file", girl}, {"name", "WipperAni"}}, frameAfter(r, 2.5)));
+        EXPECT_TRUE(
+            hasAt(run, "anim", {{"file", girl}, {"name", "WipperAni"}}, frameAfter(r, 2.5)));
         EXPECT_TRUE(hasAt(run, "anim", {{"file", girl}, {"name", "Breath"}}, frameAfter(r, 9)));
     }
 
@@ -125,9 +153,9 @@ TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
     const std::string intro = "wait 8.5";
     played.insert(played.find(intro) + intro.size(), "\ntap-node nextButton");
     int popups = 0;
-    frames::Run run = levelplay::play(played + "tap-node next\nwait 1\n", {.atEnd = [&] {
-        popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>());
-    }});
+    frames::Run run = levelplay::play(
+        played + "tap-node next\nwait 1\n",
+        {.atEnd = [&] { popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>()); }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("log", {{"text", kNotBuilt}}), 2u);
     EXPECT_EQ(run.count("scene"), 2u);  // the selection, then level 3; nothing after
@@ -141,18 +169,19 @@ TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
 // The day so far: level 1 from the map, then next in each popup into levels 2 and 3.
 TEST(TwinSpa, LevelsOneToThreeChainThroughTheirPopups) {
     int popupLevel = 0;
-    frames::Run run = levelplay::play(levelplay::readScript("level1.txt") + "tap-node next\n" +
-                                          afterMapButton("level2.txt") + "tap-node next\n" +
-                                          afterMapButton("level3.txt"),
-                                      {.atEnd = [&] {
-        popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
-    }});
+    frames::Run run = levelplay::play(
+        levelplay::readScript("level1.txt") + "tap-node next\n" + afterMapButton("level2.txt") +
+            "tap-node next\n" + afterMapButton("level3.txt"),
+        {.atEnd = [&] {
+            popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto scenes = run.all("scene");
     std::vector<std::string> screens;
     for (const auto& e : scenes) screens.push_back(e["screen"]);
-    EXPECT_EQ(screens, (std::vector<std::string>{"GamePlaySceneSelection", "GamePlaySceneBreakFastMaking",
-                                                 "GamePlaySceneKitchenCleaning", kLevel}));
+    EXPECT_EQ(screens,
+              (std::vector<std::string>{"GamePlaySceneSelection", "GamePlaySceneBreakFastMaking",
+                                        "GamePlaySceneKitchenCleaning", kLevel}));
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 3u);
     EXPECT_EQ(popupLevel, 3);
 }
@@ -163,10 +192,10 @@ TEST(TwinSpa, LevelsOneToThreeChainThroughTheirPopups) {
 TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
     struct Case {
         const char* stopLine;
-        std::string rub;          // the first rub, released short of the end
+        std::string rub;  // the first rub, released short of the end
         const char* overlay;
         int opacityBefore, countBefore;
-        std::string finish;       // the one further contact
+        std::string finish;  // the one further contact
         int opacityAfter;
     };
     const std::vector<Case> cases = {
@@ -212,15 +241,16 @@ TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
 TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
     int tangle1 = -1, tangle2 = -1, popups = -1;
     bool combArmed = false;
-    frames::Run run = levelplay::play(until("rub-node SpaBg/item6 dummy0") + "wait 3\n", {.atEnd = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
-        if (!level) return;
-        engine::Node* tub = level->sceneRoot->child("tubback");
-        tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
-        tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
-        combArmed = level->combArmed;
-        popups = popupsOver(level);
-    }});
+    frames::Run run =
+        levelplay::play(until("rub-node SpaBg/item6 dummy0") + "wait 3\n", {.atEnd = [&] {
+                            auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
+                            if (!level) return;
+                            engine::Node* tub = level->sceneRoot->child("tubback");
+                            tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
+                            tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
+                            combArmed = level->combArmed;
+                            popups = popupsOver(level);
+                        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(tangle1, 0);
     EXPECT_EQ(tangle2, 255);
@@ -230,7 +260,8 @@ TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
 }
 
 TEST(TwinSpa, HomeDuringAShowerStoresThreeAndStopsTheSequence) {
-    frames::Run run = levelplay::play(until("tap-node item1") + "tap-node item1\nwait 1\necho home\n"
+    frames::Run run = levelplay::play(until("tap-node item1") +
+                                      "tap-node item1\nwait 1\necho home\n"
                                       "tap-node homeButton\nwait 8\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t home = run.first("mark", {{"text", "home"}}).frame;
@@ -257,15 +288,16 @@ TEST(TwinSpa, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
                    level->earItem2Dragging + level->combDragging;
         popups = popupsOver(level);
     };
-    const std::string stormed = "tap-node btn3\nwait 8.5\n" + levelsteps::storm(5000, 3, 850) + "wait 2\n";
+    const std::string stormed =
+        "tap-node btn3\nwait 8.5\n" + levelsteps::storm(5000, 3, 850) + "wait 2\n";
     frames::Run first = levelplay::play(stormed, {.atEnd = inspect});
     ASSERT_EQ(first.result.status, 0) << first.result.error;
     EXPECT_LE(armed, 1);
     EXPECT_EQ(dragging, 0);
     EXPECT_LE(popups, 1);
 
-    frames::Run run = levelplay::play(stormed + "tap-node homeButton\nwait 1\necho again\n" + script(),
-                                      {.atEnd = inspect});
+    frames::Run run = levelplay::play(
+        stormed + "tap-node homeButton\nwait 1\necho again\n" + script(), {.atEnd = inspect});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t again = run.first("mark", {{"text", "again"}}).frame;
     EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);

@@ -73,7 +73,8 @@ void callStatic(const char* cls, const char* method, const char* arg) {
 void sendFromJava(const std::u16string& text) {
     jclass c = env->FindClass(kHelperClass);
     jmethodID m = env->GetStaticMethodID(c, "send", "(Ljava/lang/String;)V");
-    jstring s = env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
+    jstring s = env->NewString(reinterpret_cast<const jchar*>(text.data()),
+                               static_cast<jsize>(text.size()));
     env->CallStaticVoidMethod(c, m, s);
     EXPECT_FALSE(env->ExceptionCheck());
     env->DeleteLocalRef(s);
@@ -152,13 +153,16 @@ TEST_F(JniBridge, OutgoingMessagesReachJavaAsEscapedAscii) {
     auto got = receivedByJava();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], R"({"calling_method_name":"hideAd"})");
-    EXPECT_EQ(got[1], R"({"calling_method_name":"savePhoto","calling_method_params":{"text":"caf\u00E9 \uD83D\uDE00"}})");
+    EXPECT_EQ(
+        got[1],
+        R"({"calling_method_name":"savePhoto","calling_method_params":{"text":"caf\u00E9 \uD83D\uDE00"}})");
 }
 
 TEST_F(JniBridge, IncomingMessageRunsSelectorWithConvertedParams) {
     NDKHelper::AddSelector("tests", "probe", &Probe::onMessage, probe_.get());
-    sendFromJava(u"{\"calling_method_name\":\"probe\",\"calling_method_params\":"
-                 u"{\"t\":\"h\u00e9llo \U0001F600\",\"n\":7,\"b\":true}}");
+    sendFromJava(
+        u"{\"calling_method_name\":\"probe\",\"calling_method_params\":"
+        u"{\"t\":\"h\u00e9llo \U0001F600\",\"n\":7,\"b\":true}}");
     EXPECT_EQ(probe_->calls, 0);  // deferred to the target's next action update
     engine::runtime().frame(1.0 / 30);
     ASSERT_EQ(probe_->calls, 1);
@@ -171,8 +175,9 @@ TEST_F(JniBridge, BannerAnswerFromInsideTheCallAppliesTheRule) {
     auto& settings = engine::runtime().settings;
     settings.setBool(keys::kScaleY, false);
     NDKHelper::AddSelector("bannerSel", "returnFromBanner", &Probe::onMessage, probe_.get());
-    callStatic(kHelperClass, "setReplyOnce",
-               R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})");
+    callStatic(
+        kHelperClass, "setReplyOnce",
+        R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})");
     SendMessageWithParams("loadAdMobBanner");
 
     EXPECT_EQ(settings.getInt(keys::kAdData, 0), 100);
@@ -188,25 +193,33 @@ TEST_F(JniBridge, MalformedAndOddTextFromJava) {
     NDKHelper::AddSelector("tests", "probe", &Probe::onMessage, probe_.get());
     testing::internal::CaptureStderr();
     sendFromJava(u"{\"calling_method_name\":");
-    sendFromJava(std::u16string(u"{\"calling_method_name\":\"probe\"}\0", 32));  // NUL after the object
+    sendFromJava(
+        std::u16string(u"{\"calling_method_name\":\"probe\"}\0", 32));  // NUL after the object
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("error: on line 1: "), std::string::npos) << err;
-    EXPECT_EQ(err.find("error: on line 1: ", err.find("error: on line 1: ") + 1) != std::string::npos, true) << err;
+    EXPECT_EQ(
+        err.find("error: on line 1: ", err.find("error: on line 1: ") + 1) != std::string::npos,
+        true)
+        << err;
 
     // An unpaired surrogate arrives as U+FFFD instead of breaking the parse.
-    std::u16string lone = u"{\"calling_method_name\":\"probe\",\"calling_method_params\":{\"t\":\"a?b\"}}";
+    std::u16string lone =
+        u"{\"calling_method_name\":\"probe\",\"calling_method_params\":{\"t\":\"a?b\"}}";
     lone[lone.find(u'?')] = 0xD800;
     sendFromJava(lone);
     engine::runtime().frame(1.0 / 30);
     ASSERT_EQ(probe_->calls, 1);
-    EXPECT_EQ(probe_->text, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(probe_->text,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST_F(JniBridge, ExceptionInJavaIsClearedAndLogged) {
     callStatic(kHelperClass, "setThrowOnce", nullptr);
     SendMessageWithParams("showAd");
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "java call failed: RecieveCppMessage"), logLines.end());
+    EXPECT_NE(std::find(logLines.begin(), logLines.end(), "java call failed: RecieveCppMessage"),
+              logLines.end());
     SendMessageWithParams("hideAd");  // the next call is legal and arrives
     auto got = receivedByJava();
     ASSERT_EQ(got.size(), 2u);

@@ -34,7 +34,8 @@ TEST_F(AdScreenLayout, PiecesSitWhereTheLayoutSays) {
     const engine::Size panel = screen.textPanel->size();
     ASSERT_GT(panel.height, 0);  // the generated picture exists
     EXPECT_FLOAT_EQ(screen.title->position().y, 0.5f * panel.height - panel.height * 0.037f);
-    EXPECT_FLOAT_EQ(screen.textPanel->findChild("adBadge")->position().y, 0.5f * panel.height + panel.height * 0.257f);
+    EXPECT_FLOAT_EQ(screen.textPanel->findChild("adBadge")->position().y,
+                    0.5f * panel.height + panel.height * 0.257f);
     EXPECT_EQ(root->findChild("adLoadingBg")->rotation(), 0);
     EXPECT_EQ(screen.title->runningActionCount(), 2);
 }

@@ -75,8 +75,9 @@ TEST_F(Banner, SqueezeUnderTheBanner) {
     EXPECT_FLOAT_EQ(screen_->scaleX(), 1.0f);
     EXPECT_EQ(screen_->anchor().x, 0);
     EXPECT_EQ(screen_->anchor().y, 0);
-    EXPECT_EQ(logs(), (std::vector<std::string>{"ad size form java 100.000000", "device scene height 800",
-                                                "scale of scene 0.875000"}));
+    EXPECT_EQ(logs(),
+              (std::vector<std::string>{"ad size form java 100.000000", "device scene height 800",
+                                        "scale of scene 0.875000"}));
     screen_->stretchBack(screen_);
     EXPECT_FLOAT_EQ(screen_->scaleY(), 1.0f);
 }
@@ -89,8 +90,8 @@ TEST_F(Banner, UnusableHeightsGiveNoSqueeze) {
         float scale;  // expected vertical scale; the layer starts at 0.5
         bool applied;
     } cases[] = {
-        {800, 0, 1.0f, true},     {800, -40, 1.0f, true}, {0, 100, 1.0f, true},
-        {800, 800, 0.5f, false},  {800, 5000, 0.5f, false}, {800, 799, 1.0f - 799.0f / 800, true},
+        {800, 0, 1.0f, true},    {800, -40, 1.0f, true},   {0, 100, 1.0f, true},
+        {800, 800, 0.5f, false}, {800, 5000, 0.5f, false}, {800, 799, 1.0f - 799.0f / 800, true},
     };
     for (const auto& c : cases) {
         engine::runtime().view.setScreenSize({960, c.screenHeight});
@@ -100,7 +101,8 @@ TEST_F(Banner, UnusableHeightsGiveNoSqueeze) {
         EXPECT_FLOAT_EQ(screen_->scaleY(), c.scale) << c.screenHeight << " " << c.banner;
         EXPECT_EQ(sent(), (std::vector<std::string>{kShowAd}));
         if (!c.applied) {
-            EXPECT_EQ(logs().back(), "banner height " + std::to_string(c.banner) + " not below scene height 800: no squeeze");
+            EXPECT_EQ(logs().back(), "banner height " + std::to_string(c.banner) +
+                                         " not below scene height 800: no squeeze");
         }
     }
 }
@@ -114,7 +116,8 @@ TEST_F(Banner, AnswerThenSqueeze) {
     EXPECT_FLOAT_EQ(screen_->scaleY(), 1.0f);  // not squeezed at the answer
     screen_->setSceneScale(screen_);
     EXPECT_FLOAT_EQ(screen_->scaleY(), 0.875f);
-    EXPECT_EQ(sent(), (std::vector<std::string>{kBannerRequest, R"({"calling_method_name":"hideAd"})", kShowAd}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{kBannerRequest,
+                                                R"({"calling_method_name":"hideAd"})", kShowAd}));
 }
 
 }  // namespace

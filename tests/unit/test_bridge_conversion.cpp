@@ -27,18 +27,21 @@ std::string dump(json_t* j) {
 std::string show(Value* v) {
     if (!v) return "<none>";
     switch (v->kind()) {
-    case Value::Kind::String: return "'" + static_cast<ValueString*>(v)->text() + "'";
-    case Value::Kind::Array: {
-        std::string s = "[";
-        for (auto& i : static_cast<ValueArray*>(v)->items()) s += show(i) + ",";
-        return s + "]";
-    }
-    case Value::Kind::Dictionary: {
-        std::string s = "{";
-        for (auto& [k, i] : static_cast<ValueDictionary*>(v)->items()) s += k + ":" + show(i) + ",";
-        return s + "}";
-    }
-    default: return "<other>";
+        case Value::Kind::String:
+            return "'" + static_cast<ValueString*>(v)->text() + "'";
+        case Value::Kind::Array: {
+            std::string s = "[";
+            for (auto& i : static_cast<ValueArray*>(v)->items()) s += show(i) + ",";
+            return s + "]";
+        }
+        case Value::Kind::Dictionary: {
+            std::string s = "{";
+            for (auto& [k, i] : static_cast<ValueDictionary*>(v)->items())
+                s += k + ":" + show(i) + ",";
+            return s + "}";
+        }
+        default:
+            return "<other>";
     }
 }
 
@@ -74,8 +77,8 @@ TEST(BridgeConversion, JsonToEngineValues) {
 TEST(BridgeConversion, EngineValuesToJson) {
     auto inner = make<ValueArray>();
     inner->append(make<ValueString>("x"));
-    inner->append(make<engine::ValueNumber>(3));     // numbers are dropped
-    inner->append(make<engine::ValueBoolean>(true)); // so are booleans
+    inner->append(make<engine::ValueNumber>(3));      // numbers are dropped
+    inner->append(make<engine::ValueBoolean>(true));  // so are booleans
     auto dict = make<ValueDictionary>();
     dict->set("list", inner);
     dict->set("n", make<engine::ValueNumber>(1));

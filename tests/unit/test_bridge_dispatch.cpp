@@ -14,8 +14,12 @@ using engine::Ref;
 // A node whose selectors record what arrives.
 class Probe : public engine::Node {
 public:
-    void first(engine::Node* node, engine::ValueDictionary* params) { record("first", node, params); }
-    void second(engine::Node* node, engine::ValueDictionary* params) { record("second", node, params); }
+    void first(engine::Node* node, engine::ValueDictionary* params) {
+        record("first", node, params);
+    }
+    void second(engine::Node* node, engine::ValueDictionary* params) {
+        record("second", node, params);
+    }
     void record(const char* which, engine::Node* node, engine::ValueDictionary* params) {
         calls.push_back(which);
         nodeArg = node;
@@ -47,7 +51,8 @@ std::vector<std::string> names() {
 
 TEST_F(BridgeDispatch, RegistryRemoval) {
     for (const char* n : {"a", "b", "c", "d", "e"})
-        NDKHelper::AddSelector(n[0] == 'b' || n[0] == 'd' ? "g1" : "g2", n, &Probe::first, probe_.get());
+        NDKHelper::AddSelector(n[0] == 'b' || n[0] == 'd' ? "g1" : "g2", n, &Probe::first,
+                               probe_.get());
     NDKHelper::RemoveAtIndex(1);  // the last entry moves into the freed slot
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "e", "c", "d"}));
     NDKHelper::RemoveAtIndex(9);  // out of range: nothing
@@ -100,7 +105,7 @@ TEST_F(BridgeDispatch, ParseErrorsGoToStandardError) {
         {"not json", "error: on line 1: "},
         {"{\n\"calling_method_name\": }", "error: on line 2: "},
         {std::string("{\"calling_method_name\":\"a\0b\"}", 29), "error: on line 1: "},  // NUL byte
-        {"{\"calling_method_name\":\"\xC3\x28\"}", "error: on line 1: "},              // bad UTF-8
+        {"{\"calling_method_name\":\"\xC3\x28\"}", "error: on line 1: "},               // bad UTF-8
         {R"({"calling_method_name":"probe\u0000"})", "error: on line 1: "},
         {R"("probe")", "error: on line 1: "},  // a bare value is not a message
     };
@@ -181,7 +186,8 @@ TEST_F(BridgeDispatch, IncomingTextIsJournaled) {
     deliver("garbage");
     testing::internal::GetCapturedStderr();
     deliver(R"({"calling_method_name":"x"})");
-    EXPECT_EQ(texts("bridge_in"), (std::vector<std::string>{"garbage", R"({"calling_method_name":"x"})"}));
+    EXPECT_EQ(texts("bridge_in"),
+              (std::vector<std::string>{"garbage", R"({"calling_method_name":"x"})"}));
 }
 
 class Recorder : public JavaSide {
@@ -217,17 +223,24 @@ TEST_F(BridgeDispatch, BannerSizeRule) {
         const char* bundleid;
         int stored;
     } cases[] = {
-        {R"("100")", 100},       {R"("  +42px")", 42},   {R"("-5")", -5},
-        {R"("abc")", 0},         {R"("")", 0},           {"150", 0},  // not text: no digits
-        {R"("99999999999999999999")", 2147483647},      {R"("-99999999999999999999")", -2147483647 - 1},
+        {R"("100")", 100},
+        {R"("  +42px")", 42},
+        {R"("-5")", -5},
+        {R"("abc")", 0},
+        {R"("")", 0},
+        {"150", 0},  // not text: no digits
+        {R"("99999999999999999999")", 2147483647},
+        {R"("-99999999999999999999")", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         events_.clear();
         auto& settings = engine::runtime().settings;
         settings.setBool(keys::kScaleY, false);
         settings.setInt(keys::kAdData, 1);
-        deliver(std::string(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)") +
-                c.bundleid + "}}");
+        deliver(
+            std::string(
+                R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)") +
+            c.bundleid + "}}");
         EXPECT_EQ(settings.getInt(keys::kAdData, 1), c.stored) << c.bundleid;
         EXPECT_TRUE(settings.getBool(keys::kScaleY, false));
         EXPECT_EQ(sent(), (std::vector<std::string>{R"({"calling_method_name":"hideAd"})"}));
@@ -236,16 +249,19 @@ TEST_F(BridgeDispatch, BannerSizeRule) {
         EXPECT_EQ(logs()[3], "breaked here");
     }
     events_.clear();
-    deliver(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})");
-    EXPECT_EQ(logs(), (std::vector<std::string>{"ad size form java 100.000000", "device scene height 800",
-                                                "scale of scene 0.875000", "breaked here"}));
+    deliver(
+        R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})");
+    EXPECT_EQ(logs(),
+              (std::vector<std::string>{"ad size form java 100.000000", "device scene height 800",
+                                        "scale of scene 0.875000", "breaked here"}));
     frame();
     EXPECT_TRUE(probe_->calls.empty());  // the selector itself never runs for a banner answer
 
     // Without a registered "returnFromBanner" the answer is ignored.
     NDKHelper::selectorList.clear();
     engine::runtime().settings.setInt(keys::kAdData, 0);
-    deliver(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})");
+    deliver(
+        R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"100"}})");
     EXPECT_EQ(engine::runtime().settings.getInt(keys::kAdData, 0), 0);
 }
 

@@ -45,7 +45,9 @@ TEST_F(SimulatedJava, AnswersTheBannerAndTheInterstitialInVirtualTime) {
     runFor(0.0667);
     auto in = texts("bridge_in");
     ASSERT_EQ(in.size(), 1u);
-    EXPECT_EQ(in[0], R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"90"}})");
+    EXPECT_EQ(
+        in[0],
+        R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"90"}})");
     EXPECT_EQ(engine::runtime().settings.getInt(keys::kAdData, 0), 90);
 
     runFor(3.0 - (engine::runtime().time() - start) + 1.0 / 30);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/desktop_platform.h"
 #include "desktop/host.h"
 #include "desktop/journal.h"
 #include "engine/base/object.h"
@@ -134,6 +135,29 @@ TEST(HostOptionsParse, OptionsAndErrors) {
         EXPECT_FALSE(parseHostOptions(args, other, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostPlatform, OnlyPlainLinksReachTheOpener) {
+    const struct {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"market://details?id=com.example.app", true},
+        {"http://127.0.0.1:8089/PrivacyPolicy.php", true},
+        {"market://search?q=pub:zumkits+Studio", true},
+        {"--help", false},  // an option, not a link
+        {"-a http://x", false},
+        {"http://x\n--y", false},  // control characters
+        {"no scheme", false},
+        {"", false},
+        {"1http://x", false},
+        {"ht tp://x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.ok) << c.url;
 }
 
 }  // namespace

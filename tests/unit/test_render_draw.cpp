@@ -348,7 +348,9 @@ TEST_F(DrawTest, FailedCaptureReportsFailureAndLeavesNoFile) {
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(ok);
     for (const auto& e : events)
-        if (e.ev == "capture") EXPECT_EQ(field(e, "ok"), "false");
+        if (e.ev == "capture") {
+            EXPECT_EQ(field(e, "ok"), "false");
+        }
     // Nothing else was left in the writable folder (no temporary file).
     int entries = 0;
     for (auto& entry : std::filesystem::directory_iterator(runtime().files.writableFolder())) {
