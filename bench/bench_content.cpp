@@ -70,9 +70,10 @@ std::string syntheticScene() {
             if (prop == 1) return "[" + std::to_string(1 + k * 0.1) + ", 1]";
             return std::to_string(k * 40);
         };
-        s << (t ? "," : "") << R"({"node": "n)" << (t * 3) % 900 << R"(", "property": ")" << props[prop]
-          << R"(", "keys": [{"frame": 0, "value": )" << v(0) << R"(, "ease": "sineInOut"}, {"frame": 60, "value": )"
-          << v(1) << R"(}, {"frame": 120, "value": )" << v(2) << "}]}";
+        s << (t ? "," : "") << R"({"node": "n)" << (t * 3) % 900 << R"(", "property": ")"
+          << props[prop] << R"(", "keys": [{"frame": 0, "value": )" << v(0)
+          << R"(, "ease": "sineInOut"}, {"frame": 60, "value": )" << v(1)
+          << R"(}, {"frame": 120, "value": )" << v(2) << "}]}";
     }
     s << "]}}";
     return s.str();
@@ -91,7 +92,8 @@ void BM_LoadLargestGeneratedSceneFile(benchmark::State& state) {
         benchmark::DoNotOptimize(root.get());
         nodes = root->children().size();
     }
-    state.SetLabel(file + " (" + std::to_string(bytes) + " bytes, " + std::to_string(nodes) + " children)");
+    state.SetLabel(file + " (" + std::to_string(bytes) + " bytes, " + std::to_string(nodes) +
+                   " children)");
     stopRuntime();
 }
 BENCHMARK(BM_LoadLargestGeneratedSceneFile)->Unit(benchmark::kMillisecond);

@@ -50,7 +50,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"};
+const char* const kSearchFolders[] = {"Armatures", "misc",     "scenes",
+                                      "sounds",    "starsPop", "promotion"};
 const char* const kContentManifest = "content.json";
 constexpr double kFrameSeconds = 1.0 / 30;
 
@@ -73,7 +74,9 @@ std::string field(const engine::trace::Event& e, const char* key) {
     return {};
 }
 
-std::string orEmpty(const char* s) { return s ? s : ""; }
+std::string orEmpty(const char* s) {
+    return s ? s : "";
+}
 
 std::string missingText(const std::string& kind, const std::string& name, const std::string& in,
                         const std::string& context) {
@@ -161,7 +164,8 @@ void checkManifests(const ContentCheckOptions& o, ContentCheckReport& r, Problem
             p.add(label + ":" + std::to_string(err.line) + ": " + err.text);
             continue;
         }
-        if (const char* screen = json_string_value(json_object_get(m, "screen"))) label += " (" + std::string(screen) + ")";
+        if (const char* screen = json_string_value(json_object_get(m, "screen")))
+            label += " (" + std::string(screen) + ")";
         context = label;
         for (const std::string& f : strings(json_object_get(m, "files"))) {
             ++r.manifestNames;
@@ -184,7 +188,8 @@ void checkManifests(const ContentCheckOptions& o, ContentCheckReport& r, Problem
             engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
             for (const std::string& a : strings(list)) {
                 ++r.manifestNames;
-                if (!timeline->hasAnimation(a)) p.add(label + ": animation \"" + a + "\" not in " + file);
+                if (!timeline->hasAnimation(a))
+                    p.add(label + ": animation \"" + a + "\" not in " + file);
             }
         }
         json_decref(m);
@@ -236,12 +241,15 @@ void checkScripts(const ContentCheckOptions& o, ContentCheckReport& r, Problems&
             fs::remove_all(scratch, ec);
         }
         std::string context = "script " + script;
-        if (run.status != 0) p.add(context + ": ended with status " + std::to_string(run.status) + " " + run.error);
+        if (run.status != 0)
+            p.add(context + ": ended with status " + std::to_string(run.status) + " " + run.error);
         for (const std::string& line : run.journal) {
             json_t* e = json_loads(line.c_str(), 0, nullptr);
             const char* ev = json_string_value(json_object_get(e, "ev"));
             if (ev && std::string(ev) == "missing") {
-                auto s = [&](const char* k) { return orEmpty(json_string_value(json_object_get(e, k))); };
+                auto s = [&](const char* k) {
+                    return orEmpty(json_string_value(json_object_get(e, k)));
+                };
                 p.add(missingText(s("kind"), s("name"), s("in"), context));
             }
             json_decref(e);
@@ -260,7 +268,8 @@ ContentCheckReport runContentCheck(const ContentCheckOptions& options) {
     engine::runtime().files.setResourceRoot(options.content);
     for (const char* folder : kSearchFolders) engine::runtime().files.addSearchFolder(folder);
     engine::trace::subscribe([&](const engine::trace::Event& e) {
-        if (e.ev == "missing") problems.add(missingText(field(e, "kind"), field(e, "name"), field(e, "in"), context));
+        if (e.ev == "missing")
+            problems.add(missingText(field(e, "kind"), field(e, "name"), field(e, "in"), context));
     });
     checkSceneFiles(options, report, problems, context);
     checkManifests(options, report, problems, context);
@@ -278,7 +287,8 @@ int main(int argc, char** argv) {
     ContentCheckOptions options;
     options.content = MP_DEFAULT_RESOURCES;
     // The manifests sit in the source tree next to this tool's folder.
-    options.manifests = (fs::path(__FILE__).parent_path().parent_path() / "resources" / "manifest").string();
+    options.manifests =
+        (fs::path(__FILE__).parent_path().parent_path() / "resources" / "manifest").string();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--content" || a == "--manifests") && i + 1 < argc) {
@@ -292,8 +302,10 @@ int main(int argc, char** argv) {
     }
     ContentCheckReport r = runContentCheck(options);
     for (const std::string& problem : r.problems) printf("%s\n", problem.c_str());
-    printf("content check: %d scene files, %d animations, %d manifest names, %d scripts: %zu problem(s)\n",
-           r.sceneFiles, r.animations, r.manifestNames, r.scripts, r.problems.size());
+    printf(
+        "content check: %d scene files, %d animations, %d manifest names, %d scripts: %zu "
+        "problem(s)\n",
+        r.sceneFiles, r.animations, r.manifestNames, r.scripts, r.problems.size());
     return r.ok() ? 0 : 1;
 }
 #endif

@@ -48,7 +48,7 @@ struct Generator {
     std::string resources, out;
     int errors = 0;
     std::map<std::string, Entry> sections[5];
-    std::map<std::string, std::string> outputs;  // output path -> section name, for clashes
+    std::map<std::string, std::string> outputs;    // output path -> section name, for clashes
     std::map<std::string, std::string> generated;  // output path -> bytes written this run
     std::map<std::string, std::string> stampOld, stampNew;
     int written = 0;
@@ -116,7 +116,8 @@ std::vector<std::string> listDescriptions(Generator& g) {
         std::string name = it->path().filename().string();
         bool hidden = !name.empty() && name[0] == '.';
         if (it->is_directory(ec)) {
-            if (hidden || (it.depth() == 0 && name == kChecksFolder)) it.disable_recursion_pending();
+            if (hidden || (it.depth() == 0 && name == kChecksFolder))
+                it.disable_recursion_pending();
             continue;
         }
         if (!hidden && it->path().extension() == ".json") files.push_back(rel);
@@ -186,7 +187,7 @@ void readDescription(Generator& g, const std::string& rel) {
 // --- checks of scene files ------------------------------------------------------
 
 const char* const kNodeTypes[] = {"node", "sprite", "button", "particles", "file"};
-const char* const kTrackProperties[] = {"position", "scale", "rotation", "opacity",
+const char* const kTrackProperties[] = {"position", "scale",   "rotation", "opacity",
                                         "color",    "visible", "picture"};
 
 template <size_t N>
@@ -277,7 +278,8 @@ void checkScene(Generator& g, const std::string& path, const Entry& e,
 // finds a picture or file that is described.
 bool described(const Generator& g, const std::string& name) {
     auto has = [&](const std::string& p) {
-        return g.sections[int(Section::Pictures)].count(p) || g.sections[int(Section::Files)].count(p);
+        return g.sections[int(Section::Pictures)].count(p) ||
+               g.sections[int(Section::Files)].count(p);
     };
     if (has(name)) return true;
     for (const char* folder : kFolders)
@@ -375,8 +377,10 @@ std::string pictureRecipe(const PictureSpec& s) {
 void writePicture(Generator& g, const std::string& path, const PictureSpec& spec) {
     if (reuse(g, path, pictureRecipe(spec))) return;
     std::string png = encodePng(drawPicture(spec), spec.width, spec.height);
-    if (png.empty()) g.error(path, "PNG encoding failed");
-    else writeIfChanged(g, path, png);
+    if (png.empty())
+        g.error(path, "PNG encoding failed");
+    else
+        writeIfChanged(g, path, png);
 }
 
 void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) {
@@ -437,8 +441,10 @@ void writeSounds(Generator& g) {
     std::string err;
     if (!encodeMp3(jobs, &err)) g.error("sounds", err);
     for (size_t i = 0; i < jobs.size(); ++i) {
-        if (jobs[i].ok) writeIfChanged(g, jobPaths[i], jobs[i].mp3);
-        else g.stampNew.erase(jobPaths[i]);
+        if (jobs[i].ok)
+            writeIfChanged(g, jobPaths[i], jobs[i].mp3);
+        else
+            g.stampNew.erase(jobPaths[i]);
     }
 }
 
@@ -458,7 +464,8 @@ void writeFiles(Generator& g) {
             g.error(e.from + ": file \"" + path + "\"", "the text of a file must be a string");
             continue;
         }
-        writeIfChanged(g, path, std::string(json_string_value(e.value), json_string_length(e.value)));
+        writeIfChanged(g, path,
+                       std::string(json_string_value(e.value), json_string_length(e.value)));
     }
 }
 
@@ -487,15 +494,16 @@ void writeManifest(Generator& g) {
 
     json_t* files = json_array();
     for (auto& [path, bytes] : g.generated) {
-        json_array_append_new(files, json_pack("{s:s, s:I}", "path", path.c_str(), "size",
-                                               json_int_t(bytes.size())));
+        json_array_append_new(
+            files, json_pack("{s:s, s:I}", "path", path.c_str(), "size", json_int_t(bytes.size())));
     }
     json_t* manifest = json_pack("{s:i, s:o}", "format", 1, "files", files);
     std::string text = dumpJson(manifest);
     json_decref(manifest);
 
     json_t* stamp = json_object();
-    for (auto& [path, recipe] : g.stampNew) json_object_set_new(stamp, path.c_str(), json_string(recipe.c_str()));
+    for (auto& [path, recipe] : g.stampNew)
+        json_object_set_new(stamp, path.c_str(), json_string(recipe.c_str()));
     std::string stampText = dumpJson(stamp);
     json_decref(stamp);
 
@@ -524,7 +532,8 @@ int main(int argc, char** argv) {
         notePicture(uses, json_string_value(json_object_get(e.value, "texture")), nullptr);
     }
     if (g.errors) {
-        fprintf(stderr, "mp_contentgen: %d error(s) in the descriptions, no content written\n", g.errors);
+        fprintf(stderr, "mp_contentgen: %d error(s) in the descriptions, no content written\n",
+                g.errors);
         return 1;
     }
 
@@ -544,6 +553,7 @@ int main(int argc, char** argv) {
     size_t total = 0;
     for (auto& [path, bytes] : g.generated) total += bytes.size();
     writeManifest(g);
-    printf("mp_contentgen: %zu files, %zu bytes, %d rewritten\n", g.generated.size(), total, g.written);
+    printf("mp_contentgen: %zu files, %zu bytes, %d rewritten\n", g.generated.size(), total,
+           g.written);
     return 0;
 }

@@ -170,12 +170,24 @@ void colorFromName(const std::string& name, uint8_t rgba[4]) {
     float r = 0, g = 0, b = 0;
     int sector = int(hue / 60);
     switch (sector) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     rgba[0] = uint8_t(std::lround((r + m) * 255));
     rgba[1] = uint8_t(std::lround((g + m) * 255));
@@ -203,8 +215,10 @@ std::vector<uint8_t> drawPicture(const PictureSpec& s) {
         }
     uint8_t ink[4] = {0, 0, 0, 255};
     int luma = (s.rgba[0] * 299 + s.rgba[1] * 587 + s.rgba[2] * 114) / 1000;
-    if (s.shape == Shape::Frame) std::copy(s.rgba, s.rgba + 3, ink);
-    else if (luma < 140) ink[0] = ink[1] = ink[2] = 255;
+    if (s.shape == Shape::Frame)
+        std::copy(s.rgba, s.rgba + 3, ink);
+    else if (luma < 140)
+        ink[0] = ink[1] = ink[2] = 255;
     drawLabel(s, px, ink);
     return px;
 }

@@ -130,7 +130,8 @@ bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
                                [&](const Running& r) { return r.pid == pid; });
         if (it == running.end()) return;
         Mp3Job& job = jobs[it->job];
-        job.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && readAll(mp3Path(it->job), &job.mp3);
+        job.ok =
+            WIFEXITED(status) && WEXITSTATUS(status) == 0 && readAll(mp3Path(it->job), &job.mp3);
         if (!job.ok && allOk) {
             allOk = false;
             *error = WIFEXITED(status) && WEXITSTATUS(status) == 127

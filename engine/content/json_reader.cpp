@@ -34,8 +34,10 @@ struct JsonDocument::Parser {
         const char* start = p;
         if (p < end && *p == '-') ++p;
         if (p >= end || !(*p >= '0' && *p <= '9')) return fail("invalid number");
-        if (*p == '0') ++p;
-        else while (p < end && *p >= '0' && *p <= '9') ++p;
+        if (*p == '0')
+            ++p;
+        else
+            while (p < end && *p >= '0' && *p <= '9') ++p;
         if (p < end && *p == '.') {
             ++p;
             if (p >= end || !(*p >= '0' && *p <= '9')) return fail("invalid number");
@@ -82,10 +84,14 @@ struct JsonDocument::Parser {
         for (int i = 0; i < 4; ++i) {
             char c = p[i];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= uint32_t(c - 'A' + 10);
-            else return fail("invalid escape");
+            if (c >= '0' && c <= '9')
+                v |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= uint32_t(c - 'A' + 10);
+            else
+                return fail("invalid escape");
         }
         p += 4;
         *out = v;
@@ -103,7 +109,8 @@ struct JsonDocument::Parser {
             if ((d & 0xC0) != 0x80) return fail("invalid UTF-8");
             cp = (cp << 6) | (d & 0x3F);
         }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return fail("invalid UTF-8");
         p += n + 1;
         return true;
@@ -124,8 +131,10 @@ struct JsonDocument::Parser {
                 p += 2;
                 continue;
             }
-            if (c < 0x80) ++p;
-            else if (!utf8Sequence()) return false;
+            if (c < 0x80)
+                ++p;
+            else if (!utf8Sequence())
+                return false;
         }
         const char* stop = p;
         ++p;
@@ -150,23 +159,41 @@ struct JsonDocument::Parser {
             }
             char e = *q++;
             switch (e) {
-                case '"': buf += '"'; break;
-                case '\\': buf += '\\'; break;
-                case '/': buf += '/'; break;
-                case 'b': buf += '\b'; break;
-                case 'f': buf += '\f'; break;
-                case 'n': buf += '\n'; break;
-                case 'r': buf += '\r'; break;
-                case 't': buf += '\t'; break;
+                case '"':
+                    buf += '"';
+                    break;
+                case '\\':
+                    buf += '\\';
+                    break;
+                case '/':
+                    buf += '/';
+                    break;
+                case 'b':
+                    buf += '\b';
+                    break;
+                case 'f':
+                    buf += '\f';
+                    break;
+                case 'n':
+                    buf += '\n';
+                    break;
+                case 'r':
+                    buf += '\r';
+                    break;
+                case 't':
+                    buf += '\t';
+                    break;
                 case 'u': {
                     p = q;
                     uint32_t cp = 0;
                     if (!hex4(&cp)) return false;
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         uint32_t low = 0;
-                        if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return fail("invalid escape");
+                        if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
+                            return fail("invalid escape");
                         p += 2;
-                        if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF) return fail("invalid escape");
+                        if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF)
+                            return fail("invalid escape");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         return fail("invalid escape");
@@ -190,8 +217,10 @@ struct JsonDocument::Parser {
         skipSpace();
         if (p >= end) return fail("unexpected end of text");
         switch (*p) {
-            case '{': return object(at, depth + 1);
-            case '[': return array(at, depth + 1);
+            case '{':
+                return object(at, depth + 1);
+            case '[':
+                return array(at, depth + 1);
             case '"': {
                 std::string_view s;
                 if (!string(&s)) return false;
@@ -199,10 +228,14 @@ struct JsonDocument::Parser {
                 doc.values_[at].text = s;
                 return true;
             }
-            case 't': return literal("true", JsonValue::Type::True, at);
-            case 'f': return literal("false", JsonValue::Type::False, at);
-            case 'n': return literal("null", JsonValue::Type::Null, at);
-            default: return number(at);
+            case 't':
+                return literal("true", JsonValue::Type::True, at);
+            case 'f':
+                return literal("false", JsonValue::Type::False, at);
+            case 'n':
+                return literal("null", JsonValue::Type::Null, at);
+            default:
+                return number(at);
         }
     }
 
@@ -224,8 +257,14 @@ struct JsonDocument::Parser {
                 if (!value(v, depth)) return false;
                 itemStack.push_back(v);
                 skipSpace();
-                if (p < end && *p == ',') { ++p; continue; }
-                if (p < end && *p == ']') { ++p; break; }
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == ']') {
+                    ++p;
+                    break;
+                }
                 return fail("expected ',' or ']'");
             }
         }
@@ -258,8 +297,14 @@ struct JsonDocument::Parser {
                 if (!value(v, depth)) return false;
                 memberStack.push_back({key, v});
                 skipSpace();
-                if (p < end && *p == ',') { ++p; continue; }
-                if (p < end && *p == '}') { ++p; break; }
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == '}') {
+                    ++p;
+                    break;
+                }
                 return fail("expected ',' or '}'");
             }
         }
@@ -267,7 +312,8 @@ struct JsonDocument::Parser {
         o.type = JsonValue::Type::Object;
         o.first = uint32_t(doc.members_.size());
         o.count = uint32_t(memberStack.size() - mark);
-        doc.members_.insert(doc.members_.end(), memberStack.begin() + long(mark), memberStack.end());
+        doc.members_.insert(doc.members_.end(), memberStack.begin() + long(mark),
+                            memberStack.end());
         memberStack.resize(mark);
         return true;
     }

@@ -49,9 +49,9 @@ public:
 private:
     struct Parser;
     std::vector<JsonValue> values_;
-    std::vector<uint32_t> items_;                              // array elements
+    std::vector<uint32_t> items_;                                 // array elements
     std::vector<std::pair<std::string_view, uint32_t>> members_;  // object members
-    std::string unescaped_;  // strings with escapes, decoded
+    std::string unescaped_;                                       // strings with escapes, decoded
 };
 
 }  // namespace engine

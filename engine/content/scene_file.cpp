@@ -128,12 +128,18 @@ Ref<Node> buildNested(const SceneNodeDesc& d, Build& b, int depth) {
 Ref<Node> makeNode(const SceneNodeDesc& d, Build& b, int depth) {
     using T = SceneNodeDesc::Type;
     switch (d.type) {
-        case T::Node: return Node::create();
-        case T::Sprite: return d.picture.empty() ? Sprite::create() : Sprite::create(d.picture);
-        case T::Button: return EditorButton::create(d.picture);
-        case T::Particles: return ParticleEmitter::create(d.file);
-        case T::File: return buildNested(d, b, depth);
-        case T::Unknown: break;
+        case T::Node:
+            return Node::create();
+        case T::Sprite:
+            return d.picture.empty() ? Sprite::create() : Sprite::create(d.picture);
+        case T::Button:
+            return EditorButton::create(d.picture);
+        case T::Particles:
+            return ParticleEmitter::create(d.file);
+        case T::File:
+            return buildNested(d, b, depth);
+        case T::Unknown:
+            break;
     }
     logLine(kLogUnknownType, b.file.c_str(), d.name.c_str(), d.typeName.c_str());
     trace::missing("node", d.name, b.file);

@@ -19,17 +19,30 @@ constexpr double kMinFps = 1, kMaxFps = 240, kDefaultFps = 60;
 
 const char* const kLogClamped = "scene file %s: %d value(s) out of range clamped";
 const char* const kLogDropped = "scene file %s: %d unusable entr%s ignored";
-const char* const kLogSorted = "scene file %s: keyframes of %d track(s) out of order, sorted by frame";
+const char* const kLogSorted =
+    "scene file %s: keyframes of %d track(s) out of order, sorted by frame";
 
 using J = const JsonValue*;
 
-bool isNum(J v) { return v && v->isNumber(); }
-bool isArr(J v) { return v && v->isArray(); }
-bool isObj(J v) { return v && v->isObject(); }
-bool isBool(J v) { return v && v->isBool(); }
-bool isStr(J v) { return v && v->isString(); }
+bool isNum(J v) {
+    return v && v->isNumber();
+}
+bool isArr(J v) {
+    return v && v->isArray();
+}
+bool isObj(J v) {
+    return v && v->isObject();
+}
+bool isBool(J v) {
+    return v && v->isBool();
+}
+bool isStr(J v) {
+    return v && v->isString();
+}
 // The text of a string value, or null when `v` is not a string.
-const std::string_view* str(J v) { return isStr(v) ? &v->text : nullptr; }
+const std::string_view* str(J v) {
+    return isStr(v) ? &v->text : nullptr;
+}
 
 struct Parser {
     const JsonDocument* doc = nullptr;
@@ -254,7 +267,8 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
                 continue;
             }
             f.frame = num(frame, 0, kMaxFrame, 0);
-            if (const std::string_view* e = str(doc->get(key, "ease")); e && !parseEase(*e, &f.ease))
+            if (const std::string_view* e = str(doc->get(key, "ease"));
+                e && !parseEase(*e, &f.ease))
                 ++dropped;
             bool ok = true;
             switch (t.property) {
@@ -280,8 +294,10 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
                     break;
                 case TrackProperty::Picture:
                     ok = isStr(value);
-                    if (ok) f.picture = value->text;
-                    else ++dropped;
+                    if (ok)
+                        f.picture = value->text;
+                    else
+                        ++dropped;
                     break;
             }
             if (ok) t.keys.push_back(std::move(f));
@@ -308,17 +324,30 @@ float applyKeyEase(KeyEase ease, float t) {
     t = std::clamp(t, 0.f, 1.f);
     constexpr float kPi = 3.14159265358979f;
     switch (ease) {
-        case KeyEase::Linear: return t;
-        case KeyEase::SineIn: return 1 - std::cos(t * kPi / 2);
-        case KeyEase::SineOut: return std::sin(t * kPi / 2);
-        case KeyEase::SineInOut: return -0.5f * (std::cos(kPi * t) - 1);
-        case KeyEase::QuadIn: return t * t;
-        case KeyEase::QuadOut: return t * (2 - t);
-        case KeyEase::QuadInOut: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case KeyEase::Linear:
+            return t;
+        case KeyEase::SineIn:
+            return 1 - std::cos(t * kPi / 2);
+        case KeyEase::SineOut:
+            return std::sin(t * kPi / 2);
+        case KeyEase::SineInOut:
+            return -0.5f * (std::cos(kPi * t) - 1);
+        case KeyEase::QuadIn:
+            return t * t;
+        case KeyEase::QuadOut:
+            return t * (2 - t);
+        case KeyEase::QuadInOut:
+            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
         case KeyEase::BounceOut: {
             if (t < 1 / 2.75f) return 7.5625f * t * t;
-            if (t < 2 / 2.75f) { t -= 1.5f / 2.75f; return 7.5625f * t * t + 0.75f; }
-            if (t < 2.5f / 2.75f) { t -= 2.25f / 2.75f; return 7.5625f * t * t + 0.9375f; }
+            if (t < 2 / 2.75f) {
+                t -= 1.5f / 2.75f;
+                return 7.5625f * t * t + 0.75f;
+            }
+            if (t < 2.5f / 2.75f) {
+                t -= 2.25f / 2.75f;
+                return 7.5625f * t * t + 0.9375f;
+            }
             t -= 2.625f / 2.75f;
             return 7.5625f * t * t + 0.984375f;
         }
@@ -327,7 +356,8 @@ float applyKeyEase(KeyEase ease, float t) {
             t -= 1;
             return t * t * ((s + 1) * t + s) + 1;
         }
-        case KeyEase::Constant: return 0;
+        case KeyEase::Constant:
+            return 0;
     }
     return t;
 }

@@ -22,8 +22,17 @@ struct SceneNodeDesc {
     enum class Type { Node, Sprite, Button, Particles, File, Unknown };
     // Which optional fields the file gives.
     enum Field : uint32_t {
-        kPosition = 1, kSize = 2, kAnchor = 4, kScale = 8, kRotation = 16, kSkew = 32,
-        kOpacity = 64, kColor = 128, kVisible = 256, kZ = 512, kName = 1024
+        kPosition = 1,
+        kSize = 2,
+        kAnchor = 4,
+        kScale = 8,
+        kRotation = 16,
+        kSkew = 32,
+        kOpacity = 64,
+        kColor = 128,
+        kVisible = 256,
+        kZ = 512,
+        kName = 1024
     };
 
     Type type = Type::Node;

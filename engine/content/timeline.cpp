@@ -24,9 +24,13 @@ constexpr double kMaxStopFrame = 1e6;
 const char* const kLogNoAnimation = "timeline %s: no animation \"%s\"";
 const char* const kLogNoNode = "timeline %s: no node \"%s\" under \"%s\"";
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
-uint8_t toByte(float v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t toByte(float v) {
+    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 
 }  // namespace
 
@@ -34,8 +38,8 @@ struct Timeline::State {
     struct Bound {
         const Track* track;
         Weak<Node> node;
-        size_t cursor = 0;          // key at or before the last applied frame
-        long appliedPicture = -1;   // picture tracks: key whose picture is shown
+        size_t cursor = 0;         // key at or before the last applied frame
+        long appliedPicture = -1;  // picture tracks: key whose picture is shown
     };
 
     std::shared_ptr<const TimelineData> data;
@@ -69,14 +73,24 @@ void Timeline::State::apply(double frame) {
         if (k1) t = applyKeyEase(k0.ease, float((frame - k0.frame) / (k1->frame - k0.frame)));
         auto value = [&](int i) { return k1 ? lerp(k0.v[i], k1->v[i], t) : k0.v[i]; };
         switch (b.track->property) {
-            case TrackProperty::Position: n->setPosition(value(0), value(1)); break;
-            case TrackProperty::Scale: n->setScale(value(0), value(1)); break;
-            case TrackProperty::Rotation: n->setRotation(value(0)); break;
-            case TrackProperty::Opacity: n->setOpacity(toByte(value(0))); break;
+            case TrackProperty::Position:
+                n->setPosition(value(0), value(1));
+                break;
+            case TrackProperty::Scale:
+                n->setScale(value(0), value(1));
+                break;
+            case TrackProperty::Rotation:
+                n->setRotation(value(0));
+                break;
+            case TrackProperty::Opacity:
+                n->setOpacity(toByte(value(0)));
+                break;
             case TrackProperty::Color:
                 n->setColor({toByte(value(0)), toByte(value(1)), toByte(value(2))});
                 break;
-            case TrackProperty::Visible: n->setVisible(k0.v[0] != 0); break;
+            case TrackProperty::Visible:
+                n->setVisible(k0.v[0] != 0);
+                break;
             case TrackProperty::Picture:
                 // Only on a change: setting a texture is a cache lookup by name.
                 if (b.appliedPicture != long(c)) {
@@ -138,7 +152,9 @@ void Timeline::runOn(Node* root) {
     }
 }
 
-Node* Timeline::node() const { return state_->node.get(); }
+Node* Timeline::node() const {
+    return state_->node.get();
+}
 
 void Timeline::play(const std::string& animation, bool loop) {
     State& s = *state_;
@@ -179,7 +195,9 @@ void Timeline::stopAt(int frame) {
     s.apply(s.position);
 }
 
-void Timeline::pause() { state_->playing = false; }
+void Timeline::pause() {
+    state_->playing = false;
+}
 
 void Timeline::resume() {
     State& s = *state_;
@@ -189,13 +207,17 @@ void Timeline::resume() {
     s.playFrame = hasRuntime() ? runtime().frameNumber() : -1;
 }
 
-bool Timeline::playing() const { return state_->playing; }
+bool Timeline::playing() const {
+    return state_->playing;
+}
 
 int Timeline::currentFrame() const {
     return int(std::floor(state_->position + kFrameTolerance));
 }
 
-double Timeline::fps() const { return state_->data->fps; }
+double Timeline::fps() const {
+    return state_->data->fps;
+}
 
 void Timeline::setEndCallback(std::function<void(const std::string& animation)> cb) {
     state_->onEnd = std::move(cb);

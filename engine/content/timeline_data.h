@@ -24,8 +24,8 @@ enum class KeyEase {
 
 struct Keyframe {
     double frame = 0;
-    float v[3] = {0, 0, 0};  // number / pair / colour, by property
-    std::string picture;     // picture tracks
+    float v[3] = {0, 0, 0};          // number / pair / colour, by property
+    std::string picture;             // picture tracks
     KeyEase ease = KeyEase::Linear;  // for the segment that starts at this key
 };
 

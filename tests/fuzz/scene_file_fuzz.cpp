@@ -9,7 +9,9 @@
 
 namespace {
 // No content: nested files and pictures are reported missing, never read.
-void setUpRuntime() { engine::runtime().files.setResourceRoot("/nonexistent-content"); }
+void setUpRuntime() {
+    engine::runtime().files.setResourceRoot("/nonexistent-content");
+}
 int runs = 0;
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,6 +31,13 @@ struct Step {
     std::string name;  // animation name (anim only)
     std::vector<Follow> follows;
 };
+
+// A run set-up that calls `fn` at the end of the script, before the teardown.
+inline levelplay::Setup atEnd(std::function<void()> fn) {
+    levelplay::Setup setup;
+    setup.atEnd = std::move(fn);
+    return setup;
+}
 
 inline std::string n(const char* prefix, int i, const char* suffix = "") {
     return prefix + std::to_string(i) + suffix;
@@ -70,14 +78,6 @@ inline int popupsOver(engine::Node* level, int* number = nullptr) {
             ++count;
             if (number) *number = popup->levelNumber;
         }
-    return count;
-}
-
-// `missing` events other than the ad loading screen's own pictures.
-inline size_t missingContent(const frames::Run& run) {
-    size_t count = 0;
-    for (const auto& e : run.all("missing"))
-        if (e["name"].rfind("Adloading/", 0) != 0) ++count;
     return count;
 }
 

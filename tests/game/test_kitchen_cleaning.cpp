@@ -125,12 +125,12 @@ std::string until(const std::string& line) {
 TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     int popups = 0, popupLevel = 0;
     frames::Run run = levelplay::play(
-        script(), {.atEnd = [&] {
+        script(), levelsteps::atEnd([&] {
             popups =
                 popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>(), &popupLevel);
-        }});
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
-    EXPECT_EQ(levelsteps::missingContent(run), 0u);
+    EXPECT_EQ(run.count("missing"), 0u);
 
     const auto ready = run.first("ready", {{"screen", kLevel}});
     ASSERT_GE(ready.frame, 0);
@@ -177,17 +177,18 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     int count = -1, opacity1 = -1, opacity2 = -1;
     bool armed = false, dragging = true, girlArmed = true;
     // 100 contacts (the move to the spot and 99 more), each over both spots.
-    frames::Run run = levelplay::play(
-        until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n", {.atEnd = [&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-            if (!level) return;
-            count = level->kitchenRubCount;
-            opacity1 = level->sceneRoot->child("dust1")->opacity();
-            opacity2 = level->sceneRoot->child("dust2")->opacity();
-            armed = level->kitchenArmed[5];
-            dragging = level->kitchenDragging[5];
-            girlArmed = level->girlTapArmed;
-        }});
+    frames::Run run =
+        levelplay::play(until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
+                        levelsteps::atEnd([&] {
+                            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+                            if (!level) return;
+                            count = level->kitchenRubCount;
+                            opacity1 = level->sceneRoot->child("dust1")->opacity();
+                            opacity2 = level->sceneRoot->child("dust2")->opacity();
+                            armed = level->kitchenArmed[5];
+                            dragging = level->kitchenDragging[5];
+                            girlArmed = level->girlTapArmed;
+                        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(count, 200);  // shared by both spots
     EXPECT_EQ(opacity1, 155);
@@ -207,13 +208,13 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
         levelplay::play(until("rub-node item6") +
                             "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
                             "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
-                        {.atEnd = [&] {
+                        levelsteps::atEnd([&] {
                             auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
                             if (!level) return;
                             count = level->kitchenRubCount;
                             opacity1 = level->sceneRoot->child("dust1")->opacity();
                             girlArmed = level->girlTapArmed;
-                        }});
+                        }));
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
     EXPECT_EQ(levelplay::countFrom(more, "anim", {{"file", kMain}, {"name", "RemoveBalti"}}, 0),
@@ -230,13 +231,13 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
     bool done = false;
     frames::Run run = levelplay::play(
         until("rub-node FridageBg/item7") + "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
-        {.atEnd = [&] {
+        levelsteps::atEnd([&] {
             auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
             if (!level) return;
             opacity = level->sceneRoot->child("FridageBg")->child("dust1")->opacity();
             count = level->fridgeRubCount;
             done = level->kitchenArmed[7];
-        }});
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(opacity, 255 - 2 * 50);
     EXPECT_EQ(count, 5 * 50);  // five spots under the towel at every move
@@ -248,13 +249,13 @@ TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
     frames::Run run = levelplay::play(
         until("tap-node item5") +
             "tap-node item5\nwait 1\necho home\ntap-node homeButton\nwait 2\n",
-        {.atEnd = [&] {
+        levelsteps::atEnd([&] {
             auto* selection = levelplay::runningLayer<GamePlaySceneSelection>();
             if (!selection) return;
             const int index = GamePlaySceneSelection::handIndex(2);
             handPlaced = selection->handPointer->position() == selection->handPositions[index] &&
                          selection->handPointer->visible();
-        }});
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t home = run.first("mark", {{"text", "home"}}).frame;
     ASSERT_GE(home, 0);
@@ -325,7 +326,8 @@ TEST(KitchenCleaning, ItemsThatAreNotArmedIgnoreTouches) {
 TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
     int armedItems = -1, dragging = -1, popups = -1;
     frames::Run stormed = levelplay::play(
-        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) + "wait 2\n", {.atEnd = [&] {
+        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) + "wait 2\n",
+        levelsteps::atEnd([&] {
             auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
             if (!level) return;
             armedItems = 0;
@@ -339,7 +341,7 @@ TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterward
             for (bool d : level->fridgeDragging) dragging += d;
             for (bool d : level->spongeDragging) dragging += d;
             popups = popupsOver(level);
-        }});
+        }));
     ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
     EXPECT_LE(armedItems, 1);
     EXPECT_EQ(dragging, 0);
@@ -351,9 +353,9 @@ TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterward
     frames::Run run = levelplay::play(
         "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) +
             "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
-        {.atEnd = [&] {
+        levelsteps::atEnd([&] {
             finalPopups = popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>());
-        }});
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t again = run.first("mark", {{"text", "again"}}).frame;
     EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);

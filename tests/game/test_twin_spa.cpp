@@ -111,11 +111,11 @@ std::string afterMapButton(const std::string& name) {
 TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
     int popups = 0, popupLevel = 0;
     frames::Run run = levelplay::play(
-        script(), {.atEnd = [&] {
+        script(), levelsteps::atEnd([&] {
             popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
-        }});
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
-    EXPECT_EQ(levelsteps::missingContent(run), 0u);
+    EXPECT_EQ(run.count("missing"), 0u);
 
     const auto ready = run.first("ready", {{"screen", kLevel}});
     ASSERT_GE(ready.frame, 0);
@@ -153,9 +153,10 @@ TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
     const std::string intro = "wait 8.5";
     played.insert(played.find(intro) + intro.size(), "\ntap-node nextButton");
     int popups = 0;
-    frames::Run run = levelplay::play(
-        played + "tap-node next\nwait 1\n",
-        {.atEnd = [&] { popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>()); }});
+    frames::Run run =
+        levelplay::play(played + "tap-node next\nwait 1\n", levelsteps::atEnd([&] {
+                            popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>());
+                        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("log", {{"text", kNotBuilt}}), 2u);
     EXPECT_EQ(run.count("scene"), 2u);  // the selection, then level 3; nothing after
@@ -172,9 +173,8 @@ TEST(TwinSpa, LevelsOneToThreeChainThroughTheirPopups) {
     frames::Run run = levelplay::play(
         levelplay::readScript("level1.txt") + "tap-node next\n" + afterMapButton("level2.txt") +
             "tap-node next\n" + afterMapButton("level3.txt"),
-        {.atEnd = [&] {
-            popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
-        }});
+        levelsteps::atEnd(
+            [&] { popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel); }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto scenes = run.all("scene");
     std::vector<std::string> screens;
@@ -218,7 +218,7 @@ TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
             nextArmed = soap ? level->soapArmed[1] : level->towelArmed[1];
         };
         const std::string start = until(c.stopLine) + "echo rub\n" + c.rub + "\nwait 1\n";
-        frames::Run part = levelplay::play(start, {.atEnd = inspect});
+        frames::Run part = levelplay::play(start, levelsteps::atEnd(inspect));
         ASSERT_EQ(part.result.status, 0) << part.result.error;
         EXPECT_EQ(opacity, c.opacityBefore);
         EXPECT_EQ(count, c.countBefore);
@@ -228,7 +228,8 @@ TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
         EXPECT_EQ(levelplay::countFrom(part, "effect", {{"file", "sounds/towelrub.mp3"}}, rub),
                   size_t(c.countBefore / 40));
 
-        frames::Run done = levelplay::play(start + c.finish + "\nwait 2.2\n", {.atEnd = inspect});
+        frames::Run done =
+            levelplay::play(start + c.finish + "\nwait 2.2\n", levelsteps::atEnd(inspect));
         ASSERT_EQ(done.result.status, 0) << done.result.error;
         EXPECT_EQ(opacity, c.opacityAfter);
         EXPECT_EQ(count, 0);
@@ -242,7 +243,7 @@ TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
     int tangle1 = -1, tangle2 = -1, popups = -1;
     bool combArmed = false;
     frames::Run run =
-        levelplay::play(until("rub-node SpaBg/item6 dummy0") + "wait 3\n", {.atEnd = [&] {
+        levelplay::play(until("rub-node SpaBg/item6 dummy0") + "wait 3\n", levelsteps::atEnd([&] {
                             auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
                             if (!level) return;
                             engine::Node* tub = level->sceneRoot->child("tubback");
@@ -250,7 +251,7 @@ TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
                             tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
                             combArmed = level->combArmed;
                             popups = popupsOver(level);
-                        }});
+                        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(tangle1, 0);
     EXPECT_EQ(tangle2, 255);
@@ -290,14 +291,15 @@ TEST(TwinSpa, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
     };
     const std::string stormed =
         "tap-node btn3\nwait 8.5\n" + levelsteps::storm(5000, 3, 850) + "wait 2\n";
-    frames::Run first = levelplay::play(stormed, {.atEnd = inspect});
+    frames::Run first = levelplay::play(stormed, levelsteps::atEnd(inspect));
     ASSERT_EQ(first.result.status, 0) << first.result.error;
     EXPECT_LE(armed, 1);
     EXPECT_EQ(dragging, 0);
     EXPECT_LE(popups, 1);
 
-    frames::Run run = levelplay::play(
-        stormed + "tap-node homeButton\nwait 1\necho again\n" + script(), {.atEnd = inspect});
+    frames::Run run =
+        levelplay::play(stormed + "tap-node homeButton\nwait 1\necho again\n" + script(),
+                        levelsteps::atEnd(inspect));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t again = run.first("mark", {{"text", "again"}}).frame;
     EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);

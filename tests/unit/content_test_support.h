@@ -33,7 +33,8 @@ protected:
         engine::runtime().files.setResourceRoot(root);
         engine::runtime().files.addSearchFolder("scenes");
         engine::trace::subscribe([this](const engine::trace::Event& e) {
-            if (e.ev == "missing") missing.push_back({text(e, "kind"), text(e, "name"), text(e, "in")});
+            if (e.ev == "missing")
+                missing.push_back({text(e, "kind"), text(e, "name"), text(e, "in")});
             if (e.ev == "log") logs.push_back(text(e, "text"));
             if (e.ev == "anim") anims.push_back(e);
         });

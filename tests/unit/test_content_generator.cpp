@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string generatorPath() { return fs::path(MP_CONTENT_DIR).parent_path() / "bin" / "mp_contentgen"; }
+std::string generatorPath() {
+    return fs::path(MP_CONTENT_DIR).parent_path() / "bin" / "mp_contentgen";
+}
 
 struct ToolRun {
     int status = -1;
@@ -59,7 +61,8 @@ std::string readBytes(const fs::path& p) {
 std::map<std::string, std::string> tree(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = readBytes(e.path());
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), dir).generic_string()] = readBytes(e.path());
     return files;
 }
 
@@ -121,7 +124,8 @@ TEST_F(GeneratorTest, WritesPicturesSoundsParticlesScenesAndTheManifest) {
     EXPECT_EQ(size("auto/wide.png"), (std::pair<int, int>{200, 50}));  // the node's size
     EXPECT_EQ(size("auto/plain.png"), (std::pair<int, int>{64, 64}));
     EXPECT_EQ(size("auto/frame2.png"), (std::pair<int, int>{64, 64}));  // named by a track
-    EXPECT_EQ(size("particles/dot.png"), (std::pair<int, int>{64, 64}));  // named by a particle file
+    EXPECT_EQ(size("particles/dot.png"),
+              (std::pair<int, int>{64, 64}));  // named by a particle file
 
     std::string mp3 = readBytes(out + "/sounds/click.mp3");
     ASSERT_GT(mp3.size(), 400u);
@@ -156,12 +160,15 @@ TEST_F(GeneratorTest, BadDescriptionsFailLoudlyNamingTheirFile) {
         {"invalid JSON", R"({"pictures": {"a.png": )", nullptr, "bad.json:1:"},
         {"different twice", R"({"pictures": {"a.png": {"size": [10, 10]}}})",
          R"({"pictures": {"a.png": {"size": [20, 10]}}})", "described differently in bad.json"},
-        {"path outside", R"({"files": {"../escape.txt": "x"}})", nullptr, "not a plain relative path"},
+        {"path outside", R"({"files": {"../escape.txt": "x"}})", nullptr,
+         "not a plain relative path"},
         {"absolute path", R"({"files": {"/etc/x": "x"}})", nullptr, "not a plain relative path"},
-        {"unknown shape", R"({"pictures": {"a.png": {"shape": "blob"}}})", nullptr, "unknown \"shape\""},
+        {"unknown shape", R"({"pictures": {"a.png": {"shape": "blob"}}})", nullptr,
+         "unknown \"shape\""},
         {"unknown node type", R"({"scenes": {"S.csb": {"root": {"name": "r", "type": "cube"}}}})",
          nullptr, "unknown node type"},
-        {"scene without root", R"({"scenes": {"S.csb": {"format": 1}}})", nullptr, "needs an object \"root\""},
+        {"scene without root", R"({"scenes": {"S.csb": {"format": 1}}})", nullptr,
+         "needs an object \"root\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

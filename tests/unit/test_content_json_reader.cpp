@@ -13,7 +13,9 @@ TEST(JsonReader, ReadsValuesStringsAndEscapes) {
     std::string error;
     const std::string text =
         R"( {"a": [1, -2.5e2, 0, true, false, null, {}, []], "s": "x\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00",
-             "plain": "caf)" "\xc3\xa9" R"(", "k": 1, "k": 2, "o": {"in": "side"}} )";
+             "plain": "caf)"
+        "\xc3\xa9"
+        R"(", "k": 1, "k": 2, "o": {"in": "side"}} )";
     ASSERT_TRUE(doc.parse(text, &error)) << error;
     const JsonValue* root = doc.root();
     const JsonValue* a = doc.get(root, "a");
@@ -36,11 +38,37 @@ TEST(JsonReader, ReadsValuesStringsAndEscapes) {
 
 TEST(JsonReader, RefusesWhatIsNotStrictJson) {
     const char* const bad[] = {
-        "", "   ", "{", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a: 1}", "[01]", "[1.]", "[.5]",
-        "[-]", "[1e]", "[+1]", "[NaN]", "[Infinity]", "[1e400]", "[tru]", "[nul]", "{} x",
-        "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"\\u0000\"]",
-        "[\"a\nb\"]", "[\"unterminated]", "[\"\xc3\"]", "[\"\xc0\xaf\"]", "[\"\xed\xa0\x80\"]",
-        "[\"\xf5\x80\x80\x80\"]", "[\"\xff\"]",
+        "",
+        "   ",
+        "{",
+        "[1,]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a: 1}",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[-]",
+        "[1e]",
+        "[+1]",
+        "[NaN]",
+        "[Infinity]",
+        "[1e400]",
+        "[tru]",
+        "[nul]",
+        "{} x",
+        "[\"\\x\"]",
+        "[\"\\u12\"]",
+        "[\"\\ud800\"]",
+        "[\"\\udc00\"]",
+        "[\"\\u0000\"]",
+        "[\"a\nb\"]",
+        "[\"unterminated]",
+        "[\"\xc3\"]",
+        "[\"\xc0\xaf\"]",
+        "[\"\xed\xa0\x80\"]",
+        "[\"\xf5\x80\x80\x80\"]",
+        "[\"\xff\"]",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -117,7 +117,8 @@ TEST_F(ContentTest, CyclicNestedFilesAreRefused) {
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b->findChild("a"), nullptr);
     EXPECT_TRUE(b->findChild("a")->children().empty());
-    EXPECT_EQ(missing, (std::vector<Missing>{{"file", "Self.csb", "Self.csb"}, {"file", "A.csb", "B.csb"}}));
+    EXPECT_EQ(missing,
+              (std::vector<Missing>{{"file", "Self.csb", "Self.csb"}, {"file", "A.csb", "B.csb"}}));
 }
 
 // Every way a file can be unusable gives an empty node, a do-nothing timeline
@@ -182,7 +183,8 @@ TEST_F(ContentTest, EveryLookupOfANameThatIsNotThereIsSurvived) {
     Ref<engine::Timeline> tl = engine::loadTimeline("Level.csb");
     tl->runOn(root);
     tl->runOn(root);  // bound again: reported again, once per run
-    EXPECT_EQ(missing, (std::vector<Missing>{{"node", "ghost", "Level.csb"}, {"node", "ghost", "Level.csb"}}));
+    EXPECT_EQ(missing, (std::vector<Missing>{{"node", "ghost", "Level.csb"},
+                                             {"node", "ghost", "Level.csb"}}));
     missing.clear();
 
     tl->play("exit", false);
@@ -192,7 +194,7 @@ TEST_F(ContentTest, EveryLookupOfANameThatIsNotThereIsSurvived) {
     EXPECT_TRUE(root->childPath("bg/refresh")->isPlaceholder());
     EXPECT_TRUE(root->childPath("bg/home/deeper")->isPlaceholder());
     EXPECT_EQ(root->childAs<engine::Sprite>("bg"), nullptr);  // there, but not a sprite
-    root->child("Title")->setPosition(1, 2);  // using the placeholder is harmless
+    root->child("Title")->setPosition(1, 2);                  // using the placeholder is harmless
     EXPECT_EQ(missing, (std::vector<Missing>{{"animation", "exit", "Level.csb"},
                                              {"node", "Title", "Level.csb"},
                                              {"node", "bg/refresh", "Level.csb"},
@@ -235,7 +237,8 @@ TEST_F(ContentTest, DeepTreesAreRefusedAndNothingHangs) {
 }
 
 TEST_F(ContentTest, FilesNestingEachOtherManyTimesOverAreCutOff) {
-    // Ten copies of the next file on each of six levels: a million nodes asked for, a hundred thousand made.
+    // Ten copies of the next file on each of six levels: a million nodes asked for, a hundred
+    // thousand made.
     for (int level = 0; level < 6; ++level) {
         std::string children;
         for (int i = 0; i < 10; ++i)
