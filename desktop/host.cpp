@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -71,6 +72,19 @@ const char kUsage[] =
     "  --interstitial-delay S seconds until the simulated interstitial closes (default 1)\n"
     "  --offline              send no web request (they are journaled, never answered)\n"
     "  --quiet                no log lines on standard error\n";
+
+// Mesa loads its software driver at every EGL start and unloads it at the end.
+// Keeping it resident makes later runs in the process start faster and keeps
+// the driver's own allocations attributable in leak reports.
+void keepGlDriverResident() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib/dri/swrast_dri.so"})
+        if (dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return;
+}
 
 std::string defaultWritableFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -206,6 +220,7 @@ bool HostRun::setUp() {
     if (!o_.headless) {
         if (!openWindow()) return false;
     } else {
+        keepGlDriverResident();
         gl_ = createHeadlessGl(o_.screenWidth, o_.screenHeight);
         if (!gl_) engine::logLine(kLogNoGl);
     }

@@ -6,6 +6,9 @@
 namespace engine {
 
 struct JsonDocument::Parser {
+    Parser(JsonDocument& d, std::string_view text)
+        : doc(d), begin(text.data()), p(text.data()), end(text.data() + text.size()) {}
+
     JsonDocument& doc;
     const char* begin;
     const char* p;
@@ -326,7 +329,7 @@ bool JsonDocument::parse(std::string_view text, std::string* error) {
     unescaped_.clear();
     unescaped_.reserve(text.size());
     values_.reserve(text.size() / 8 + 1);
-    Parser parser{*this, text.data(), text.data(), text.data() + text.size()};
+    Parser parser(*this, text);
     parser.newValue();
     bool ok = parser.value(0, 0);
     if (ok) {

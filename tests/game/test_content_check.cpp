@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #define MP_CONTENT_CHECK_NO_MAIN
+#include "desktop/node_path.h"
+#include "engine/render/png_image.h"
+#include "engine/scene/stage.h"
 #include "tools/content_check.cpp"
 
 namespace {
@@ -74,5 +78,51 @@ TEST(ContentCheck, ReportsEveryKindOfAbsence) {
         EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
     EXPECT_EQ(all.find("node \"x\" not"), std::string::npos);
     EXPECT_EQ(all.find("animation \"go\" not"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// A headless screenshot shows each generated placeholder where its scene file
+// puts it: the pixel a quarter of the way into the "Play" button is the colour
+// of the button's own picture there.
+TEST(ContentCheck, AScreenshotShowsThePlaceholdersWhereTheFileSays) {
+    char tmpl[] = "/tmp/mp_shot_test_XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string shot = dir + "/menu.png";
+    engine::Rect box;
+    std::string picture;
+    HostOptions o;
+    o.startScreen = "MainMenu";
+    o.atEnd = [&] {
+        engine::Node* play = findNodeByPath(engine::runtime().stage.running(), "Play");
+        ASSERT_NE(play, nullptr);
+        // The button or the first picture it holds.
+        if (play->textureFile().empty())
+            for (const auto& c : play->children())
+                if (!c->textureFile().empty()) {
+                    play = c.get();
+                    break;
+                }
+        box = play->worldBox();
+        picture = play->textureFile();
+    };
+    RunResult run = runScript("wait 0.5\nscreenshot " + shot + "\n", o);
+    ASSERT_EQ(run.status, 0) << run.error;
+    ASSERT_FALSE(picture.empty());
+
+    auto decode = [](const std::string& path, std::vector<uint8_t>& px, int& w, int& h) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return engine::decodePngPremultiplied(bytes, px, w, h);
+    };
+    std::vector<uint8_t> screen, pic;
+    int sw = 0, sh = 0, pw = 0, ph = 0;
+    ASSERT_TRUE(decode(shot, screen, sw, sh));
+    ASSERT_TRUE(decode(std::string(MP_CONTENT_DIR) + "/" + picture, pic, pw, ph));
+    // Design space has its origin bottom left; picture rows run top to bottom.
+    int sx = int(box.minX() + box.size.width * 0.25f), sy = sh - 1 - int(box.midY());
+    int px = pw / 4, py = ph / 2;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(screen[(size_t(sy) * sw + sx) * 4 + c], pic[(size_t(py) * pw + px) * 4 + c], 3)
+            << "channel " << c;
     std::filesystem::remove_all(dir);
 }
