@@ -505,6 +505,9 @@ void GlesRenderer::drawFrame() {
     run(screen_);
     screen_.keep.clear();
     lastDrawCalls_ = drawCalls_;
+    // Hand the frame to the driver. Off-screen surfaces are never swapped, and
+    // without a flush the driver keeps every orphaned vertex buffer alive.
+    glFlush();
 }
 
 }  // namespace
