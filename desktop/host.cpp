@@ -80,9 +80,9 @@ void keepGlDriverResident() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                             "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
-                             "/usr/lib/dri/swrast_dri.so"})
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+          "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
         if (dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return;
 }
 
@@ -230,6 +230,7 @@ bool HostRun::setUp() {
     }
 
     std::unique_ptr<engine::AudioBackend> audio = makeSdlAudio(!o_.headless);
+    if (!audio && !o_.headless) audio = makeSdlAudio(false);  // no sound card: decode only
     rt.audio.setBackend(audio ? std::move(audio) : engine::makeSilentAudio());
 
     if (o_.offline) {
@@ -344,6 +345,15 @@ void HostRun::present() {
     if (!renderer_) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The simulated banner: a band across the top of the screen, over the game.
+    int band = simulatedBannerShown() ? std::min(simulatedBannerHeight(), o_.screenHeight) : 0;
+    if (band > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, o_.screenHeight - band, o_.screenWidth, band);
+        glClearColor(0.25f, 0.25f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
     }
     gl_->present();
 }

@@ -187,7 +187,10 @@ public:
     void abandonAll() {
         for (auto& t : list_) release(*t);
         list_.clear();
+        ++epoch_;
     }
+    // Moves on with every abandonAll(), so results taken before it are dropped too.
+    uint64_t epoch() const { return epoch_; }
     int pending() const { return int(list_.size()); }
 
 private:
@@ -221,6 +224,7 @@ private:
     NetOptions options_;
     CURLM* multi_ = nullptr;
     int connectTimeout_ = kDefaultConnectTimeout;
+    uint64_t epoch_ = 0;
     std::list<std::unique_ptr<Transfer>> list_;
 };
 
@@ -247,7 +251,9 @@ public:
 
     void poll() override {
         transfers_.drive();
+        uint64_t epoch = transfers_.epoch();
         for (auto& t : transfers_.takeDue()) {
+            if (transfers_.epoch() != epoch) break;  // a completion shut the client down
             if (trace::enabled())
                 trace::report("http_done", {{"url", t->url}, {"status", int64_t(t->status)}});
             HttpResponse response;

@@ -156,6 +156,15 @@ TEST_F(HttpTest, ShutdownAbandonsPendingRequests) {
     http.shutdown();  // nothing pending: no effect
     frames(5);
     EXPECT_EQ(calls, 0);
+
+    // A completion that shuts the client down stops the answers due with it.
+    http.get(server_.url("/ok"), "t", [&](const engine::HttpResponse&) {
+        ++calls;
+        engine::runtime().http().shutdown();
+    });
+    http.get(server_.url("/ok"), "t", [&](const engine::HttpResponse&) { ++calls; });
+    frames(5);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
