@@ -89,4 +89,5 @@ TEST_F(CoreNode, AddedAndRemovedChildrenFollowTheRunningParent) {
     EXPECT_FALSE(late->running());
     EXPECT_EQ(late->parent(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"late:enter", "late:ready", "late:exit"}));
+    runtime().stage.clear();  // the probes write into `log`, which ends with this test
 }
