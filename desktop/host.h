@@ -27,7 +27,7 @@ struct HostOptions {
     std::string javaSide = "sim";    // "sim" or "none"
     int bannerHeight = 100;          // pixels reported by the simulated Java part
     double bannerDelay = 0.5;        // seconds until the simulated banner answers
-    double interstitialDelay = 1.0;  // seconds until the simulated interstitial closes
+    double interstitialDelay = 3.0;  // seconds until the simulated interstitial closes
     bool offline = false;            // --offline: web requests are sent nowhere and never answered
     bool quiet = false;              // no log echo on standard error
     bool help = false;               // --help: print the usage and exit
