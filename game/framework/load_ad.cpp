@@ -32,6 +32,7 @@ constexpr double kBarStartDelay = 1.0;  // the bar starts filling after this
 constexpr double kCloseDelay = 0.2;     // between showing the banner and removing the screen
 constexpr double kQuickStep = 0.2;      // the quick variant's steps
 constexpr int kQuickUseCase = 3;
+constexpr int kHostStepsTag = 0x4ad5;  // the loading screen's timers on the host layer
 
 engine::Ref<engine::ValueDictionary> bundleParams() {
     auto params = engine::make<engine::ValueDictionary>();
@@ -63,20 +64,23 @@ void loadAd::showImage() {
     Layer* host = adHostLayer.get();
     if (!host) return;
 
-    // A second opening replaces a screen that is still up (its timers go with it).
+    // A second opening replaces a screen that is still up, with its timers:
+    // the bar's go with the old root, the ones on the host are stopped here.
     if (Sprite* old = adScreenRoot.get()) old->removeFromParent();
+    host->stopActionsByTag(kHostStepsTag);
 
-    const Size visible = rt.view.visibleSize();
-    AdLoadingScreen screen = AdLoadingScreen::create(visible);
+    AdLoadingScreen screen = AdLoadingScreen::createRoot();
     host->addChild(screen.root, kScreenZ);
     if (Menu* menu = adMenu.get()) menu->setEnabled(false);
     adScreenRoot = screen.root.get();
-    adProgressBar = screen.progressBar;
     adClosed = false;
 
     rt.settings.setBool(keys::kIsOnLoading, true);
     SendMessageWithParams(kHideAd);
     stretchBack(host);
+
+    screen.build(rt.view.visibleSize());
+    adProgressBar = screen.progressBar;
 
     NDKHelper::RemoveSelectorsInGroup(kAdGroup);
     NDKHelper::AddSelector(kAdGroup, kReturnFromAd, &loadAd::returnFromAD, selectorTarget());
@@ -94,11 +98,15 @@ void loadAd::showImage() {
             if (auto* me = dynamic_cast<loadAd*>(self.get())) (me->*fn)();
         });
     };
+    auto runOnHost = [host](Ref<Action> steps) {
+        steps->setTag(kHostStepsTag);
+        host->runAction(steps);
+    };
 
     if (useCase == kQuickUseCase) {
-        host->runAction(act::sequence({act::wait(kQuickStep), step(&loadAd::askForInterstitial),
-                                       act::wait(kQuickStep), step(&loadAd::closePartA),
-                                       step(&loadAd::closePartBQuick), step(&loadAd::closePartC)}));
+        runOnHost(act::sequence({act::wait(kQuickStep), step(&loadAd::askForInterstitial),
+                                 act::wait(kQuickStep), step(&loadAd::closePartA),
+                                 step(&loadAd::closePartBQuick), step(&loadAd::closePartC)}));
         return;
     }
     // "useCase" 1 and 2 are the timed bar; any other value closes the same way
@@ -106,7 +114,7 @@ void loadAd::showImage() {
     screen.progressBar->runAction(act::sequence(
         {act::wait(kBarStartDelay), act::progressTo(load, 100), step(&loadAd::closePartA),
          step(&loadAd::closePartB), act::wait(kCloseDelay), step(&loadAd::closePartC)}));
-    host->runAction(act::sequence({act::wait(show + 1.0), step(&loadAd::askForInterstitial)}));
+    runOnHost(act::sequence({act::wait(show + 1.0), step(&loadAd::askForInterstitial)}));
 }
 
 void loadAd::askForInterstitial() {

@@ -1,7 +1,5 @@
 #include "game/levels/breakfast_making.h"
 
-#include <string>
-
 #include "engine/actions/action.h"
 
 using engine::Vec2;
@@ -52,6 +50,7 @@ constexpr int kPopUpRestFrame = 60;
 constexpr int kOilFrame = 130;
 constexpr int kEggFrame = 270;
 constexpr int kSliceFrames[] = {690, 780};
+constexpr int kFruitFrames[] = {2, 3, 4, 5, 6};
 constexpr int kMilkFrame = 0;
 constexpr int kSugarFrame = 1;
 constexpr int kFoodFrame = 110;
@@ -74,25 +73,76 @@ constexpr Vec2 kHandAtBlenderTop{683, 611};
 constexpr Vec2 kHandAtBlender{865, 435};
 constexpr Vec2 kHandAtGlass{704, 382};
 
+// Hint loops and drop animations of the two drag chains.
+constexpr const char* kSliceHints[] = {"ItemAni5", "ItemAni6"};
+constexpr const char* kSliceDrops[] = {"SliceDropInMachine1", "SliceDropInMachine2"};
+constexpr const char* kFruitHints[] = {"itemAni2", "itemAni3", "itemAni4", "itemAni5", "itemAni6"};
+constexpr const char* kFruitDrops[] = {"itemDrop2", "itemDrop3", "itemDrop4", "itemDrop5",
+                                       "itemDrop6"};
+
 constexpr double kGirlWalk = 1.0;
-constexpr double kFlyHome = 0.3;
 
 // Main items by index.
 enum Main { kOil, kEgg, kOven, kBread, kSlice1, kSlice2, kToaster, kToast };
 // Juice items by index.
 enum Juice { kMilk, kSugar, kBlender = 7, kGlass = 8 };
 
-std::string numbered(const char* prefix, int n) {
-    return prefix + std::to_string(n);
-}
-
 }  // namespace
+
+// The slices into the toaster and the fruits into the blender follow one rule:
+// a tap starts the drag, the item is dropped on the hand pointer, the next item
+// is offered 1 s later, and after the last come stars and the machine.
+struct GamePlaySceneBreakFastMaking::DragChain {
+    engine::Ref<engine::Timeline>& timeline;
+    engine::Node* const* items;  // the chain's items, and their flags below
+    bool* armed;
+    bool* dragging;
+    int count;
+    const int* hintFrames;  // where the timeline stops when an item is picked
+    const Vec2* homes;      // scene space
+    const char* const* hints;
+    const char* const* drops;
+    const char* dropSound;
+    const char* doneSound;  // after the last drop, or null
+    Vec2 handAtMachine;
+    bool& machineArmed;
+};
+
+GamePlaySceneBreakFastMaking::DragChain GamePlaySceneBreakFastMaking::chain(int which) {
+    if (which == kSliceChain)
+        return {.timeline = sceneTimeline,
+                .items = &items_[kFirstSlice],
+                .armed = &mainArmed[kFirstSlice],
+                .dragging = sliceDragging.data(),
+                .count = kSlices,
+                .hintFrames = kSliceFrames,
+                .homes = kSliceHomes,
+                .hints = kSliceHints,
+                .drops = kSliceDrops,
+                .dropSound = kPutInMaker,
+                .doneSound = nullptr,
+                .handAtMachine = kHandAtToasterSwitch,
+                .machineArmed = mainArmed[kToaster]};
+    return {.timeline = juiceTimeline_,
+            .items = &juiceItems_[kFirstFruit],
+            .armed = &juiceArmed[kFirstFruit],
+            .dragging = fruitDragging.data(),
+            .count = kFruits,
+            .hintFrames = kFruitFrames,
+            .homes = kFruitHomes,
+            .hints = kFruitHints,
+            .drops = kFruitDrops,
+            .dropSound = kFruitsAdded,
+            .doneSound = kAllFruitsDone,
+            .handAtMachine = kHandAtBlender,
+            .machineArmed = juiceArmed[kBlender]};
+}
 
 engine::Ref<engine::Scene> GamePlaySceneBreakFastMaking::createScene() {
     return createLevelScene<GamePlaySceneBreakFastMaking>();
 }
 
-GamePlaySceneBreakFastMaking::GamePlaySceneBreakFastMaking() : LevelScene(kLevelNumber) {}
+GamePlaySceneBreakFastMaking::GamePlaySceneBreakFastMaking() : RubbingLevel(kLevelNumber) {}
 
 bool GamePlaySceneBreakFastMaking::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
@@ -197,9 +247,8 @@ void GamePlaySceneBreakFastMaking::tapMain(int index) {
         case kBread:
             return tapBread();
         case kSlice1:
-            return pickSlice(0);
         case kSlice2:
-            return pickSlice(1);
+            return pickDrag(kSliceChain, index - kFirstSlice);
         case kToaster:
             return tapToaster();
         case kToast:
@@ -250,12 +299,28 @@ void GamePlaySceneBreakFastMaking::tapEgg() {
     });
 }
 
-void GamePlaySceneBreakFastMaking::girlIn() {
-    girl2_->runAction(act::moveTo(kGirlWalk, kGirl2In));
-}
-
-void GamePlaySceneBreakFastMaking::girlOut() {
-    girl2_->runAction(act::moveTo(kGirlWalk, kGirl2Out));
+engine::ActionList GamePlaySceneBreakFastMaking::sisterVisit(double workSeconds,
+                                                             const char* tasteSound,
+                                                             engine::ActionList after) {
+    engine::ActionList steps = {
+        act::wait(workSeconds),
+        act::call([this] {
+            stopAllEffect();
+            girl2_->runAction(act::moveTo(kGirlWalk, kGirl2In));
+        }),
+        act::wait(1),
+        act::call([this, tasteSound] {
+            if (tasteSound) playEffect(tasteSound);
+            girl2Timeline_->play("Ani", false);
+        }),
+        act::wait(4),
+        act::call([this] {
+            girl2_->runAction(act::moveTo(kGirlWalk, kGirl2Out));
+            ExplosionParticalPlay();
+        }),
+    };
+    steps.insert(steps.end(), after.begin(), after.end());
+    return steps;
 }
 
 // Step 3: the oven fries the egg; the sister comes to taste.
@@ -264,31 +329,17 @@ void GamePlaySceneBreakFastMaking::tapOven() {
     hideHand();
     sceneTimeline->play("OvenWorking", false);
     playEffect(kStove, true);
-    runSteps({
-        act::wait(3.8888),
-        act::call([this] {
-            stopAllEffect();
-            girlIn();
-        }),
-        act::wait(1),
-        act::call([this] {
-            playEffect(kEggDone);
-            girl2Timeline_->play("Ani", false);
-        }),
-        act::wait(4),
-        act::call([this] {
-            girlOut();
-            ExplosionParticalPlay();
-        }),
-        act::wait(2),
-        act::call([this] { sceneTimeline->play("ItemBack", false); }),
-        act::wait(2.5),
-        act::call([this] {
-            moveHand(kHandAtBread);
-            showHand();
-            mainArmed[kBread] = true;
-        }),
-    });
+    runSteps(sisterVisit(3.8888, kEggDone,
+                         {
+                             act::wait(2),
+                             act::call([this] { sceneTimeline->play("ItemBack", false); }),
+                             act::wait(2.5),
+                             act::call([this] {
+                                 moveHand(kHandAtBread);
+                                 showHand();
+                                 mainArmed[kBread] = true;
+                             }),
+                         }));
 }
 
 // Step 4: the bread slices go onto the plate.
@@ -309,28 +360,31 @@ void GamePlaySceneBreakFastMaking::tapBread() {
     });
 }
 
-// Steps 5 and 6: a tap on a slice starts its drag; the slice stays armed.
-void GamePlaySceneBreakFastMaking::pickSlice(int slice) {
-    sceneTimeline->stopAt(kSliceFrames[slice]);
+// Steps 5 and 6 (slices), 11 to 15 (fruits): a tap on an item starts its drag;
+// the item stays armed until it is dropped.
+void GamePlaySceneBreakFastMaking::pickDrag(int which, int i) {
+    DragChain c = chain(which);
+    c.timeline->stopAt(c.hintFrames[i]);
     showHand();
-    pick(items_[kFirstSlice + slice]);
-    sliceDragging[slice] = true;
+    pick(c.items[i]);
+    c.dragging[i] = true;
 }
 
-void GamePlaySceneBreakFastMaking::dropSlice(int slice) {
-    engine::Node* item = items_[kFirstSlice + slice];
+void GamePlaySceneBreakFastMaking::dropDrag(int which, int i) {
+    DragChain c = chain(which);
     hideHand();
-    item->setVisible(false);
-    mainArmed[kFirstSlice + slice] = false;
-    sliceDragging[slice] = false;
-    sceneTimeline->play(numbered("SliceDropInMachine", slice + 1), false);
-    playEffect(kPutInMaker);
-    if (slice == 0) {
+    c.items[i]->setVisible(false);
+    c.armed[i] = false;
+    c.dragging[i] = false;
+    c.timeline->play(c.drops[i], false);
+    playEffect(c.dropSound);
+    if (i + 1 < c.count) {
         runSteps({
             act::wait(1),
-            act::call([this] {
-                sceneTimeline->play("ItemAni6", true);
-                mainArmed[kSlice2] = true;
+            act::call([this, which, i] {
+                DragChain later = chain(which);
+                later.timeline->play(later.hints[i + 1], true);
+                later.armed[i + 1] = true;
             }),
         });
     } else {
@@ -338,10 +392,12 @@ void GamePlaySceneBreakFastMaking::dropSlice(int slice) {
             act::wait(1),
             act::call([this] { ExplosionParticalPlay(); }),
             act::wait(2),
-            act::call([this] {
-                moveHand(kHandAtToasterSwitch);
+            act::call([this, which] {
+                DragChain later = chain(which);
+                if (later.doneSound) playEffect(later.doneSound);
+                moveHand(later.handAtMachine);
                 showHand();
-                mainArmed[kToaster] = true;
+                later.machineArmed = true;
             }),
         });
     }
@@ -354,25 +410,14 @@ void GamePlaySceneBreakFastMaking::tapToaster() {
     moveHand(kHandAtToast);
     sceneTimeline->play("TosterMachineWorking", false);
     playEffect(kToastMaker, true);
-    runSteps({
-        act::wait(3),
-        act::call([this] {
-            stopAllEffect();
-            girlIn();
-        }),
-        act::wait(1),
-        act::call([this] { girl2Timeline_->play("Ani", false); }),
-        act::wait(4),
-        act::call([this] {
-            girlOut();
-            ExplosionParticalPlay();
-        }),
-        act::wait(2.5),
-        act::call([this] {
-            showHand();
-            mainArmed[kToast] = true;
-        }),
-    });
+    runSteps(sisterVisit(3, nullptr,
+                         {
+                             act::wait(2.5),
+                             act::call([this] {
+                                 showHand();
+                                 mainArmed[kToast] = true;
+                             }),
+                         }));
 }
 
 // Step 8: the toast goes onto the plate and the juice bench comes in.
@@ -403,7 +448,7 @@ void GamePlaySceneBreakFastMaking::tapJuice(int index) {
     if (index == kSugar) return tapSugar();
     if (index == kBlender) return tapBlender();
     if (index == kGlass) return tapGlass();
-    pickFruit(index);
+    pickDrag(kFruitChain, index - kFirstFruit);
 }
 
 // Step 9.
@@ -449,71 +494,21 @@ void GamePlaySceneBreakFastMaking::tapSugar() {
     });
 }
 
-// Steps 11 to 15: a tap on a fruit (index 2 ... 6) starts its drag.
-void GamePlaySceneBreakFastMaking::pickFruit(int fruit) {
-    juiceTimeline_->stopAt(fruit);
-    showHand();
-    pick(juiceItems_[fruit]);
-    fruitDragging[fruit - kFirstFruit] = true;
-}
-
-void GamePlaySceneBreakFastMaking::dropFruit(int fruit) {
-    hideHand();
-    juiceItems_[fruit]->setVisible(false);
-    juiceArmed[fruit] = false;
-    fruitDragging[fruit - kFirstFruit] = false;
-    juiceTimeline_->play(numbered("itemDrop", fruit), false);
-    playEffect(kFruitsAdded);
-    const int lastFruit = kFirstFruit + kFruits - 1;
-    if (fruit < lastFruit) {
-        runSteps({
-            act::wait(1),
-            act::call([this, fruit] {
-                juiceTimeline_->play(numbered("itemAni", fruit + 1), true);
-                juiceArmed[fruit + 1] = true;
-            }),
-        });
-    } else {
-        runSteps({
-            act::wait(1),
-            act::call([this] { ExplosionParticalPlay(); }),
-            act::wait(2),
-            act::call([this] {
-                playEffect(kAllFruitsDone);
-                moveHand(kHandAtBlender);
-                showHand();
-                juiceArmed[kBlender] = true;
-            }),
-        });
-    }
-}
-
 // Step 16: the blender mixes; the sister comes to taste.
 void GamePlaySceneBreakFastMaking::tapBlender() {
     juiceArmed[kBlender] = false;
     hideHand();
     juiceTimeline_->play("MachineWorking", false);
     playEffect(kGrinder, true);
-    runSteps({
-        act::wait(3),
-        act::call([this] {
-            stopAllEffect();
-            girlIn();
-        }),
-        act::wait(1),
-        act::call([this] { girl2Timeline_->play("Ani", false); }),
-        act::wait(4),
-        act::call([this] {
-            girlOut();
-            ExplosionParticalPlay();
-        }),
-        act::wait(2.5),
-        act::call([this] {
-            moveHand(kHandAtGlass);
-            showHand();
-            juiceArmed[kGlass] = true;
-        }),
-    });
+    runSteps(sisterVisit(3, nullptr,
+                         {
+                             act::wait(2.5),
+                             act::call([this] {
+                                 moveHand(kHandAtGlass);
+                                 showHand();
+                                 juiceArmed[kGlass] = true;
+                             }),
+                         }));
 }
 
 // Step 17: the juice is poured; the bench leaves and the eating table comes.
@@ -575,17 +570,13 @@ void GamePlaySceneBreakFastMaking::tapEating(int index) {
 }
 
 void GamePlaySceneBreakFastMaking::levelTouchMoved(Vec2 point) {
-    for (int s = 0; s < kSlices; ++s) {
-        if (!sliceDragging[s]) continue;
-        engine::Node* item = items_[kFirstSlice + s];
-        item->setPosition(toParentSpace(item, point));
-        if (boxesMeet(item, handPointer)) dropSlice(s);
-    }
-    for (int f = 0; f < kFruits; ++f) {
-        if (!fruitDragging[f]) continue;
-        engine::Node* item = juiceItems_[kFirstFruit + f];
-        item->setPosition(toParentSpace(item, point));
-        if (boxesMeet(item, handPointer)) dropFruit(kFirstFruit + f);
+    for (int which : {kSliceChain, kFruitChain}) {
+        DragChain c = chain(which);
+        for (int i = 0; i < c.count; ++i) {
+            if (!c.dragging[i]) continue;
+            dragTo(c.items[i], point);
+            if (boxesMeet(c.items[i], handPointer)) dropDrag(which, i);
+        }
     }
 }
 
@@ -595,44 +586,14 @@ void GamePlaySceneBreakFastMaking::levelTouchEnded(Vec2) {
 
 // A drag released off target: the item flies home and its hint replays.
 void GamePlaySceneBreakFastMaking::releaseDrags() {
-    for (int s = 0; s < kSlices; ++s) {
-        if (!sliceDragging[s]) continue;
-        sliceDragging[s] = false;
-        hideHand();
-        flyHome(items_[kFirstSlice + s], kSliceHomes[s], sceneTimeline,
-                s == 0 ? "ItemAni5" : "ItemAni6", mainArmed[kFirstSlice + s]);
+    for (int which : {kSliceChain, kFruitChain}) {
+        DragChain c = chain(which);
+        for (int i = 0; i < c.count; ++i) {
+            if (!c.dragging[i]) continue;
+            c.dragging[i] = false;
+            hideHand();
+            if (which == kFruitChain) lastReleasedFruit = kFirstFruit + i;
+            flyHome(c.items[i], c.homes[i], c.timeline, c.hints[i], kFlyHomeSeconds, c.armed[i]);
+        }
     }
-    for (int f = 0; f < kFruits; ++f) {
-        if (!fruitDragging[f]) continue;
-        const int fruit = kFirstFruit + f;
-        fruitDragging[f] = false;
-        hideHand();
-        lastReleasedFruit = fruit;
-        // The hint is named now, from this release, not from the member later.
-        static const std::string kHints[] = {"itemAni2", "itemAni3", "itemAni4", "itemAni5",
-                                             "itemAni6"};
-        flyHome(juiceItems_[fruit], kFruitHomes[f], juiceTimeline_, kHints[f].c_str(),
-                juiceArmed[fruit]);
-    }
-}
-
-void GamePlaySceneBreakFastMaking::pick(engine::Node* item) {
-    item->stopAllActions();
-    ++pickSerial_;
-}
-
-void GamePlaySceneBreakFastMaking::flyHome(engine::Node* item, Vec2 home,
-                                           engine::Timeline* timeline, const char* hint,
-                                           const bool& armed) {
-    item->runAction(act::moveTo(kFlyHome, home));
-    const int serial = pickSerial_;
-    const bool* armedFlag = &armed;  // a member of this layer: lives as long as the action
-    engine::Weak<engine::Timeline> weakTimeline(timeline);
-    runSteps({
-        act::wait(kFlyHome),
-        act::call([this, serial, armedFlag, weakTimeline, hint] {
-            if (serial != pickSerial_ || !*armedFlag) return;
-            if (auto* t = weakTimeline.get()) t->play(hint, true);
-        }),
-    });
 }

@@ -6,9 +6,9 @@
 
 #include <array>
 
-#include "game/levels/level_scene.h"
+#include "game/levels/rubbing_level.h"
 
-class GamePlaySceneBreakFastMaking : public LevelScene {
+class GamePlaySceneBreakFastMaking : public RubbingLevel {
 public:
     static constexpr int kLevelNumber = 1;
     static constexpr int kMainItems = 8;
@@ -48,32 +48,30 @@ private:
     void tapEgg();
     void tapOven();
     void tapBread();
-    void pickSlice(int slice);
     void tapToaster();
     void tapToast();
-    void dropSlice(int slice);
     // Juice phase (index 0 ... 8 = juiceBg's "item1" ... "item9").
     void tapJuice(int index);
     void tapMilk();
     void tapSugar();
-    void pickFruit(int fruit);
     void tapBlender();
     void tapGlass();
-    void dropFruit(int fruit);
     // Eating phase.
     void tapEating(int index);
 
+    // The two drag chains (slices, fruits): item `i` of chain `which`.
+    static constexpr int kSliceChain = 0;
+    static constexpr int kFruitChain = 1;
+    struct DragChain;
+    DragChain chain(int which);
+    void pickDrag(int which, int i);
+    void dropDrag(int which, int i);
     void releaseDrags();
-    // Starts dragging `item`: any fly-home still running stops, and a hint
-    // scheduled by an earlier release is made stale.
-    void pick(engine::Node* item);
-    // Flies `item` home; 0.3 s after the release loops `hint` on `timeline`
-    // unless the item was picked again (or disarmed) meanwhile.
-    void flyHome(engine::Node* item, engine::Vec2 home, engine::Timeline* timeline,
-                 const char* hint, const bool& armed);
-    // "Girl2" walks in, or back out.
-    void girlIn();
-    void girlOut();
+    // Steps 3, 7 and 16: `workSeconds` after the machine starts its sound stops
+    // and "Girl2" walks in, tastes (with `tasteSound` when given) and walks out
+    // under stars 4 s later; `after` follows.
+    engine::ActionList sisterVisit(double workSeconds, const char* tasteSound,
+                                   engine::ActionList after);
 
     engine::Node* curtain_ = nullptr;
     engine::Node* girl1_ = nullptr;
@@ -87,5 +85,4 @@ private:
 
     engine::Ref<engine::Timeline> curtainTimeline_, girl1Timeline_, girl2Timeline_, popupTimeline_,
         juiceTimeline_, eatingTimeline_;
-    int pickSerial_ = 0;  // counts picks, so a delayed hint knows it is stale
 };

@@ -1,7 +1,5 @@
 #include "game/levels/kitchen_cleaning.h"
 
-#include <algorithm>
-
 #include "engine/actions/action.h"
 #include "engine/content/scene_file.h"
 #include "game/levels/rubbing.h"
@@ -25,7 +23,6 @@ constexpr const char* kSinkFile = "KitchenDishWash.csb";
 
 // Sounds.
 constexpr const char* kSelection = "sounds/selection.mp3";
-constexpr const char* kPopupCome = "sounds/popup-come.mp3";
 constexpr const char* kPopupTalk = "sounds/kitchencleaning/popup.mp3";
 constexpr const char* kItemsInBin = "sounds/items-in-bin.mp3";
 constexpr const char* kItemsInBinPrefix = "sounds/itemsinbin";
@@ -52,7 +49,6 @@ constexpr std::array<int, 6> kKitchenFrames = {40, 90, 140, 190, 310, 420};
 constexpr std::array<int, 5> kFridgeFrames = {40, 90, 140, 190, 240};
 constexpr int kFridgeTowelFrame = 640;
 constexpr int kGirlMopFrame = 60;
-constexpr int kPopupStopFrame = 60;
 constexpr std::array<int, 2> kSpongeFrames = {40, 320};
 
 // Home points, scene coordinates.
@@ -71,10 +67,6 @@ constexpr Vec2 kHandAtSinkOpener{782, 532};
 constexpr Vec2 kHandAtPlate{486, 345};
 constexpr Vec2 kHandAtTap{595, 482};
 
-// Intro popup.
-constexpr Vec2 kPopupShown{310, 34};
-constexpr Vec2 kPopupHidden{310, -409};
-
 constexpr int kKitchenRubStep = 1;
 constexpr int kFridgeRubStep = 2;
 
@@ -90,10 +82,6 @@ constexpr int kFridgeTowel = 6;
 constexpr int kSponge = 0;
 constexpr int kWaterTap = 1;
 constexpr int kPlate1 = 2;
-
-std::string numbered(const char* prefix, int n) {
-    return prefix + std::to_string(n);
-}
 
 }  // namespace
 
@@ -151,22 +139,10 @@ void GamePlaySceneKitchenCleaning::loadContent() {
 // --- intro -------------------------------------------------------------------
 
 void GamePlaySceneKitchenCleaning::levelIntro() {
-    runSteps({act::wait(3), step([this] {
-                  playEffect(kPopupCome, false);
-                  popUp_->runAction(act::moveTo(1, kPopupShown));
-              }),
-              act::wait(1), step([this] {
-                  playEffect(kPopupTalk, false);
-                  popupTimeline_->play("lipAni", true);
-              }),
-              act::wait(6), step([this] {
-                  popupTimeline_->stopAt(kPopupStopFrame);
-                  popUp_->runAction(act::moveTo(1, kPopupHidden));
-              }),
-              act::wait(1.3333), step([this] {
-                  sceneTimeline->play("ItemAni0", true);
-                  kitchenArmed[0] = true;
-              })});
+    popupIntro(popUp_, popupTimeline_, kPopupTalk, 6, [this] {
+        sceneTimeline->play("ItemAni0", true);
+        kitchenArmed[0] = true;
+    });
 
     // Idle loop A (both girls) ends when girl 1 mops; loop B runs to the end.
     idleLoopA_ = runAction(act::forever(act::sequence({act::wait(0.5), step([this] {
@@ -362,17 +338,10 @@ void GamePlaySceneKitchenCleaning::pickCloth() {
 }
 
 void GamePlaySceneKitchenCleaning::rubCloth() {
-    engine::Node& cloth = *items_[kCloth];
-    for (int s = 0; s < kKitchenSpots; ++s) {
-        if (!boxesMeet(&cloth, dust_[s])) continue;
-        if (s == 1) handMoveBg_->setVisible(false);
-        if (rubbing::wipe(*dust_[s], kitchenRubCount, *this, kDustClean, kKitchenRubStep) ==
-            rubbing::Outcome::Finished) {
-            stopAllEffect();
-            kitchenSpotClean[s] = true;
-        }
-    }
-    if (std::all_of(kitchenSpotClean.begin(), kitchenSpotClean.end(), [](bool c) { return c; }))
+    engine::Node* cloth = items_[kCloth];
+    // The moving hand that shows the rub goes once the cloth reaches the second spot.
+    if (boxesMeet(cloth, dust_[1])) handMoveBg_->setVisible(false);
+    if (wipeSpots(cloth, dust_, kitchenSpotClean, kitchenRubCount, kDustClean, kKitchenRubStep))
         clothDone();
 }
 
@@ -501,16 +470,8 @@ void GamePlaySceneKitchenCleaning::pickFridgeTowel() {
 }
 
 void GamePlaySceneKitchenCleaning::rubFridgeTowel() {
-    engine::Node& towel = *fridgeItems_[kFridgeTowel];
-    for (int s = 0; s < kFridgeSpots; ++s) {
-        if (!boxesMeet(&towel, fridgeDust_[s])) continue;
-        if (rubbing::wipe(*fridgeDust_[s], fridgeRubCount, *this, kFridgeRub, kFridgeRubStep) ==
-            rubbing::Outcome::Finished) {
-            stopAllEffect();
-            fridgeSpotClean[s] = true;
-        }
-    }
-    if (std::all_of(fridgeSpotClean.begin(), fridgeSpotClean.end(), [](bool c) { return c; }))
+    if (wipeSpots(fridgeItems_[kFridgeTowel], fridgeDust_, fridgeSpotClean, fridgeRubCount,
+                  kFridgeRub, kFridgeRubStep))
         fridgeTowelDone();
 }
 

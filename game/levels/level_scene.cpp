@@ -3,12 +3,12 @@
 #include <string>
 
 #include "engine/base/log.h"
-#include "engine/content/scene_file.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
 #include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
 #include "game/app/settings_keys.h"
+#include "game/framework/screen.h"
 #include "game/menus/level_up.h"
 
 using engine::Vec2;
@@ -21,7 +21,6 @@ constexpr const char* kHomePicture = "home.png";
 constexpr const char* kNextPicture = "next.png";
 constexpr const char* kCameraPicture = "camera.png";
 constexpr const char* kFramePicture = "frame.png";
-constexpr const char* kBlackPicture = "black.png";
 constexpr const char* kTouchTrailFile = "particles/tinyExp.plist";
 constexpr const char* kDressFile = "particles/dressExp.plist";
 constexpr const char* kCompletionFile = "CompletionEffect.csb";
@@ -33,16 +32,11 @@ constexpr const char* kNoSelectionLog = "level selection not built";
 
 constexpr Vec2 kCentre{480, 320};
 constexpr Vec2 kDressParticlePosition{510, 50};
-constexpr Vec2 kBlackPosition{0, 640};
-constexpr float kBlackScaleX = 9.8f;
-constexpr float kBlackScaleY = 10.0f;
 constexpr int kZButton = 1;
 constexpr int kZParticle = 5;
 constexpr int kZTouchParticle = 6;
 constexpr int kZTop = 20;
 constexpr int kLevelTenHandPosition = 0;
-constexpr float kEdgeBorder = 3;
-constexpr engine::PhysicsMaterial kEdgeMaterial{0.1f, 0.5f, 0.5f};
 constexpr double kStarInterval = 1.0;
 
 using End = LevelLayout::End;
@@ -116,33 +110,21 @@ bool LevelScene::init(engine::PhysicsWorld* world) {
     levelUpOpened_ = false;
     setPhyWorld(world);
 
-    auto& dispatcher = engine::runtime().dispatcher;
     engine::Ref<engine::ContactListener> contact = engine::make<engine::ContactListener>();
     contact->onBegin = [](engine::PhysicsContact&) { return false; };
     contact->onPreSolve = [](engine::PhysicsContact&) { return false; };
     contact->onPostSolve = [](engine::PhysicsContact&) {};
-    dispatcher.addContactListener(contact, this);
+    engine::runtime().dispatcher.addContactListener(contact, this);
 
-    // Tilting changes nothing, but the listener is there as on the device.
-    dispatcher.setAccelerometerEnabled(true);
-    engine::Ref<engine::AccelerationListener> accel = engine::make<engine::AccelerationListener>();
-    accel->onAcceleration = [](const engine::Acceleration&) {};
-    dispatcher.addAccelerationListener(accel, this);
-
-    engine::Ref<engine::TouchListener> touch = engine::make<engine::TouchListener>();
-    touch->swallow = true;
-    touch->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
+    addIdleAccelerationListener(this);
+    engine::Ref<engine::TouchListener> touch =
+        addSwallowingTouchListener(this, [this](engine::Touch& t) { return touchBegan(t); });
     touch->onMoved = [this](engine::Touch& t) { touchMoved(t); };
     touch->onEnded = [this](engine::Touch& t) { touchEnded(t); };
     touch->onCancelled = [this](engine::Touch& t) { touchEnded(t); };
-    dispatcher.addTouchListener(touch, this);
 
     if (layout_->sceneFile) {
-        engine::Ref<engine::Node> root = engine::loadSceneFile(layout_->sceneFile);
-        root->setAnchor({0.5f, 0.5f});
-        root->setPosition(kCentre);
-        addChild(root, 0);
-        sceneRoot = root.get();
+        sceneRoot = addCentredSceneFile(this, layout_->sceneFile, 0);
         sceneTimeline = attachTimeline(sceneRoot, layout_->sceneFile);
     }
     return true;
@@ -150,13 +132,7 @@ bool LevelScene::init(engine::PhysicsWorld* world) {
 
 void LevelScene::setPhyWorld(engine::PhysicsWorld* world) {
     physicsWorld = world;
-    engine::Size visible = engine::runtime().view.visibleSize();
-    engine::Ref<engine::PhysicsBody> body =
-        engine::PhysicsBody::createEdgeBox(visible, kEdgeMaterial, kEdgeBorder);
-    engine::Ref<engine::Node> edge = engine::Node::create();
-    edge->setPosition(visible.width / 2, visible.height / 2);
-    if (world) world->attach(edge, body);
-    addChild(edge, 0, "edgeBox");
+    addEdgeBox(this, world, engine::runtime().view.visibleSize());
 }
 
 void LevelScene::LoadButton() {
@@ -202,11 +178,8 @@ void LevelScene::LoadButton() {
     photoFrame = frame.get();
 
     if (row.completionEffect) {
-        engine::Ref<engine::Node> effect = engine::loadSceneFile(kCompletionFile);
-        effect->setAnchor({0.5f, 0.5f});
-        effect->setPosition(kCentre);
-        addChild(effect, kZParticle, "completionEffect");
-        completionEffect = effect.get();
+        completionEffect =
+            addCentredSceneFile(this, kCompletionFile, kZParticle, "completionEffect");
         for (size_t i = 0; i < completionStars.size(); ++i) {
             std::string name = kStarPrefix + std::to_string(i + 1);
             completionStars[i] = completionEffect->childAs<engine::ParticleEmitter>(name);
@@ -230,11 +203,7 @@ void LevelScene::ExplosionParticalPlay() {
 }
 
 void LevelScene::onEnter() {
-    engine::Ref<engine::Sprite> black = engine::Sprite::create(kBlackPicture);
-    black->setAnchor({0, 0});
-    black->setScale(kBlackScaleX, kBlackScaleY);
-    black->setPosition(kBlackPosition);
-    addChild(black, kZTop, "blackEntry");
+    addBlackEntry(this);
     loadAd::onEnter();
 }
 
@@ -306,12 +275,6 @@ void LevelScene::goNext() {
     stopAllActions();
     engine::runtime().dispatcher.removeAll();
     runWithInterScene(levels::createScene(number_ + 1));
-}
-
-engine::Ref<engine::Timeline> LevelScene::attachTimeline(engine::Node* node, const char* file) {
-    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
-    timeline->runOn(node);
-    return timeline;
 }
 
 engine::Action* LevelScene::runSteps(engine::ActionList steps) {

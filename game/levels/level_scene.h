@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "engine/base/geometry.h"
 #include "engine/content/timeline.h"
@@ -17,6 +18,7 @@
 #include "engine/scene/particle_emitter.h"
 #include "engine/scene/sprite.h"
 #include "game/framework/load_ad.h"
+#include "game/framework/screen.h"
 
 // The skeleton's per-level table.
 struct LevelLayout {
@@ -91,12 +93,12 @@ protected:
     virtual void forwardButtonTapped() {}
     virtual bool cameraAllowed() const { return false; }
 
-    // Loads `file`'s timeline, runs it on `node` and pauses it at frame 0.
-    engine::Ref<engine::Timeline> attachTimeline(engine::Node* node, const char* file);
     // Runs a sequence of steps on the layer (ends when the layer stops its actions).
     engine::Action* runSteps(engine::ActionList steps);
     // Opens the level-up popup for this level once; never after leaving began.
     void openLevelUp();
+    // "item" and 3 give "item3": node and animation names of numbered items.
+    static std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
     // Hand pointer helpers.
     void showHand();
     void hideHand();

@@ -1,9 +1,11 @@
-// What the drag-and-rub levels share on top of the skeleton: timed-sequence
-// calls that do nothing once the level is being left, and items that fly home
-// when released and restart their hint unless picked again meanwhile.
+// What the levels that drag items (and rub some of them: levels 1-3) share on
+// top of the skeleton: timed-sequence calls that do nothing once the level is
+// being left, and items that fly home when released and restart their hint
+// unless picked again meanwhile.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "game/levels/level_scene.h"
@@ -29,6 +31,23 @@ protected:
     // by then (`armed` is a member flag of the level, read when the step fires).
     void flyHome(engine::Node* item, engine::Vec2 home, engine::Ref<engine::Timeline> timeline,
                  std::string hint, double delay, const bool& armed);
+
+    // The opening of levels 2 and 3: 3 s in, the speech popup rises (1 s) and
+    // speaks `talk` with moving lips for `talkSeconds`, then sinks (1 s); 1.3333 s
+    // after that `offerFirst` arms the first item.
+    void popupIntro(engine::Node* popUp, engine::Ref<engine::Timeline> popupTimeline,
+                    const char* talk, double talkSeconds, std::function<void()> offerFirst);
+
+    // One contact of `tool` over a set of spots: each spot whose zone it meets
+    // (`zones[s]`, or the spot itself) is wiped (rubbing::wipe); one wiped clean
+    // stops the rub sound and is marked in `clean`. Answers whether all are clean.
+    bool wipeSpots(engine::Node* tool, std::span<engine::Node* const> zones,
+                   std::span<engine::Node* const> spots, std::span<bool> clean, int& counter,
+                   const char* sound, int step = 1);
+    bool wipeSpots(engine::Node* tool, std::span<engine::Node* const> spots, std::span<bool> clean,
+                   int& counter, const char* sound, int step = 1) {
+        return wipeSpots(tool, spots, spots, clean, counter, sound, step);
+    }
 
 private:
     int pickSerial_ = 0;

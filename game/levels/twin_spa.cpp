@@ -1,8 +1,5 @@
 #include "game/levels/twin_spa.h"
 
-#include <algorithm>
-#include <string>
-
 #include "engine/actions/action.h"
 #include "game/levels/rubbing.h"
 
@@ -20,7 +17,6 @@ constexpr const char* kTanglePath = "MainBone/BodyBone/faceBone/HairBone/hairKha
 
 // Sounds.
 constexpr const char* kSelection = "sounds/selection.mp3";
-constexpr const char* kPopupCome = "sounds/popup-come.mp3";
 constexpr const char* kPopupTalk = "sounds/spaScene/popup.mp3";
 constexpr const char* kSoapStart = "sounds/soapstr.mp3";
 constexpr const char* kShowerStart = "sounds/showerstr.mp3";
@@ -54,7 +50,6 @@ constexpr int kEarStickFrame = 470;
 constexpr int kEarDropsFrame = 40;
 constexpr int kEarCleanerFrame = 350;
 constexpr int kCombFrame = 520;
-constexpr int kPopupStopFrame = 60;
 
 // Overlays ("dummy0" ... "dummy7") each pass works on.
 constexpr std::array<int, 2> kSoapOverlay = {0, 2};
@@ -79,18 +74,7 @@ constexpr Vec2 kCombHome{758.16f, 105.33f};
 constexpr Vec2 kHandAtRightGirl{523, 425};
 constexpr Vec2 kHandAtLeftGirl{171, 425};
 
-constexpr Vec2 kPopupShown{310, 34};
-constexpr Vec2 kPopupHidden{310, -409};
-
 constexpr double kHintAfterRelease = 0.5;
-
-std::string numbered(const char* prefix, int n) {
-    return prefix + std::to_string(n);
-}
-
-bool allOf(const auto& flags) {
-    return std::all_of(flags.begin(), flags.end(), [](bool f) { return f; });
-}
 
 }  // namespace
 
@@ -134,23 +118,11 @@ void GamePlaySceneTwinSpa::loadContent() {
 // --- intro -------------------------------------------------------------------
 
 void GamePlaySceneTwinSpa::levelIntro() {
-    runSteps({act::wait(3), step([this] {
-                  playEffect(kPopupCome, false);
-                  popUp_->runAction(act::moveTo(1, kPopupShown));
-              }),
-              act::wait(1), step([this] {
-                  playEffect(kPopupTalk, false);
-                  popupTimeline_->play("lipAni", true);
-              }),
-              act::wait(2), step([this] {
-                  popupTimeline_->stopAt(kPopupStopFrame);
-                  popUp_->runAction(act::moveTo(1, kPopupHidden));
-              }),
-              act::wait(1.3333), step([this] {
-                  playEffect(kSoapStart, false);
-                  sceneTimeline->play("soapAni", true);
-                  soapArmed[0] = true;
-              })});
+    popupIntro(popUp_, popupTimeline_, kPopupTalk, 2, [this] {
+        playEffect(kSoapStart, false);
+        sceneTimeline->play("soapAni", true);
+        soapArmed[0] = true;
+    });
     runAction(act::forever(act::sequence({act::wait(0.5), step([this] {
                                               for (auto& t : girlTimelines_)
                                                   t->play("Breath", false);
@@ -502,16 +474,8 @@ void GamePlaySceneTwinSpa::pickEarCleaner() {
 }
 
 void GamePlaySceneTwinSpa::rubEar() {
-    engine::Node& stick = *earItems_[kEarCleaner];
-    for (int d = 0; d < 3; ++d) {
-        if (!boxesMeet(&stick, dirt_[d])) continue;
-        if (rubbing::wipe(*dirt_[d], earCount, *this, kTowelRub) == rubbing::Outcome::Finished) {
-            stopAllEffect();
-            dirtClean[d] = true;
-        }
-    }
     // Checked once per move, after every spot, so the step ends once.
-    if (allOf(dirtClean)) earDone();
+    if (wipeSpots(earItems_[kEarCleaner], dirt_, dirtClean, earCount, kTowelRub)) earDone();
 }
 
 void GamePlaySceneTwinSpa::earDone() {
@@ -538,17 +502,9 @@ void GamePlaySceneTwinSpa::pickComb() {
 }
 
 void GamePlaySceneTwinSpa::rubComb() {
-    engine::Node& comb = *items_[kComb];
-    for (int t = 0; t < 2; ++t) {
-        if (!boxesMeet(&comb, dummies_[kCombTarget[t]])) continue;
-        if (rubbing::wipe(*tangles_[t], combCount, *this, kBrushHair) ==
-            rubbing::Outcome::Finished) {
-            stopAllEffect();
-            tangleClean[t] = true;
-        }
-    }
+    const std::array<engine::Node*, 2> zones = {dummies_[kCombTarget[0]], dummies_[kCombTarget[1]]};
     // Checked once per move, after both tangles, so only one popup can open.
-    if (allOf(tangleClean)) combDone();
+    if (wipeSpots(items_[kComb], zones, tangles_, tangleClean, combCount, kBrushHair)) combDone();
 }
 
 void GamePlaySceneTwinSpa::combDone() {

@@ -36,12 +36,6 @@ constexpr engine::Vec2 kHandPositions[GamePlaySceneSelection::kLevelCount] = {
     {68.27f, 235.67f},  {354.26f, 467.16f}, {28.25f, 494.76f},  {219.72f, 629.3f},
     {452.59f, 643.1f},  {683.73f, 631.03f}, {821.72f, 543.06f}, {619.9f, 463.71f},
     {845.87f, 358.49f}, {561.26f, 318.82f}};
-
-engine::Ref<engine::Timeline> attach(engine::Node* node, const char* file) {
-    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
-    timeline->runOn(node);
-    return timeline;
-}
 }  // namespace
 
 engine::Ref<engine::Scene> GamePlaySceneSelection::createScene() {
@@ -61,17 +55,9 @@ bool GamePlaySceneSelection::init() {
     if (!initLayer()) return false;
     engine::Runtime& rt = engine::runtime();
     rt.textures().removeAll();
-    rt.dispatcher.setAccelerometerEnabled(true);
-    accelListener_ = engine::make<engine::AccelerationListener>();
-    accelListener_->onAcceleration = [](const engine::Acceleration&) {};
-    rt.dispatcher.addAccelerationListener(accelListener_, this);
-    touchListener_ = engine::make<engine::TouchListener>();
-    touchListener_->swallow = true;
-    touchListener_->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
-    touchListener_->onMoved = [](engine::Touch&) {};
-    touchListener_->onEnded = [](engine::Touch&) {};
-    touchListener_->onCancelled = [](engine::Touch&) {};
-    rt.dispatcher.addTouchListener(touchListener_, this);
+    accelListener_ = addIdleAccelerationListener(this);
+    touchListener_ =
+        addSwallowingTouchListener(this, [this](engine::Touch& t) { return touchBegan(t); });
 
     std::copy(std::begin(kHandPositions), std::end(kHandPositions), handPositions.begin());
     chosenLevel = 0;
@@ -99,17 +85,17 @@ bool GamePlaySceneSelection::init() {
     engine::Ref<engine::Node> root = engine::loadSceneFile(kSelectionFile);
     addChild(root, kSelectionZ);
     selectionRoot = root.get();
-    selectionTimeline = attach(selectionRoot, kSelectionFile);
+    selectionTimeline = attachTimeline(selectionRoot, kSelectionFile);
     engine::Node* map = selectionRoot->child("bg1");
     map->setVisible(true);
     selectionTimeline->play("Ani", true);
 
     balloonNode = selectionRoot->child("BallonBg");
-    balloonTimeline = attach(balloonNode, kBalloonFile);
+    balloonTimeline = attachTimeline(balloonNode, kBalloonFile);
     balloonTimeline->play("BallonAni", true);
 
     handPointer = selectionRoot->child("HandPointer");
-    handTimeline = attach(handPointer, kHandFile);
+    handTimeline = attachTimeline(handPointer, kHandFile);
     handTimeline->play("HandAni", true);
     const int stored =
         rt.settings.getInt(keys::kHandPointerPosition, keys::kHandPointerPositionDefault);
@@ -121,7 +107,7 @@ bool GamePlaySceneSelection::init() {
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i + 1);
         mapAnimations[i] = map->child("Ani" + n);
-        mapTimelines[i] = attach(mapAnimations[i], ("SelectionAni" + n + ".csb").c_str());
+        mapTimelines[i] = attachTimeline(mapAnimations[i], ("SelectionAni" + n + ".csb").c_str());
         mapTimelines[i]->play("Ani", true);
     }
 

@@ -54,8 +54,7 @@ bool LevelUp::init(engine::Menu* menu, engine::Layer* layer, int level) {
     addChild(root, kPopupZ);
     root->setGlobalZ(kPopupGlobalZ);
     popupRoot = root.get();
-    popupTimeline = engine::loadTimeline(kPopupFile);
-    popupTimeline->runOn(popupRoot);
+    popupTimeline = attachTimeline(popupRoot, kPopupFile);
 
     background = popupRoot->child("bg");
     homeNode = background->child("home");

@@ -3,11 +3,9 @@
 #include <string>
 
 #include "engine/actions/action.h"
-#include "engine/content/scene_file.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
 #include "engine/scene/particle_emitter.h"
-#include "engine/scene/sprite.h"
 #include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
@@ -28,7 +26,6 @@ constexpr const char* kWelcomeSound = "sounds/welcome.mp3";
 constexpr const char* kClickSound = "sounds/selection.mp3";
 constexpr const char* kExpressionSounds[] = {"sounds/expressions/0.mp3", "sounds/expressions/1.mp3",
                                              "sounds/expressions/2.mp3"};
-constexpr const char* kBlackPicture = "black.png";
 constexpr const char* kStoreLink = "market://search?q=pub:zumkits+Studio";
 constexpr const char* kHideAd = "hideAd";
 constexpr const char* kShowAd = "showAd";
@@ -37,11 +34,7 @@ constexpr engine::Vec2 kCentre{480, 320};
 constexpr engine::Vec2 kStarsExplosionPosition{182, 526};
 constexpr int kParticleZ = 6;
 constexpr engine::Vec2 kSoundButton{480, 30};
-constexpr engine::Vec2 kBlackPosition{0, 640};
-constexpr float kBlackScaleX = 9.8f, kBlackScaleY = 10.0f;
-constexpr int kBlackZ = 20;
 constexpr float kEdgeExtraHeight = 200;
-constexpr float kEdgeBorder = 3;
 
 constexpr double kButtonsDelay = 1.0;
 // The idle cycle of the two girls (23.67 s in all).
@@ -51,13 +44,6 @@ constexpr double kWaterDelay = 14.6666;
 constexpr double kExpressionDelay = 1.5;  // after "waterThorw"
 constexpr double kCycleRest = 6.5;
 constexpr double kPlayDelay = 1.0;
-
-// Loads `file`'s timeline and runs it on `node`, paused at frame 0.
-engine::Ref<engine::Timeline> attach(engine::Node* node, const char* file) {
-    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
-    timeline->runOn(node);
-    return timeline;
-}
 
 // Whether a design-space point lies in `node`'s box (taken in its parent's space).
 bool hits(const engine::Node* node, engine::Vec2 location) {
@@ -84,47 +70,30 @@ bool MainMenu::init(engine::PhysicsWorld* world) {
 
     // The screen's edge box, reaching 200 points above the visible area.
     const engine::Size visible = rt.view.visibleSize();
-    const engine::Size box{visible.width, visible.height + kEdgeExtraHeight};
-    edgeBody = engine::PhysicsBody::createEdgeBox(box, engine::PhysicsMaterial{}, kEdgeBorder);
-    engine::Ref<engine::Node> edgeNode = engine::Node::create();
-    edgeNode->setName("edgeBox");
-    edgeNode->setPosition(box.width / 2, box.height / 2);
-    if (world) world->attach(edgeNode, edgeBody);
-    addChild(edgeNode);
+    edgeBody = addEdgeBox(this, world, {visible.width, visible.height + kEdgeExtraHeight});
 
-    rt.dispatcher.setAccelerometerEnabled(true);
-    accelListener_ = engine::make<engine::AccelerationListener>();
-    accelListener_->onAcceleration = [](const engine::Acceleration&) {};
-    rt.dispatcher.addAccelerationListener(accelListener_, this);
-    touchListener_ = engine::make<engine::TouchListener>();
-    touchListener_->swallow = true;
-    touchListener_->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
-    touchListener_->onMoved = [](engine::Touch&) {};
-    touchListener_->onEnded = [](engine::Touch&) {};
-    rt.dispatcher.addTouchListener(touchListener_, this);
+    accelListener_ = addIdleAccelerationListener(this);
+    touchListener_ =
+        addSwallowingTouchListener(this, [this](engine::Touch& t) { return touchBegan(t); });
 
     rt.settings.setInt(keys::kHandPointerPosition, 0);
 
-    engine::Ref<engine::Node> root = engine::loadSceneFile(kMenuFile);
-    root->setPosition(kCentre);
-    root->setAnchor({0.5f, 0.5f});
-    addChild(root, 0);
-    menuRoot = root.get();
-    menuTimeline = attach(menuRoot, kMenuFile);
+    menuRoot = addCentredSceneFile(this, kMenuFile, 0);
+    menuTimeline = attachTimeline(menuRoot, kMenuFile);
 
     moreFunNode = menuRoot->child("moreFun");
-    moreFunTimeline = attach(moreFunNode, kMoreFunFile);
+    moreFunTimeline = attachTimeline(moreFunNode, kMoreFunFile);
     titleNode = menuRoot->child("Title");
-    titleTimeline = attach(titleNode, kTitleFile);
+    titleTimeline = attachTimeline(titleNode, kTitleFile);
     playNode = menuRoot->child("Play");
-    playTimeline = attach(playNode, kPlayFile);
+    playTimeline = attachTimeline(playNode, kPlayFile);
     carNode = menuRoot->child("CarBg");
-    carTimeline = attach(carNode, kCarFile);
+    carTimeline = attachTimeline(carNode, kCarFile);
     carTimeline->play("CarANi", true);
 
     for (int i = 0; i < 2; ++i) {
         girlNodes[i] = menuRoot->child(kGirlNodes[i]);
-        girlTimelines[i] = attach(girlNodes[i], kGirlFiles[i]);
+        girlTimelines[i] = attachTimeline(girlNodes[i], kGirlFiles[i]);
     }
 
     // Both emitters stay stopped on this screen.
@@ -143,12 +112,7 @@ void MainMenu::onEnter() {
     playbackGroundMusic(kMusic);
     addSoundButton(kSoundButton, this);
 
-    engine::Ref<engine::Sprite> black = engine::Sprite::create(kBlackPicture);
-    black->setName("blackEntry");
-    black->setAnchor({0, 0});
-    black->setScale(kBlackScaleX, kBlackScaleY);
-    black->setPosition(kBlackPosition);
-    addChild(black, kBlackZ);
+    addBlackEntry(this);
 
     rt.settings.setBool(keys::kBannerAllowed, true);
     rt.settings.setBool(keys::kIsAdShowing, false);

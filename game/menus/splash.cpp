@@ -2,7 +2,6 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/content/scene_file.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
 #include "game/app/settings_keys.h"
@@ -15,7 +14,6 @@ constexpr const char* kLogoAnimation = "timeLineSN";
 constexpr const char* kBurstFile = "particles/onPodium.plist";
 constexpr const char* kJingle = "allPubSounds/zumkit.mp3";
 constexpr const char* kNextSceneLog = "load next scene crash";
-constexpr engine::Vec2 kLogoPosition{480, 320};
 constexpr engine::Vec2 kBurstPosition{480, 270};
 constexpr int kBurstZ = 6;
 constexpr double kNextSceneTimer = 5.0;  // after building, whatever the network does
@@ -55,16 +53,11 @@ bool Splash::init() {
     burst->stop();
     burst_ = burst.get();
 
-    engine::Ref<engine::Node> logo = engine::loadSceneFile(kLogoFile);
-    logoTimeline_ = engine::loadTimeline(kLogoFile);
-    logo->setPosition(kLogoPosition);
-    logo->setAnchor({0.5f, 0.5f});
-    addChild(logo, 0);
-    logoTimeline_->runOn(logo);  // paused at frame 0 until "timeLineSN" plays
-    logoRoot_ = logo.get();
+    logoRoot_ = addCentredSceneFile(this, kLogoFile, 0);
+    logoTimeline_ = attachTimeline(logoRoot_, kLogoFile);  // until "timeLineSN" plays
 
     using namespace engine::act;
-    logo->runAction(
+    logoRoot_->runAction(
         sequence({wait(kNextSceneTimer), call([this] {
                       if (nextSceneScheduled) return;
                       engine::runtime().http().shutdown();  // pending requests are abandoned

@@ -26,15 +26,17 @@ constexpr const char* kSparkleName = "adTitleSparkle";
 constexpr engine::Vec2 kCentre{0.5f, 0.5f};
 }  // namespace
 
-AdLoadingScreen AdLoadingScreen::create(engine::Size visible) {
-    using namespace engine;
+AdLoadingScreen AdLoadingScreen::createRoot() {
     AdLoadingScreen screen;
-    Ref<Sprite> root = Sprite::create(kBackground);
-    root->setName(kRootName);
-    root->setPosition(0, 0);
-    root->setAnchor({0, 0});
-    screen.root = root;
+    screen.root = engine::Sprite::create(kBackground);
+    screen.root->setName(kRootName);
+    screen.root->setPosition(0, 0);
+    screen.root->setAnchor({0, 0});
+    return screen;
+}
 
+void AdLoadingScreen::build(engine::Size visible) {
+    using namespace engine;
     const float w = visible.width, h = visible.height;
     const Vec2 stripPoint{0.5f * w, 0.5f * h - h * 34 / 100};
     const Vec2 panelPoint{0.5f * w, 0.5f * h + h * 13 / 100};
@@ -49,7 +51,7 @@ AdLoadingScreen AdLoadingScreen::create(engine::Size visible) {
     panel->setAnchor(kCentre);
     panel->setPosition(panelPoint);
     root->addChild(panel, 2, kTextPanelName);
-    screen.textPanel = panel;
+    textPanel = panel;
     const Size ps = panel->size();
 
     Ref<Sprite> badge = Sprite::create(kBadge);
@@ -57,11 +59,11 @@ AdLoadingScreen AdLoadingScreen::create(engine::Size visible) {
     badge->setPosition(0.5f * ps.width, 0.5f * ps.height + ps.height * 25.7f / 100);
     panel->addChild(badge, 2, kBadgeName);
 
-    Ref<Sprite> title = Sprite::create(kTitle);
-    title->setAnchor(kCentre);
-    title->setPosition(0.5f * ps.width, 0.5f * ps.height - ps.height * 3.7f / 100);
-    panel->addChild(title, 2, kTitleName);
-    screen.title = title;
+    Ref<Sprite> titleSprite = Sprite::create(kTitle);
+    titleSprite->setAnchor(kCentre);
+    titleSprite->setPosition(0.5f * ps.width, 0.5f * ps.height - ps.height * 3.7f / 100);
+    panel->addChild(titleSprite, 2, kTitleName);
+    title = titleSprite;
 
     Ref<Sprite> strip = Sprite::create(kStrip);
     strip->setAnchor(kCentre);
@@ -75,18 +77,17 @@ AdLoadingScreen AdLoadingScreen::create(engine::Size visible) {
     bar->setChangeRate({1, 0});
     bar->setPercentage(0);
     root->addChild(bar, 2, kBarName);
-    screen.progressBar = bar;
+    progressBar = bar;
 
-    Ref<ParticleEmitter> sparkle = ParticleEmitter::create(kSparkle);
-    sparkle->setPosition(panel->position());
-    root->addChild(sparkle, 2, kSparkleName);
-    sparkle->restart();
-    screen.sparkle = sparkle;
+    Ref<ParticleEmitter> emitter = ParticleEmitter::create(kSparkle);
+    emitter->setPosition(panel->position());
+    root->addChild(emitter, 2, kSparkleName);
+    emitter->restart();
+    sparkle = emitter;
 
     // The title bobs up and down and sways sideways, forever.
     title->runAction(
         act::forever(act::sequence({act::moveBy(1, {0, 10}), act::moveBy(1, {0, -10})})));
     title->runAction(
         act::forever(act::sequence({act::moveBy(2.1, {5, 0}), act::moveBy(2.1, {-5, 0})})));
-    return screen;
 }

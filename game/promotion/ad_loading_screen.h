@@ -13,9 +13,12 @@ class ParticleEmitter;
 
 class AdLoadingScreen {
 public:
-    // Builds the screen root ("Adloading/bg.png" at (0, 0), anchor (0, 0))
-    // with its children laid out for a visible area of `visible` points.
-    static AdLoadingScreen create(engine::Size visible);
+    // The screen root alone: "Adloading/bg.png" at (0, 0), anchor (0, 0).
+    static AdLoadingScreen createRoot();
+    // Adds the pieces to the root, laid out for a visible area of `visible`
+    // points, and starts the title's motion and the sparkle. loadAd builds them
+    // only after it has hidden the banner.
+    void build(engine::Size visible);
 
     engine::Ref<engine::Sprite> root;
     // Children of the root's tree (owned by it).

@@ -173,3 +173,61 @@ TEST(AdLoading, CloseReappliesTheBannerSqueeze) {
     EXPECT_EQ(sentAt(run, kShowAd).size(), 2u);  // close part A, then the squeeze
     EXPECT_TRUE(run.logged("scale of scene 0.900000"));
 }
+
+// The banner is hidden and the squeeze undone before the screen's pieces are
+// built; with no content the order shows in where the missing pictures fall.
+TEST(AdLoading, OpeningHidesTheBannerBeforeBuildingThePieces) {
+    const std::string empty = frames::freshFolder();
+    screens::registerScreen("AdLoadingTestScreen", &createPlainScene<AdLoadingTestScreen>);
+    frames::Run run = play("wait 0.1\n", {.start = "AdLoadingTestScreen", .resources = empty});
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    auto index = [&run](const char* ev, const std::map<std::string, std::string>& match) {
+        for (size_t i = 0; i < run.events.size(); ++i) {
+            const Event& e = run.events[i];
+            bool ok = e.ev == ev;
+            for (const auto& [k, v] : match) ok = ok && e[k] == v;
+            if (ok) return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long root = index("missing", {{"name", "Adloading/bg.png"}});
+    const long onLoading = index("setting", {{"key", "isOnLoading"}, {"value", "true"}});
+    const long hide = index("bridge_out", {{"json", kHideAd}});
+    const long panel = index("missing", {{"name", "Adloading/textBg.png"}});
+    const long sparkle = index("missing", {{"name", "Adloading/title.plist"}});
+    const long request = index("bridge_out", {{"json", kRequest}});
+    ASSERT_GE(root, 0);
+    EXPECT_LT(root, onLoading);
+    EXPECT_LT(onLoading, hide);
+    EXPECT_LT(hide, panel);
+    EXPECT_LT(panel, sparkle);
+    EXPECT_LT(sparkle, request);
+}
+
+// A second opening while the screen is up replaces it with all its timers: the
+// first opening's steps on the scene no longer close the new screen early.
+TEST(AdLoading, ReopeningDropsTheFirstOpeningsTimers) {
+    bool up = false;
+    const std::string open = "bridge {\"calling_method_name\":\"openLoadingScreen\"}\n";
+    frames::Run run =
+        playScreen("AdLoadingLaterTestScreen",
+                   "set useCase int 3\n" + open + "wait 0.3\n" + open + "wait 0.2\n", &up);
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    EXPECT_TRUE(up);  // the first opening would have closed it at 0.4 s
+    auto requests = run.all("bridge_out", {{"json", kRequest}});
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(run.logged("i am back form another hell"));
+
+    frames::Run later =
+        playScreen("AdLoadingLaterTestScreen",
+                   "set useCase int 3\n" + open + "wait 0.3\n" + open + "wait 1\n", &up);
+    EXPECT_FALSE(up);
+    auto reopened = later.all("bridge_out", {{"json", kRequest}});
+    ASSERT_EQ(reopened.size(), 2u);
+    auto backs = later.all("log", {{"text", "i am back form another hell"}});
+    ASSERT_EQ(backs.size(), 1u);
+    EXPECT_EQ(backs[0].frame, reopened[1].frame + 12);
+    EXPECT_EQ(sentAt(later, kLoad),
+              (std::vector<int64_t>{reopened[0].frame + 6, reopened[1].frame + 6}));
+    EXPECT_EQ(sentAt(later, kShowAd).size(), 1u);
+}

@@ -218,3 +218,37 @@ TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFourNotBuilt)
     EXPECT_TRUE(run.logged("level 4 not built"));
     EXPECT_EQ(run.count("scene"), 4u);  // selection, then levels 1, 2 and 3
 }
+
+// A fruit released off the hand pointer flies home and replays its own hint
+// 0.3 s later; it stays armed, and dropped afterwards the chain goes on.
+TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) {
+    int lastReleased = 0;
+    bool armedAfterRelease = false;
+    frames::Run run = levelplay::play(
+        levelplay::scriptUntil("level1.txt", "drag-node juiceBg/item4") +
+            "echo release\ndrag-node juiceBg/item4 homeButton 4\nwait 0.5\n",
+        {.atEnd = [&] {
+            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>()) {
+                lastReleased = level->lastReleasedFruit;
+                armedAfterRelease = level->juiceArmed[3] && !level->fruitDragging[1];
+            }
+        }});
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    // The mark shares the down's frame; four moves, then the release.
+    const int64_t release = run.first("mark", {{"text", "release"}}).frame + 5;
+    EXPECT_TRUE(hasAt(run, "anim", {{"file", kJuice}, {"name", "itemAni3"}, {"loop", "true"}},
+                      frameAfter(release, 0.3)));
+    EXPECT_EQ(run.count("anim", {{"file", kJuice}, {"name", "itemDrop3"}}), 0u);
+    EXPECT_EQ(lastReleased, 3);
+    EXPECT_TRUE(armedAfterRelease);
+
+    frames::Run dropped = levelplay::play(
+        levelplay::scriptUntil("level1.txt", "drag-node juiceBg/item4") +
+        "drag-node juiceBg/item4 homeButton 4\nwait 0.5\ndrag-node juiceBg/item4 HandPointer\n"
+        "wait 1.5\n");
+    ASSERT_EQ(dropped.result.status, 0) << dropped.result.error;
+    const auto drop = dropped.first("anim", {{"file", kJuice}, {"name", "itemDrop3"}});
+    ASSERT_GE(drop.frame, 0);
+    EXPECT_TRUE(hasAt(dropped, "anim", {{"file", kJuice}, {"name", "itemAni4"}, {"loop", "true"}},
+                      frameAfter(drop.frame, 1)));
+}

@@ -14,7 +14,8 @@ protected:
 };
 
 TEST_F(AdScreenLayout, PiecesSitWhereTheLayoutSays) {
-    AdLoadingScreen screen = AdLoadingScreen::create({960, 640});
+    AdLoadingScreen screen = AdLoadingScreen::createRoot();
+    screen.build({960, 640});
     engine::Sprite* root = screen.root;
     EXPECT_EQ(root->name(), "adLoadingScreen");
     EXPECT_EQ(root->textureFile(), "Adloading/bg.png");
@@ -41,7 +42,8 @@ TEST_F(AdScreenLayout, PiecesSitWhereTheLayoutSays) {
 }
 
 TEST_F(AdScreenLayout, PortraitTurnsTheInnerBackground) {
-    AdLoadingScreen screen = AdLoadingScreen::create({640, 960});
+    AdLoadingScreen screen = AdLoadingScreen::createRoot();
+    screen.build({640, 960});
     EXPECT_EQ(screen.root->findChild("adLoadingBg")->rotation(), 90);
 }
 

@@ -57,6 +57,7 @@ TEST(BridgeConversion, JsonToEngineValues) {
         {"0.5", "'0.5'"},
         {"3.14159265", "'3.14159'"},
         {"1e20", "'1e+20'"},
+        {"3.0", "'3'"},
         {"true", "'1'"},
         {"false", "'0'"},
         {"null", "<none>"},
