@@ -25,6 +25,7 @@
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
 #include "game/app/app_delegate.h"
+#include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
@@ -69,9 +70,10 @@ const char kUsage[] =
     "  --java-side sim|none   simulated Java part (default) or journal only\n"
     "  --banner-height PX     banner height the simulated Java part reports (default 100)\n"
     "  --banner-delay S       seconds until the simulated banner answers (default 0.5)\n"
-    "  --interstitial-delay S seconds until the simulated interstitial closes (default 1)\n"
+    "  --interstitial-delay S seconds until the simulated interstitial closes (default 3)\n"
     "  --offline              send no web request (they are journaled, never answered)\n"
-    "  --quiet                no log lines on standard error\n";
+    "  --quiet                no log lines on standard error\n"
+    "  --help                 print this text and exit\n";
 
 // Mesa loads its software driver at every EGL start and unloads it at the end.
 // Keeping it resident makes later runs in the process start faster and keeps
@@ -157,8 +159,10 @@ private:
     std::unique_ptr<GlContext> gl_;
     std::unique_ptr<engine::Renderer> renderer_;
     bool background_ = false;
+    bool minimised_ = false;  // the background came from minimising the window
     bool windowClosed_ = false;
     bool mouseDown_ = false;
+    bool started_ = false;
     bool tornDown_ = false;
     Uint64 nextFrameAt_ = 0;
 };
@@ -191,6 +195,7 @@ bool HostRun::openWindow() {
 }
 
 bool HostRun::setUp() {
+    started_ = true;
     engine::setLogEcho(!o_.quiet);
     engine::createRuntime();
     engine::Runtime& rt = engine::runtime();
@@ -249,15 +254,11 @@ bool HostRun::setUp() {
         setJavaSide(makeSimulatedJavaSide(o_.bannerHeight, o_.bannerDelay, o_.interstitialDelay));
 
     delegate_.launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
-    if (!o_.startScreen.empty() && !screens::exists(o_.startScreen)) {
-        hostError("unknown start screen " + o_.startScreen);
-        return false;
-    }
     return true;
 }
 
 void HostRun::teardown() {
-    if (tornDown_) return;
+    if (tornDown_ || !started_) return;  // nothing to undo before set-up
     tornDown_ = true;
     journal_.stop();
     setJavaSide(nullptr);
@@ -307,13 +308,18 @@ void HostRun::key(engine::KeyCode key) {
     engine::runtime().queueKey(key);
 }
 
+// The platform reports a change only: a second `background` (or a `foreground`
+// while in front) tells the delegate nothing.
 void HostRun::background() {
+    if (background_) return;
     background_ = true;
     delegate_.enteredBackground();
 }
 
 void HostRun::foreground() {
+    if (!background_) return;
     background_ = false;
+    minimised_ = false;
     delegate_.enteringForeground();
 }
 
@@ -407,13 +413,16 @@ void HostRun::pumpWindowEvents() {
                     rt.queueKey(engine::KeyCode::Back);
                 break;
             case SDL_WINDOWEVENT:
+                // Only a restore after a minimise brings the app back: a window
+                // that is shown while a script holds it in the background stays there.
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
                     if (mouseDown_) rt.queueTouch(engine::TouchPhase::Cancelled, 0, {0, 0});
                     mouseDown_ = false;
                     background();
+                    minimised_ = true;
                 } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
                             e.window.event == SDL_WINDOWEVENT_SHOWN) &&
-                           background_) {
+                           minimised_) {
                     foreground();
                 }
                 break;
@@ -445,20 +454,27 @@ void HostRun::windowLoop() {
 }
 
 int HostRun::execute() {
+    // What can make the run impossible is checked before the game launches, so
+    // a mistyped option writes nothing into the store and journals nothing.
+    bool scripted = !o_.scriptFile.empty() || !o_.scriptText.empty();
+    std::string text = o_.scriptText;
+    std::string name = o_.scriptFile.empty() ? "script" : o_.scriptFile;
+    if (scripted && text.empty()) {
+        std::optional<std::string> file = engine::readFile(o_.scriptFile);
+        if (!file) {
+            hostError("cannot read the script " + o_.scriptFile);
+            return kStatusHostError;
+        }
+        text = *file;
+    }
+    registerBuiltLevels();  // level class names are known from here on
+    if (!o_.startScreen.empty() && !screens::exists(o_.startScreen)) {
+        hostError("unknown start screen " + o_.startScreen);
+        return kStatusHostError;
+    }
     if (!setUp()) return kStatusHostError;
     int status = 0;
-    bool scripted = !o_.scriptFile.empty() || !o_.scriptText.empty();
     if (scripted) {
-        std::string text = o_.scriptText;
-        std::string name = o_.scriptFile.empty() ? "script" : o_.scriptFile;
-        if (text.empty()) {
-            std::optional<std::string> file = engine::readFile(o_.scriptFile);
-            if (!file) {
-                hostError("cannot read the script " + o_.scriptFile);
-                return kStatusHostError;
-            }
-            text = *file;
-        }
         ScriptRunner runner(*this);
         ScriptRunner::Result result = runner.run(text, name);
         if (result == ScriptRunner::Result::Error) {

@@ -81,7 +81,9 @@ void Runtime::addEmitter(ParticleEmitter* e) {
     emitters_.push_back(Weak<ParticleEmitter>(e));
 }
 
+// The event tells a stop or a start; asking for the state the loop is in changes nothing.
 void Runtime::setFrameLoopRunning(bool running) {
+    if (running == loopRunning_) return;
     loopRunning_ = running;
     trace::report("frame_loop", {{"running", running}});
 }

@@ -87,7 +87,7 @@ public:
     void keepPlaceholder(Ref<Node> node) { placeholders_.push_back(std::move(node)); }
 
     // The frame loop: the delegate stops it when the app goes to the background
-    // and restarts it on return (a `frame_loop` event each time). The host runs
+    // and restarts it on return (a `frame_loop` event at each change). The host runs
     // no frames while it is stopped.
     void setFrameLoopRunning(bool running);
     bool frameLoopRunning() const { return loopRunning_; }

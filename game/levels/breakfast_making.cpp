@@ -142,6 +142,11 @@ engine::Ref<engine::Scene> GamePlaySceneBreakFastMaking::createScene() {
     return createLevelScene<GamePlaySceneBreakFastMaking>();
 }
 
+engine::Ref<GamePlaySceneBreakFastMaking> GamePlaySceneBreakFastMaking::create(
+    engine::PhysicsWorld* world) {
+    return createLevelLayer<GamePlaySceneBreakFastMaking>(world);
+}
+
 GamePlaySceneBreakFastMaking::GamePlaySceneBreakFastMaking() : RubbingLevel(kLevelNumber) {}
 
 bool GamePlaySceneBreakFastMaking::init(engine::PhysicsWorld* world) {

@@ -20,6 +20,8 @@ public:
     static constexpr int kFirstFruit = 2;
 
     static engine::Ref<engine::Scene> createScene();
+    // The level's layer on `world`; null when its initialisation fails.
+    static engine::Ref<GamePlaySceneBreakFastMaking> create(engine::PhysicsWorld* world);
 
     GamePlaySceneBreakFastMaking();
     bool init(engine::PhysicsWorld* world) override;

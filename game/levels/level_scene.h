@@ -129,11 +129,24 @@ private:
     bool levelUpOpened_ = false;
 };
 
-// A scene with a physics world holding a new level layer of type T.
+// A new level layer of type T on `world`: constructed, then initialised; null
+// when the initialisation fails (the level's static create(physicsWorld)).
+template <class T>
+engine::Ref<T> createLevelLayer(engine::PhysicsWorld* world) {
+    return createScreen<T>(world);
+}
+
+// A scene with a physics world holding a new level layer of type T (made by
+// T::create(physicsWorld) where the level has one); without the layer when
+// its initialisation fails.
 template <class T>
 engine::Ref<engine::Scene> createLevelScene() {
     engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
-    engine::Ref<T> layer = engine::make<T>();
-    if (layer->init(scene->physicsWorld())) scene->addChild(layer);
+    engine::Ref<T> layer;
+    if constexpr (requires(engine::PhysicsWorld* w) { T::create(w); })
+        layer = T::create(scene->physicsWorld());
+    else
+        layer = createLevelLayer<T>(scene->physicsWorld());
+    if (layer) scene->addChild(layer);
     return scene;
 }

@@ -1,7 +1,11 @@
 // Level 1 played through by its QA script: every step's sounds and animations
 // at their times, the level-up popup for level 1, then next into level 2.
 #include <gtest/gtest.h>
+#include <jansson.h>
 
+#include <cstring>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "game/levels/breakfast_making.h"
@@ -251,4 +255,121 @@ TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) 
     ASSERT_GE(drop.frame, 0);
     EXPECT_TRUE(hasAt(dropped, "anim", {{"file", kJuice}, {"name", "itemAni4"}, {"loop", "true"}},
                       frameAfter(drop.frame, 1)));
+}
+
+namespace {
+
+struct Pose {
+    bool found = false;
+    bool visible = false;
+    float x = 0, y = 0;
+};
+
+// The first node called `name` in a dump file (depth first), with its position.
+Pose findInDump(const std::string& file, const char* name) {
+    Pose pose;
+    json_t* root = json_load_file(file.c_str(), 0, nullptr);
+    std::function<bool(json_t*)> visit = [&](json_t* node) {
+        if (!node) return false;
+        if (const char* n = json_string_value(json_object_get(node, "name")); n && !strcmp(n, name)) {
+            json_t* pos = json_object_get(node, "pos");
+            pose = {true, json_is_true(json_object_get(node, "visible")),
+                    float(json_number_value(json_array_get(pos, 0))),
+                    float(json_number_value(json_array_get(pos, 1)))};
+            return true;
+        }
+        size_t i;
+        json_t* child;
+        json_array_foreach(json_object_get(node, "children"), i, child) if (visit(child)) return true;
+        return false;
+    };
+    visit(root);
+    json_decref(root);
+    return pose;
+}
+
+}  // namespace
+
+// The hand pointer after every step of the playthrough (and during a drag):
+// shown by the item offered next, hidden where the step hides it; the sister
+// stands in the kitchen in the middle of her visit.
+TEST(BreakfastMaking, HandPointerStandsByTheOfferedItemAfterEveryStep) {
+    const std::string dir = frames::freshFolder();
+    std::istringstream in(levelplay::readScript("level1.txt"));
+    std::string line, script;
+    int dumps = 0;
+    auto dump = [&](const std::string& name) { script += "dump " + dir + "/" + name + ".json\n"; };
+    while (std::getline(in, line)) {
+        if (line.rfind("tap-node item3", 0) == 0) {
+            // The oven: 6 s in, the sister has walked in and tastes.
+            script += line + "\nwait 6\n";
+            dump("girlIn");
+            std::getline(in, line);  // its "wait 14"
+            script += "wait 8\n";
+            dump(std::to_string(dumps++));
+            continue;
+        }
+        if (line.rfind("drag-node item5", 0) == 0) {
+            // Slice 1 by hand: picked (hand shown), then dropped on the hand.
+            script += "down 671 219\nmove 650 250\n";
+            dump("dragging");
+            script += "move 231 448\nup 231 448\n";
+            continue;
+        }
+        script += line + "\n";
+        if (line.rfind("wait", 0) == 0) dump(std::to_string(dumps++));
+    }
+    frames::Run run = levelplay::play(script);
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    ASSERT_EQ(dumps, 20);
+
+    const Pose start = findInDump(dir + "/0.json", "HandPointer");
+    ASSERT_TRUE(start.found);
+    struct Want {
+        bool visible;
+        float x, y;
+    };
+    const Want want[] = {
+        {false, start.x, start.y},  // oil offered
+        {false, start.x, start.y},  // egg
+        {true, start.x, start.y},   // oven: shown where it stands
+        {true, 815, 437},           // bread
+        {false, 231, 448},          // slice 1
+        {false, 231, 448},          // slice 2 (hidden on the drop)
+        {true, 125, 367},           // toaster
+        {true, 231, 500},           // toast
+        {false, 231, 500},          // milk
+        {false, 231, 500},          // sugar
+        {false, 683, 611},          // fruit 1 (moved, not shown)
+        {false, 683, 611},          // fruits 2 ... 5
+        {false, 683, 611},
+        {false, 683, 611},
+        {false, 683, 611},
+        {true, 865, 435},  // blender
+        {true, 704, 382},  // glass
+        {false, 704, 382},  // eating
+        {false, 704, 382},
+        {false, 704, 382},  // level-up popup
+    };
+    for (int i = 0; i < dumps; ++i) {
+        SCOPED_TRACE("after wait " + std::to_string(i + 1));
+        const Pose hand = findInDump(dir + "/" + std::to_string(i) + ".json", "HandPointer");
+        ASSERT_TRUE(hand.found);
+        EXPECT_EQ(hand.visible, want[i].visible);
+        EXPECT_NEAR(hand.x, want[i].x, 1e-3);
+        EXPECT_NEAR(hand.y, want[i].y, 1e-3);
+    }
+    const Pose dragging = findInDump(dir + "/dragging.json", "HandPointer");
+    EXPECT_TRUE(dragging.visible);
+    EXPECT_NEAR(dragging.x, 231, 1e-3);
+    EXPECT_NEAR(dragging.y, 448, 1e-3);
+    const Pose girl = findInDump(dir + "/girlIn.json", "Girl2");
+    ASSERT_TRUE(girl.found);
+    EXPECT_NEAR(girl.x, 125.68, 1e-3);
+    EXPECT_NEAR(girl.y, 229.86, 1e-3);
+    const Pose girlOut = findInDump(dir + "/3.json", "Girl2");
+    EXPECT_NEAR(girlOut.x, -125.68, 1e-3);
+    EXPECT_NEAR(girlOut.y, 229.86, 1e-3);
+    EXPECT_EQ(run.count("anim", {{"file", kMain}, {"name", "SliceDropInMachine1"}}), 1u);
+    EXPECT_EQ(run.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "game/app/settings_keys.h"
 #include "game/levels/breakfast_making.h"
@@ -208,4 +210,257 @@ TEST(LevelSkeleton, MissingLevelContentIsReportedNeverACrash) {
     EXPECT_GE(run.count("missing", {{"kind", "node"}, {"name", "item1"}}), 1u);
     // The buttons still work: home leads to the selection.
     EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
+}
+
+// The skeleton's values for all ten levels, row by row as the levels expect
+// them (levels 4-10 are checked here before their screens exist).
+TEST(LevelSkeleton, LayoutTableHoldsEveryLevelsButtonsFilesAndEnd) {
+    using engine::Vec2;
+    using End = LevelLayout::End;
+    struct Row {
+        const char* className;
+        const char* sceneFile;
+        const char* startSound;
+        std::optional<Vec2> next, camera;
+        Vec2 home, sound;
+        const char* hand;
+        const char* hand2;
+        const char* explosion;
+        bool dress, completion;
+        End end;
+    };
+    constexpr const char* kExp = "particles/explosion.plist";
+    const std::optional<Vec2> none;
+    const Row rows[] = {
+        {"GamePlaySceneBreakFastMaking", "BreakFastMaking.csb", "sounds/Breakfaststart.mp3",
+         Vec2{210, 40}, none, {60, 40}, {130, 40}, "HandAni1.csb", nullptr, kExp, true, true,
+         End::LevelUp},
+        {"GamePlaySceneKitchenCleaning", "KitchenCleaning.csb", "sounds/kitchcleaningstart.mp3",
+         Vec2{920, 410}, none, {920, 550}, {920, 480}, "HandAni1.csb", nullptr, kExp, true, true,
+         End::LevelUp},
+        {"GamePlaySceneTwinSpa", "TwinSpa.csb", "sounds/spastart.mp3", Vec2{900, 400}, none,
+         {900, 550}, {900, 470}, "HandAni1.csb", nullptr, kExp, true, true, End::LevelUp},
+        {"GamePlayScenceDressUp", "DressUp.csb", "sounds/DressUpstart.mp3", Vec2{920, 50},
+         Vec2{840, 50}, {680, 50}, {760, 50}, nullptr, nullptr, kExp, true, false, End::None},
+        {"GamePlaySceneMakeUp", "MakeUp.csb", "sounds/MakeUpstart.mp3", Vec2{920, 310},
+         Vec2{920, 390}, {920, 550}, {920, 470}, nullptr, nullptr, kExp, true, false, End::None},
+        {"GamePlaySceneCarInside", "Carinside.csb", "sounds/Carinsidestart.mp3", Vec2{50, 30},
+         none, {50, 230}, {50, 140}, "HandAni1.csb", nullptr, kExp, true, true, End::LevelUp},
+        {"GamePlaySceneShopping", "ShoppingScne.csb", "sounds/Shoppingstart.mp3", Vec2{910, 550},
+         none, {730, 550}, {820, 550}, "HandAni1.csb", "HandAni2.csb", kExp, true, true,
+         End::LevelUp},
+        {"GamePlayScenePicnic", nullptr, "sounds/picnic-fun/speaking/start.mp3", Vec2{40, 410},
+         none, {40, 550}, {40, 480}, nullptr, nullptr, kExp, false, false, End::LevelUp},
+        {"GamePlayScenePainting", "PaintingScene.csb", "sounds/Picnicstart.mp3", Vec2{210, 40},
+         none, {30, 40}, {120, 40}, "HandAni2.csb", nullptr, kExp, true, true, End::LevelUp},
+        {"GamePlaySceneBeachParty", "BeachScene.csb", "sounds/beachstart.mp3", none,
+         Vec2{200, 40}, {30, 40}, {110, 40}, "HandAni2.csb", nullptr,
+         "particles/endScene.plist", true, true, End::EndMenu},
+    };
+    auto text = [](const char* s) { return std::string(s ? s : "(none)"); };
+    EXPECT_EQ(levelLayout(0), nullptr);
+    EXPECT_EQ(levelLayout(11), nullptr);
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const Row& want = rows[n - 1];
+        const LevelLayout* got = levelLayout(n);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->number, n);
+        EXPECT_EQ(text(got->className), want.className);
+        EXPECT_EQ(text(got->sceneFile), text(want.sceneFile));
+        EXPECT_EQ(text(got->startSound), want.startSound);
+        EXPECT_EQ(got->next, want.next);
+        EXPECT_EQ(got->camera, want.camera);
+        EXPECT_EQ(got->home, want.home);
+        EXPECT_EQ(got->sound, want.sound);
+        EXPECT_EQ(text(got->handFile), text(want.hand));
+        EXPECT_EQ(text(got->hand2File), text(want.hand2));
+        EXPECT_EQ(text(got->explosionFile), want.explosion);
+        EXPECT_EQ(got->dressParticle, want.dress);
+        EXPECT_EQ(got->completionEffect, want.completion);
+        EXPECT_EQ(got->end, want.end);
+    }
+}
+
+// What the shared set-up, LoadButton and the entered step leave in level 1's
+// layer, in the order they are added, before any touch.
+TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
+    struct Expect {
+        const char* name;
+        engine::Vec2 pos;
+        int z;
+        bool visible;
+    };
+    const Expect order[] = {
+        {"edgeBox", {480, 320}, 0, true},
+        {"BreakFastMaking", {480, 320}, 0, true},
+        {"nextButton", {210, 40}, 1, true},
+        {"homeButton", {60, 40}, 1, true},
+        {"soundMenu", {0, 0}, 2, true},
+        {"explosionParticle", {480, 320}, 5, true},
+        {"touchParticle", {480, 320}, 6, true},
+        {"dressParticle", {510, 50}, 6, true},
+        {"photoFrame", {0, 0}, 20, false},
+        {"completionEffect", {480, 320}, 5, true},
+        {"adLoadingScreen", {0, 0}, 9, true},
+        {"blackEntry", {0, 640}, 20, true},
+    };
+    std::vector<std::string> names, missing;
+    std::vector<const Expect*> wrong;
+    bool emittersStopped = false, starsStopped = false, handHidden = false, cameraless = false;
+    bool accelerometer = false;
+    engine::PhysicsMaterial material{};
+    float border = 0;
+    engine::Size box{};
+    engine::Vec2 soundAt{}, blackScale{}, blackAnchor{-1, -1}, frameAnchor{-1, -1}, rootAnchor{};
+    frames::Run run = levelplay::play("wait 0.1\n", atLevel([&] {
+        auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
+        if (!level) return;
+        for (const auto& child : level->children()) names.push_back(child->name());
+        for (const Expect& e : order) {
+            engine::Node* node = level->child(e.name);
+            if (!node || node->isPlaceholder()) {
+                missing.push_back(e.name);
+                continue;
+            }
+            if (!(node->position() == e.pos) || node->z() != e.z || node->visible() != e.visible)
+                wrong.push_back(&e);
+        }
+        if (auto* item = level->child("soundMenu")->child("soundItem"))
+            soundAt = item->position();
+        emittersStopped = true;
+        for (auto* emitter :
+             {level->explosionParticle, level->touchParticle, level->dressParticle})
+            emittersStopped = emittersStopped && emitter && !emitter->active();
+        starsStopped = true;
+        for (auto* star : level->completionStars)
+            starsStopped = starsStopped && star && !star->active() && star->particleCount() == 0;
+        handHidden = level->handPointer && !level->handPointer->visible();
+        cameraless = level->cameraButton == nullptr;
+        accelerometer = engine::runtime().dispatcher.accelerometerEnabled();
+        if (auto* body = level->child("edgeBox")->physicsBody()) {
+            material = body->material();
+            border = body->border();
+            box = body->boxSize();
+        }
+        auto* black = level->child("blackEntry");
+        blackScale = {black->scaleX(), black->scaleY()};
+        blackAnchor = black->anchor();
+        frameAnchor = level->photoFrame->anchor();
+        rootAnchor = level->sceneRoot->anchor();
+    }));
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    for (const std::string& name : missing) ADD_FAILURE() << name << " is missing";
+    for (const Expect* e : wrong) ADD_FAILURE() << e->name << " is not placed as expected";
+    std::vector<std::string> expectedNames;
+    for (const Expect& e : order) expectedNames.push_back(e.name);
+    EXPECT_EQ(names, expectedNames);
+
+    EXPECT_EQ(soundAt, (engine::Vec2{130, 40}));
+    EXPECT_TRUE(emittersStopped);
+    EXPECT_TRUE(starsStopped);
+    EXPECT_TRUE(handHidden);
+    EXPECT_TRUE(cameraless);
+    EXPECT_TRUE(accelerometer);
+    EXPECT_FLOAT_EQ(material.density, 0.1f);
+    EXPECT_FLOAT_EQ(material.restitution, 0.5f);
+    EXPECT_FLOAT_EQ(material.friction, 0.5f);
+    EXPECT_FLOAT_EQ(border, 3);
+    EXPECT_FLOAT_EQ(box.width, 960);
+    EXPECT_FLOAT_EQ(box.height, 640);
+    EXPECT_EQ(blackScale, (engine::Vec2{9.8f, 10.0f}));
+    EXPECT_EQ(blackAnchor, (engine::Vec2{0, 0}));
+    EXPECT_EQ(frameAnchor, (engine::Vec2{0, 0}));
+    EXPECT_EQ(rootAnchor, (engine::Vec2{0.5f, 0.5f}));
+
+    // While the scene is built: the hand loops "HandAni", then the loading screen
+    // opens (the last act of LoadButton); entered, ready and the start sound follow.
+    auto index = [&](const std::string& ev, const std::map<std::string, std::string>& match) {
+        for (size_t i = 0; i < run.events.size(); ++i) {
+            const auto& e = run.events[i];
+            bool ok = e.ev == ev;
+            for (const auto& [k, v] : match) ok = ok && e[k] == v;
+            if (ok) return int(i);
+        }
+        return -1;
+    };
+    const int hand = index("anim", {{"file", "HandAni1.csb"},
+                                    {"node", "HandPointer"},
+                                    {"name", "HandAni"},
+                                    {"loop", "true"}});
+    const int ad = index("bridge_out", {{"json", "{\"calling_method_name\":\"hideAd\"}"}});
+    const int scene = index("scene", {{"screen", kLevel}});
+    const int ready = index("ready", {{"screen", kLevel}});
+    const int start = index("effect", {{"file", "sounds/Breakfaststart.mp3"}});
+    ASSERT_GE(hand, 0);
+    EXPECT_LT(hand, ad);
+    EXPECT_LT(ad, scene);
+    EXPECT_LT(ready, start);
+}
+
+// Home: gate closed, actions and effects stopped, click, hint position, then
+// the change. Next: click, then the effects are cut, gate closed, change.
+TEST(LevelSkeleton, HomeAndNextTakeTheirLeavingStepsInOrder) {
+    struct Case {
+        const char* button;
+        const char* screen;
+        std::vector<std::string> steps;  // "ev" or "ev:key" of the touch's frame, in order
+    };
+    const Case cases[] = {
+        {"homeButton",
+         "GamePlaySceneSelection",
+         {"setting:touchState", "effects_stopped", "effect:sounds/selection.mp3",
+          "setting:HandPointerPosition", "scene"}},
+        {"nextButton",
+         "GamePlaySceneKitchenCleaning",
+         {"effect:sounds/selection.mp3", "effects_stopped", "setting:touchState", "scene"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        frames::Run run = levelplay::play(
+            std::string(kUntilOil) + "tap-node item1\nwait 1\ntap-node " + c.button + "\nwait 1\n",
+            atLevel());
+        ASSERT_EQ(run.result.status, 0) << run.result.error;
+        const int64_t leave = run.first("scene", {{"screen", c.screen}}).frame;
+        ASSERT_GE(leave, 0);
+        std::vector<std::string> seen;
+        for (const auto& e : run.events) {
+            if (e.frame != leave) continue;
+            std::string tag = e.ev;
+            if (e.ev == "setting") tag += ":" + e["key"];
+            if (e.ev == "effect") tag += ":" + e["file"];
+            const bool wanted = std::find(c.steps.begin(), c.steps.end(), tag) != c.steps.end();
+            // Only the first of each: the next screen writes the gate again.
+            if (wanted && std::find(seen.begin(), seen.end(), tag) == seen.end())
+                seen.push_back(tag);
+            if (e.ev == "scene") break;
+        }
+        EXPECT_EQ(seen, c.steps);
+    }
+}
+
+// ExplosionParticalPlay bursts Star1 at once and each further star 1 s later:
+// half a second after burst k, star k has particles and star k + 1 none yet.
+// The oven's sequence calls it first, 8.8888 s after the tap.
+TEST(LevelSkeleton, CompletionStarsBurstOneSecondApart) {
+    const std::string untilOven = [] {
+        std::string s = levelplay::scriptUntil("level1.txt", "tap-node item4");
+        return s.substr(s.find("wait 12"));
+    }();
+    // Up to the oven tap; its "wait 14" is replaced by the waits below.
+    const std::string script = untilOven.substr(0, untilOven.rfind("wait"));
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE("star " + std::to_string(k + 1));
+        std::vector<int> counts;
+        frames::Run run = levelplay::play(
+            script + "wait " + std::to_string(8.8888 + k + 0.5) + "\n", atLevel([&] {
+                if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
+                    for (auto* star : level->completionStars)
+                        counts.push_back(star ? star->particleCount() : -1);
+            }));
+        ASSERT_EQ(run.result.status, 0) << run.result.error;
+        ASSERT_EQ(counts.size(), 5u);
+        EXPECT_GT(counts[k], 0);
+        for (int s = k + 1; s < 5; ++s) EXPECT_EQ(counts[s], 0) << "star " << s + 1;
+    }
 }

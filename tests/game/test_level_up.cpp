@@ -1,6 +1,7 @@
 // The level-up popup, opened over a small test screen the way a level opens it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "engine/runtime.h"
@@ -81,9 +82,21 @@ TEST(LevelUp, ShowLevelPlaysEnterAndStarsAndPlacesThePopup) {
 TEST(LevelUp, BothStarAnimationsAppearOverManyPopups) {
     std::set<std::string> seen;
     for (uint64_t seed = 1; seed <= 10; ++seed) {
-        frames::Run run = playPopup(1, "wait 0.2\n", true, seed);
+        // Particles of each star emitter shortly after showLevel.
+        std::array<int, 3> particles{-1, -1, -1};
+        frames::Run run = playPopup(1, "wait 0.2\n", true, seed, [&] {
+            if (LevelUp* popup = runningPopup())
+                for (int i = 0; i < 3; ++i)
+                    if (popup->particleStars[i])
+                        particles[i] = popup->particleStars[i]->particleCount();
+        });
         for (const char* star : {"star1", "star2"})
             if (run.count("anim", {{"name", star}})) seen.insert(star);
+        // The first star always bursts, the second only with "star2", the third never.
+        const bool two = run.count("anim", {{"name", "star2"}}) > 0;
+        EXPECT_GT(particles[0], 0) << seed;
+        EXPECT_EQ(particles[1] > 0, two) << seed;
+        EXPECT_EQ(particles[2], 0) << seed;
     }
     EXPECT_EQ(seen, (std::set<std::string>{"star1", "star2"}));
 }

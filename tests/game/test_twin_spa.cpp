@@ -260,6 +260,40 @@ TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
     EXPECT_EQ(run.count("effect", {{"file", "sounds/combing-done.mp3"}}), 0u);
 }
 
+// Touching a tangle that is already clean again stops all effects and restarts
+// the shared comb counter; the other tangle keeps what it lost.
+TEST(TwinSpa, ContactWithACleanTangleRestartsTheSharedCounter) {
+    int countBefore = -1, countAfter = -1, tangle1 = -1, tangle2 = -1;
+    auto combCount = [](int& out) {
+        return [&out] {
+            if (auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>())
+                out = level->combCount;
+        };
+    };
+    const std::string rubbed =
+        until("rub-node SpaBg/item6 dummy0") + "rub-node SpaBg/item6 dummy0 49\nwait 1\n";
+    frames::Run part = levelplay::play(rubbed, levelsteps::atEnd(combCount(countBefore)));
+    ASSERT_EQ(part.result.status, 0) << part.result.error;
+    EXPECT_EQ(countBefore, 50);
+
+    frames::Run run = levelplay::play(
+        rubbed + "echo clean\nrub-node SpaBg/item6 dummy2 0\nwait 1\n", levelsteps::atEnd([&] {
+            auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
+            if (!level) return;
+            countAfter = level->combCount;
+            engine::Node* tub = level->sceneRoot->child("tubback");
+            tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
+            tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
+        }));
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    const int64_t clean = run.first("mark", {{"text", "clean"}}).frame;
+    EXPECT_EQ(countAfter, 0);
+    EXPECT_EQ(tangle1, 0);
+    EXPECT_EQ(tangle2, 255 - 50);
+    EXPECT_EQ(levelplay::countFrom(run, "effects_stopped", {}, clean), 1u);
+    EXPECT_EQ(run.count("effect", {{"file", "sounds/combing-done.mp3"}}), 0u);
+}
+
 TEST(TwinSpa, HomeDuringAShowerStoresThreeAndStopsTheSequence) {
     frames::Run run = levelplay::play(until("tap-node item1") +
                                       "tap-node item1\nwait 1\necho home\n"

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core_test_support.h"
+#include "engine/scene/menu.h"
 #include "engine/scene/scene.h"
 #include "game/app/settings_keys.h"
 #include "game/framework/animations.h"
@@ -104,6 +105,33 @@ TEST_F(AnimationsTest, PulseAndShakeRunUntilStopped) {
     EXPECT_EQ(item->runningActionCount(), 0);
 }
 
+TEST_F(AnimationsTest, PulseAndShakeFollowTheirCycle) {
+    // The pulse eases its whole wait/scale/wait/scale sequence with a bounce in
+    // and out: half way it has reached the first scale, at the end the second.
+    engine::Ref<engine::Node> item = engine::Node::create();
+    layer->addChild(item);
+    layer->scaleUpDown(item, 0.3f, 1.1f, 1.0f);
+    frames(1 + 18);  // started by the next frame; then 0.6 s, half of the 1.2 s cycle
+    EXPECT_NEAR(item->scaleX(), 1.1f, 1e-4);
+    EXPECT_NEAR(item->scaleY(), 1.1f, 1e-4);
+    frames(18);
+    EXPECT_NEAR(item->scaleX(), 1.0f, 1e-4);
+
+    // The shake goes out by (dx, dy) in t and back in t, forever.
+    engine::Ref<engine::Node> bob = engine::Node::create();
+    bob->setPosition(100, 100);
+    layer->addChild(bob);
+    layer->shakeNode(bob, 10, 7, 0.5f);
+    frames(1 + 15);
+    EXPECT_NEAR(bob->position().x, 110, 1e-3);
+    EXPECT_NEAR(bob->position().y, 107, 1e-3);
+    frames(15);
+    EXPECT_NEAR(bob->position().x, 100, 1e-3);
+    EXPECT_NEAR(bob->position().y, 100, 1e-3);
+    frames(15);
+    EXPECT_NEAR(bob->position().x, 110, 1e-3);
+}
+
 TEST_F(AnimationsTest, EffectsFollowTheFlagReadWhenBuilt) {
     engine::runtime().settings.setBool(keys::kEffectState, false);
     engine::Ref<HelperLayer> quiet = engine::make<HelperLayer>();
@@ -139,4 +167,28 @@ TEST_F(AnimationsTest, DelayedEffectOfAGoneOwnerIsDropped) {
     owner.reset();
     frames(30);
     EXPECT_TRUE(journal({"effect"}, "file").empty());
+}
+
+TEST_F(AnimationsTest, SoundButtonShowsAndHidesItsMenu) {
+    // Without a button both calls do nothing.
+    layer->hideSoundBtn();
+    layer->showSoundBtn();
+    EXPECT_EQ(layer->soundMenu, nullptr);
+
+    engine::runtime().settings.setBool(keys::kSoundState, false);
+    engine::Ref<HelperLayer> screen = engine::make<HelperLayer>();
+    layer->addChild(screen);
+    screen->addSoundButton(410, 60, screen);
+    ASSERT_NE(screen->soundMenu, nullptr);
+    EXPECT_EQ(screen->soundMenu->z(), 2);
+    EXPECT_EQ(screen->soundMenu->position(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(screen->soundItem->position(), (engine::Vec2{410, 60}));
+    EXPECT_EQ(screen->soundItem->textureFile(), "soundOff.png");
+
+    screen->hideSoundBtn();
+    EXPECT_FALSE(screen->soundMenu->visible());
+    EXPECT_FALSE(screen->soundMenu->enabled());
+    screen->showSoundBtn();
+    EXPECT_TRUE(screen->soundMenu->visible());
+    EXPECT_TRUE(screen->soundMenu->enabled());
 }
