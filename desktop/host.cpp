@@ -243,7 +243,9 @@ bool HostRun::setUp() {
     } else {
         engine::NetOptions net;
         net.lockstep = o_.headless;
-        net.latencyFrames = std::max(1, int(std::lround(o_.netLatency / kFrameSeconds)));
+        // The window delivers each result as soon as it has arrived.
+        net.latencyFrames =
+            o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
         rt.setHttp(engine::makeCurlHttpClient(net));
         rt.setDownloader(engine::makeCurlDownloader(net));
     }
@@ -282,6 +284,11 @@ void HostRun::teardown() {
 void HostRun::runFrame() {
     engine::Runtime& rt = engine::runtime();
     if (window_) pumpWindowEvents();
+    // A minimised scripted window holds the script too, until it is restored.
+    while (window_ && minimised_ && !ended()) {
+        SDL_WaitEventTimeout(nullptr, 100);
+        pumpWindowEvents();
+    }
     if (!rt.frameLoopRunning() || ended()) return;
     if (JavaSide* side = javaSide()) side->update(rt.time());
     rt.frame(kFrameSeconds);
@@ -347,6 +354,7 @@ bool HostRun::screenshot(const std::string& path, std::string& error) {
 }
 
 void HostRun::present() {
+    journal_.flush();  // a reader of a pipe sees each frame's lines as they happen
     if (!gl_) return;
     if (!renderer_) {
         glClearColor(0, 0, 0, 1);

@@ -24,6 +24,10 @@ public:
     void start();
     // Unsubscribes and closes the file.
     void stop();
+    // Hands the lines written so far to the file.
+    void flush() {
+        if (file_) std::fflush(file_);
+    }
 
     void write(const engine::trace::Event& event);
     // One journal line (no newline) for `event` in frame `frame`.

@@ -243,6 +243,8 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
         // The value is the rest of the line after the type (a string may hold spaces).
         size_t at = rest.find(type, rest.find(key) + key.size()) + type.size();
         std::string value = trim(rest.substr(at));
+        // Only a string takes '#' as part of its value.
+        if (type != "string") value = trim(value.substr(0, value.find('#')));
         if (type == "bool") {
             if (value != "true" && value != "false" && value != "1" && value != "0")
                 return bad("set bool needs true or false");

@@ -89,6 +89,10 @@ engine::Ref<engine::Scene> GamePlaySceneKitchenCleaning::createScene() {
     return createLevelScene<GamePlaySceneKitchenCleaning>();
 }
 
+engine::Ref<GamePlaySceneKitchenCleaning> GamePlaySceneKitchenCleaning::create(engine::PhysicsWorld* world) {
+    return createLevelLayer<GamePlaySceneKitchenCleaning>(world);
+}
+
 GamePlaySceneKitchenCleaning::GamePlaySceneKitchenCleaning() : RubbingLevel(kLevelNumber) {}
 
 bool GamePlaySceneKitchenCleaning::init(engine::PhysicsWorld* world) {

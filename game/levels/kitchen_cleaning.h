@@ -14,6 +14,8 @@ class GamePlaySceneKitchenCleaning : public RubbingLevel {
 public:
     static constexpr int kLevelNumber = 2;
     static engine::Ref<engine::Scene> createScene();
+    // The layer on `world`, or null when its initialisation fails.
+    static engine::Ref<GamePlaySceneKitchenCleaning> create(engine::PhysicsWorld* world);
 
     GamePlaySceneKitchenCleaning();
     bool init(engine::PhysicsWorld* world) override;

@@ -136,17 +136,11 @@ engine::Ref<T> createLevelLayer(engine::PhysicsWorld* world) {
     return createScreen<T>(world);
 }
 
-// A scene with a physics world holding a new level layer of type T (made by
-// T::create(physicsWorld) where the level has one); without the layer when
-// its initialisation fails.
+// A scene with a physics world holding a new level layer made by the level's
+// T::create(physicsWorld); without the layer when its initialisation fails.
 template <class T>
 engine::Ref<engine::Scene> createLevelScene() {
     engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
-    engine::Ref<T> layer;
-    if constexpr (requires(engine::PhysicsWorld* w) { T::create(w); })
-        layer = T::create(scene->physicsWorld());
-    else
-        layer = createLevelLayer<T>(scene->physicsWorld());
-    if (layer) scene->addChild(layer);
+    if (engine::Ref<T> layer = T::create(scene->physicsWorld())) scene->addChild(layer);
     return scene;
 }

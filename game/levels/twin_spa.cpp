@@ -82,6 +82,10 @@ engine::Ref<engine::Scene> GamePlaySceneTwinSpa::createScene() {
     return createLevelScene<GamePlaySceneTwinSpa>();
 }
 
+engine::Ref<GamePlaySceneTwinSpa> GamePlaySceneTwinSpa::create(engine::PhysicsWorld* world) {
+    return createLevelLayer<GamePlaySceneTwinSpa>(world);
+}
+
 GamePlaySceneTwinSpa::GamePlaySceneTwinSpa() : RubbingLevel(kLevelNumber) {}
 
 bool GamePlaySceneTwinSpa::init(engine::PhysicsWorld* world) {

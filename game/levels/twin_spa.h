@@ -13,6 +13,8 @@ class GamePlaySceneTwinSpa : public RubbingLevel {
 public:
     static constexpr int kLevelNumber = 3;
     static engine::Ref<engine::Scene> createScene();
+    // The layer on `world`, or null when its initialisation fails.
+    static engine::Ref<GamePlaySceneTwinSpa> create(engine::PhysicsWorld* world);
 
     GamePlaySceneTwinSpa();
     bool init(engine::PhysicsWorld* world) override;

@@ -271,7 +271,8 @@ Pose findInDump(const std::string& file, const char* name) {
     json_t* root = json_load_file(file.c_str(), 0, nullptr);
     std::function<bool(json_t*)> visit = [&](json_t* node) {
         if (!node) return false;
-        if (const char* n = json_string_value(json_object_get(node, "name")); n && !strcmp(n, name)) {
+        if (const char* n = json_string_value(json_object_get(node, "name"));
+            n && !strcmp(n, name)) {
             json_t* pos = json_object_get(node, "pos");
             pose = {true, json_is_true(json_object_get(node, "visible")),
                     float(json_number_value(json_array_get(pos, 0))),
@@ -280,7 +281,9 @@ Pose findInDump(const std::string& file, const char* name) {
         }
         size_t i;
         json_t* child;
-        json_array_foreach(json_object_get(node, "children"), i, child) if (visit(child)) return true;
+        json_array_foreach(json_object_get(node, "children"), i, child) {
+            if (visit(child)) return true;
+        }
         return false;
     };
     visit(root);
@@ -341,15 +344,15 @@ TEST(BreakfastMaking, HandPointerStandsByTheOfferedItemAfterEveryStep) {
         {false, 231, 500},          // milk
         {false, 231, 500},          // sugar
         {false, 683, 611},          // fruit 1 (moved, not shown)
-        {false, 683, 611},          // fruits 2 ... 5
-        {false, 683, 611},
-        {false, 683, 611},
-        {false, 683, 611},
-        {true, 865, 435},  // blender
-        {true, 704, 382},  // glass
-        {false, 704, 382},  // eating
-        {false, 704, 382},
-        {false, 704, 382},  // level-up popup
+        {false, 683, 611},          // fruit 2
+        {false, 683, 611},          // fruit 3
+        {false, 683, 611},          // fruit 4
+        {false, 683, 611},          // fruit 5
+        {true, 865, 435},           // blender
+        {true, 704, 382},           // glass
+        {false, 704, 382},          // eating
+        {false, 704, 382},          // drinking
+        {false, 704, 382},          // level-up popup
     };
     for (int i = 0; i < dumps; ++i) {
         SCOPED_TRACE("after wait " + std::to_string(i + 1));

@@ -231,6 +231,7 @@ TEST(LevelSkeleton, LayoutTableHoldsEveryLevelsButtonsFilesAndEnd) {
     };
     constexpr const char* kExp = "particles/explosion.plist";
     const std::optional<Vec2> none;
+    // clang-format off
     const Row rows[] = {
         {"GamePlaySceneBreakFastMaking", "BreakFastMaking.csb", "sounds/Breakfaststart.mp3",
          Vec2{210, 40}, none, {60, 40}, {130, 40}, "HandAni1.csb", nullptr, kExp, true, true,
@@ -257,6 +258,7 @@ TEST(LevelSkeleton, LayoutTableHoldsEveryLevelsButtonsFilesAndEnd) {
          Vec2{200, 40}, {30, 40}, {110, 40}, "HandAni2.csb", nullptr,
          "particles/endScene.plist", true, true, End::EndMenu},
     };
+    // clang-format on
     auto text = [](const char* s) { return std::string(s ? s : "(none)"); };
     EXPECT_EQ(levelLayout(0), nullptr);
     EXPECT_EQ(levelLayout(11), nullptr);
@@ -291,6 +293,7 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
         int z;
         bool visible;
     };
+    // clang-format off
     const Expect order[] = {
         {"edgeBox", {480, 320}, 0, true},
         {"BreakFastMaking", {480, 320}, 0, true},
@@ -305,6 +308,7 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
         {"adLoadingScreen", {0, 0}, 9, true},
         {"blackEntry", {0, 640}, 20, true},
     };
+    // clang-format on
     std::vector<std::string> names, missing;
     std::vector<const Expect*> wrong;
     bool emittersStopped = false, starsStopped = false, handHidden = false, cameraless = false;
@@ -313,42 +317,45 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
     float border = 0;
     engine::Size box{};
     engine::Vec2 soundAt{}, blackScale{}, blackAnchor{-1, -1}, frameAnchor{-1, -1}, rootAnchor{};
-    frames::Run run = levelplay::play("wait 0.1\n", atLevel([&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
-        if (!level) return;
-        for (const auto& child : level->children()) names.push_back(child->name());
-        for (const Expect& e : order) {
-            engine::Node* node = level->child(e.name);
-            if (!node || node->isPlaceholder()) {
-                missing.push_back(e.name);
-                continue;
+    frames::Run run = levelplay::play(
+        "wait 0.1\n", atLevel([&] {
+            auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
+            if (!level) return;
+            for (const auto& child : level->children()) names.push_back(child->name());
+            for (const Expect& e : order) {
+                engine::Node* node = level->child(e.name);
+                if (!node || node->isPlaceholder()) {
+                    missing.push_back(e.name);
+                    continue;
+                }
+                if (!(node->position() == e.pos) || node->z() != e.z ||
+                    node->visible() != e.visible)
+                    wrong.push_back(&e);
             }
-            if (!(node->position() == e.pos) || node->z() != e.z || node->visible() != e.visible)
-                wrong.push_back(&e);
-        }
-        if (auto* item = level->child("soundMenu")->child("soundItem"))
-            soundAt = item->position();
-        emittersStopped = true;
-        for (auto* emitter :
-             {level->explosionParticle, level->touchParticle, level->dressParticle})
-            emittersStopped = emittersStopped && emitter && !emitter->active();
-        starsStopped = true;
-        for (auto* star : level->completionStars)
-            starsStopped = starsStopped && star && !star->active() && star->particleCount() == 0;
-        handHidden = level->handPointer && !level->handPointer->visible();
-        cameraless = level->cameraButton == nullptr;
-        accelerometer = engine::runtime().dispatcher.accelerometerEnabled();
-        if (auto* body = level->child("edgeBox")->physicsBody()) {
-            material = body->material();
-            border = body->border();
-            box = body->boxSize();
-        }
-        auto* black = level->child("blackEntry");
-        blackScale = {black->scaleX(), black->scaleY()};
-        blackAnchor = black->anchor();
-        frameAnchor = level->photoFrame->anchor();
-        rootAnchor = level->sceneRoot->anchor();
-    }));
+            if (auto* item = level->child("soundMenu")->child("soundItem"))
+                soundAt = item->position();
+            emittersStopped = true;
+            for (auto* emitter :
+                 {level->explosionParticle, level->touchParticle, level->dressParticle})
+                emittersStopped = emittersStopped && emitter && !emitter->active();
+            starsStopped = true;
+            for (auto* star : level->completionStars)
+                starsStopped =
+                    starsStopped && star && !star->active() && star->particleCount() == 0;
+            handHidden = level->handPointer && !level->handPointer->visible();
+            cameraless = level->cameraButton == nullptr;
+            accelerometer = engine::runtime().dispatcher.accelerometerEnabled();
+            if (auto* body = level->child("edgeBox")->physicsBody()) {
+                material = body->material();
+                border = body->border();
+                box = body->boxSize();
+            }
+            auto* black = level->child("blackEntry");
+            blackScale = {black->scaleX(), black->scaleY()};
+            blackAnchor = black->anchor();
+            frameAnchor = level->photoFrame->anchor();
+            rootAnchor = level->sceneRoot->anchor();
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     for (const std::string& name : missing) ADD_FAILURE() << name << " is missing";
     for (const Expect* e : wrong) ADD_FAILURE() << e->name << " is not placed as expected";
@@ -384,10 +391,9 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
         }
         return -1;
     };
-    const int hand = index("anim", {{"file", "HandAni1.csb"},
-                                    {"node", "HandPointer"},
-                                    {"name", "HandAni"},
-                                    {"loop", "true"}});
+    const int hand = index(
+        "anim",
+        {{"file", "HandAni1.csb"}, {"node", "HandPointer"}, {"name", "HandAni"}, {"loop", "true"}});
     const int ad = index("bridge_out", {{"json", "{\"calling_method_name\":\"hideAd\"}"}});
     const int scene = index("scene", {{"screen", kLevel}});
     const int ready = index("ready", {{"screen", kLevel}});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,13 +80,24 @@ TEST(HostInProcess, ScriptErrorStopsWithStatusAndLine) {
     EXPECT_FALSE(has(r.journal, "never"));
 }
 
+int count(const std::vector<std::string>& journal, const std::string& part) {
+    int n = 0;
+    for (const auto& line : journal) n += line.find(part) != std::string::npos;
+    return n;
+}
+
 TEST(HostInProcess, BackgroundStopsTimeAndDropsTouches) {
-    RunResult r = runScript("wait 0.1\nbackground\nwait 5\ntap 100 100\nforeground\necho back\n");
+    // A repeated background or a foreground while in front changes nothing.
+    RunResult r = runScript(
+        "foreground\nwait 0.1\nbackground\nbackground\nwait 5\ntap 100 100\nforeground\n"
+        "foreground\necho back\nwait 0.1\n");
     EXPECT_EQ(r.status, 0) << r.error;
     EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"frame_loop","running":false})"));
     EXPECT_TRUE(
         has(r.journal, R"("frame":3,"ev":"log","text":"touch dropped: app in background")"));
+    EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"frame_loop","running":true})"));
     EXPECT_TRUE(has(r.journal, R"({"t":0.1000,"frame":3,"ev":"mark","text":"back"})"));
+    EXPECT_EQ(count(r.journal, R"("ev":"frame_loop")"), 2);
 }
 
 // A screen that ends the game one second after it starts.
@@ -110,6 +123,22 @@ TEST(HostInProcess, GameEndStopsTheRunJournalsExitAndReturnsTheStatus) {
     r = runScript("wait 1\n", options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.error, "unknown start screen NoSuchScreen");
+    EXPECT_TRUE(r.journal.empty());  // refused before the launch
+}
+
+TEST(HostInProcess, UnreadableScriptStopsBeforeTheGameLaunches) {
+    char pattern[] = "/tmp/mp_host_XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::vector<std::string> journal;
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parseHostOptions(
+        {"--script", dir + "/missing.txt", "--writable", dir + "/w", "--quiet"}, o, error));
+    o.journalLines = &journal;
+    EXPECT_EQ(runHost(o), 1);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/w"));  // no store was written
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HostOptionsParse, OptionsAndErrors) {
@@ -135,6 +164,13 @@ TEST(HostOptionsParse, OptionsAndErrors) {
         EXPECT_FALSE(parseHostOptions(args, other, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
+
+    // The usage states the defaults the options really have.
+    HostOptions defaults;
+    std::string usage = hostUsage();
+    EXPECT_DOUBLE_EQ(defaults.interstitialDelay, 3.0);
+    EXPECT_NE(usage.find("closes (default 3)"), std::string::npos);
+    EXPECT_NE(usage.find("--help"), std::string::npos);
 }
 
 }  // namespace

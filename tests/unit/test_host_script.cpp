@@ -125,7 +125,7 @@ TEST_F(ScriptTest, CommandsExpandIntoTouchesAndFrames) {
         {"key back\nkey other", {"key 0", "frame", "key 3", "frame"}},
         {"background\nforeground", {"background", "foreground"}},
         {"bridge {\"calling_method_name\":\"x#y\"}", {"bridge {\"calling_method_name\":\"x#y\"}"}},
-        {"set touchState bool false\nset adData int -5\nset rules string a=on | b #c",
+        {"set touchState bool false # gate\nset adData int -5#px\nset rules string a=on | b #c",
          {"set touchState false", "set adData -5", "set rules 'a=on | b #c'"}},
         {"  # only a comment\n\n   \nquit\ntap 1 1", {}},
     };
