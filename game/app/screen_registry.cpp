@@ -6,6 +6,7 @@
 #include "game/menus/level_selection.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/policy.h"
+#include "game/menus/snapshot.h"
 #include "game/menus/splash.h"
 
 namespace screens {
@@ -19,6 +20,7 @@ std::map<std::string, SceneFactory>& table() {
         {"Splash", &Splash::createScene},
         {"MainMenu", &MainMenu::createScene},
         {"GamePlaySceneSelection", &GamePlaySceneSelection::createScene},
+        {"GamePlaySceneSnapShot", &GamePlaySceneSnapShot::createScene},
     };
     return factories;
 }

@@ -2,8 +2,15 @@
 // application delegate calls registerBuiltLevels). A level that is not listed
 // here answers "level N not built" to every button that would start it.
 #include "game/app/level_registry.h"
+#include "game/levels/beach_party.h"
 #include "game/levels/breakfast_making.h"
+#include "game/levels/car_inside.h"
+#include "game/levels/dress_up.h"
 #include "game/levels/kitchen_cleaning.h"
+#include "game/levels/painting.h"
+#include "game/levels/picnic.h"
+#include "game/levels/make_up.h"
+#include "game/levels/shopping.h"
 #include "game/levels/twin_spa.h"
 
 void registerBuiltLevels() {
@@ -12,4 +19,11 @@ void registerBuiltLevels() {
     levels::registerLevel(2, "GamePlaySceneKitchenCleaning",
                           &GamePlaySceneKitchenCleaning::createScene);
     levels::registerLevel(3, "GamePlaySceneTwinSpa", &GamePlaySceneTwinSpa::createScene);
+    levels::registerLevel(4, "GamePlayScenceDressUp", &GamePlayScenceDressUp::createScene);
+    levels::registerLevel(5, "GamePlaySceneMakeUp", &GamePlaySceneMakeUp::createScene);
+    levels::registerLevel(6, "GamePlaySceneCarInside", &GamePlaySceneCarInside::createScene);
+    levels::registerLevel(7, "GamePlaySceneShopping", &GamePlaySceneShopping::createScene);
+    levels::registerLevel(8, "GamePlayScenePicnic", &GamePlayScenePicnic::createScene);
+    levels::registerLevel(9, "GamePlayScenePainting", &GamePlayScenePainting::createScene);
+    levels::registerLevel(10, "GamePlaySceneBeachParty", &GamePlaySceneBeachParty::createScene);
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "game/app/level_registry.h"
 #include "game/levels/breakfast_making.h"
 #include "game/menus/level_up.h"
 #include "level_play.h"
@@ -201,8 +202,9 @@ TEST(BreakfastMaking, NextInThePopupStartsLevelTwo) {
               next.frame + 15);
 }
 
-// The day's first three levels in a row, each entered from the previous popup.
-TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFourNotBuilt) {
+// The day's first three levels in a row, each entered from the previous popup;
+// level 3's popup then leads on to level 4 (or says it is not built).
+TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFour) {
     using levelplay::readScript;
     using levelplay::withoutLine;
     const std::string script =
@@ -219,8 +221,14 @@ TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFourNotBuilt)
     EXPECT_LT(level2.frame, popups[1].frame);
     EXPECT_GT(level3.frame, popups[1].frame);
     EXPECT_LT(level3.frame, popups[2].frame);
-    EXPECT_TRUE(run.logged("level 4 not built"));
-    EXPECT_EQ(run.count("scene"), 4u);  // selection, then levels 1, 2 and 3
+    if (levels::exists(4)) {
+        const auto level4 = run.first("scene", {{"screen", levels::className(4)}});
+        EXPECT_GT(level4.frame, popups[2].frame);
+        EXPECT_EQ(run.count("scene"), 5u);  // selection, then levels 1, 2, 3 and 4
+    } else {
+        EXPECT_TRUE(run.logged("level 4 not built"));
+        EXPECT_EQ(run.count("scene"), 4u);  // selection, then levels 1, 2 and 3
+    }
 }
 
 // A fruit released off the hand pointer flies home and replays its own hint

@@ -1,10 +1,11 @@
 // Level 3 played through by its QA script (every step's sounds and animations
-// at their times, the popup for level 3, whose next answers "level 4 not
-// built"), the build-up and wipe rub rules, home, and a touch storm.
+// at their times, the popup for level 3), the build-up and wipe rub rules,
+// next while level 4 is not built, home, and a touch storm.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/app/level_registry.h"
 #include "game/levels/twin_spa.h"
 #include "level_play.h"
 #include "level_steps.h"
@@ -146,9 +147,11 @@ TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-// Level 4 is not built yet: next (in the level and in the popup) says so
+// While level 4 is not built, next (in the level and in the popup) says so
 // before any leaving step, and the level goes on as if nothing happened.
 TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
+    registerBuiltLevels();
+    if (levels::exists(4)) GTEST_SKIP() << "level 4 is built";
     std::string played = script();
     const std::string intro = "wait 8.5";
     played.insert(played.find(intro) + intro.size(), "\ntap-node nextButton");

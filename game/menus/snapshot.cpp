@@ -1,0 +1,89 @@
+#include "game/menus/snapshot.h"
+
+#include "engine/render/texture.h"
+#include "engine/runtime.h"
+#include "game/framework/screen.h"
+#include "game/levels/photo.h"
+#include "game/menus/main_menu.h"
+
+namespace {
+constexpr const char* kHomePicture = "home.png";
+constexpr const char* kReplayPicture = "replay.png";
+constexpr const char* kSavePicture = "save.png";
+constexpr const char* kClickSound = "sounds/selection.mp3";
+
+constexpr engine::Vec2 kHomePosition{84, 220};
+constexpr engine::Vec2 kLowerButtonPosition{84, 80};  // replay, and the unused save
+constexpr float kPulseTime = 0.3f;
+constexpr float kPulseUp = 1.1f;
+constexpr float kPulseRest = 1.0f;
+constexpr int kMenuZ = 5;
+constexpr int kPhotoZ = 0;
+}  // namespace
+
+engine::Ref<engine::Scene> GamePlaySceneSnapShot::createScene() {
+    return createPlainScene<GamePlaySceneSnapShot>();
+}
+
+engine::Ref<GamePlaySceneSnapShot> GamePlaySceneSnapShot::create() {
+    return createScreen<GamePlaySceneSnapShot>();
+}
+
+bool GamePlaySceneSnapShot::init() {
+    if (!initLayer()) return false;
+    engine::Runtime& rt = engine::runtime();
+
+    auto onItem = [this](engine::MenuItem* sender) { eventHandler(sender); };
+    auto makeItem = [&](const char* picture, const char* name, engine::Vec2 at) {
+        engine::Ref<engine::MenuItem> item = engine::MenuItem::create(picture, picture, onItem);
+        item->setName(name);
+        item->setPosition(at);
+        scaleUpDown(item, kPulseTime, kPulseUp, kPulseRest);
+        return item;
+    };
+    engine::Ref<engine::MenuItem> home = makeItem(kHomePicture, "homeItem", kHomePosition);
+    engine::Ref<engine::MenuItem> save = makeItem(kSavePicture, "saveItem", kLowerButtonPosition);
+    save->setVisible(false);
+    save->setEnabled(false);
+    engine::Ref<engine::MenuItem> replay =
+        makeItem(kReplayPicture, "replayItem", kLowerButtonPosition);
+    homeItem = home.get();
+    saveItem = save.get();
+    replayItem = replay.get();
+
+    engine::Ref<engine::Menu> menu = engine::Menu::create({homeItem, replayItem, saveItem});
+    menu->setName("photoMenu");
+    menu->setPosition(0, 0);
+    addChild(menu, kMenuZ);
+    photoMenu = menu.get();
+
+    // The file is overwritten by every capture: read it anew, never from the cache.
+    rt.textures().removeAll();
+    engine::Ref<engine::Sprite> photo =
+        engine::Sprite::create(rt.files.writableFolder() + kPhotoFile);
+    photo->setName("photoSprite");
+    photo->setPosition(0, 0);
+    photo->setAnchor({0, 0});
+    // Fill the design area whatever screen size the picture was taken at.
+    const engine::Size area = rt.view.visibleSize();
+    const engine::Size box = photo->size();
+    if (box.width > 0 && box.height > 0)
+        photo->setScale(area.width / box.width, area.height / box.height);
+    addChild(photo, kPhotoZ);
+    photoSprite = photo.get();
+
+    rt.textures().removeAll();  // drops what no node uses any more
+    return true;
+}
+
+void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
+    if (!sender || leaving) return;
+    stopAllEffect();
+    playEffect(kClickSound);
+    if (sender != homeItem) return;  // replay only clicks
+    if (!canChangeScene()) return;
+    leaving = true;
+    homeItem->setEnabled(false);
+    engine::runtime().dispatcher.removeAll();
+    runNewScene(&MainMenu::createScene);
+}
