@@ -15,6 +15,7 @@ constexpr const char* kNotBuiltLog = "level %d not built";
 struct Entry {
     std::string className;
     SceneFactory factory = nullptr;
+    bool withheld = false;
 };
 
 std::array<Entry, kLastLevel + 1>& table() {
@@ -30,11 +31,17 @@ bool inRange(int number) {
 
 void registerLevel(int number, const char* className, SceneFactory factory) {
     if (!inRange(number)) return;
-    table()[number] = Entry{className ? className : "", factory};
+    Entry& entry = table()[number];
+    entry.className = className ? className : "";
+    entry.factory = factory;
+}
+
+void setWithheld(int number, bool withheld) {
+    if (inRange(number)) table()[number].withheld = withheld;
 }
 
 bool exists(int number) {
-    return inRange(number) && table()[number].factory != nullptr;
+    return inRange(number) && table()[number].factory != nullptr && !table()[number].withheld;
 }
 
 const char* className(int number) {

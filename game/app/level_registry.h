@@ -18,6 +18,22 @@ engine::Ref<engine::Scene> createScene(int number);
 // exists(n), logging "level N not built" when it is in 1 ... 10 but not built.
 bool checkBuilt(int number);
 
+// Hides a registered level, so it answers as not built (tests of that path;
+// registering it again keeps it hidden until it is shown again).
+void setWithheld(int number, bool withheld);
+
+// Keeps a level hidden for its own lifetime.
+class WithheldLevel {
+public:
+    explicit WithheldLevel(int number) : number_(number) { setWithheld(number_, true); }
+    ~WithheldLevel() { setWithheld(number_, false); }
+    WithheldLevel(const WithheldLevel&) = delete;
+    WithheldLevel& operator=(const WithheldLevel&) = delete;
+
+private:
+    int number_;
+};
+
 }  // namespace levels
 
 // Registers every level that is built (game/levels/level_list.cpp); the

@@ -2,6 +2,8 @@
 // level registry, home, and taps during the fade.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/runtime.h"
 #include "frame_journal.h"
 #include "game/app/level_registry.h"
@@ -104,8 +106,9 @@ TEST(LevelSelection, LevelButtonStartsItsLevelOnceDespiteRapidTaps) {
 }
 
 TEST(LevelSelection, UnbuiltLevelIsRefusedAndTheMapStaysUsable) {
-    const int missing = unbuiltLevel();
-    if (missing == 0) GTEST_SKIP() << "every level is built";
+    int missing = unbuiltLevel();
+    std::optional<levels::WithheldLevel> hidden;
+    if (missing == 0) hidden.emplace(missing = 7);  // every level is built: hide one
     const std::string btn = "btn" + std::to_string(missing);
     size_t listeners = 0;
     bool handShown = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <set>
 
 #include "engine/runtime.h"
@@ -146,7 +147,8 @@ TEST(LevelUp, NextAfterTenOrIntoAnUnbuiltLevelLeavesThePopupWorking) {
     int unbuilt = 0;
     for (int n = 2; n <= 10 && !unbuilt; ++n)
         if (!levels::exists(n)) unbuilt = n;
-    if (unbuilt == 0) return;
+    std::optional<levels::WithheldLevel> hidden;
+    if (unbuilt == 0) hidden.emplace(unbuilt = 8);  // every level is built: hide one
     frames::Run refused =
         playPopup(unbuilt - 1, "wait 0.5\ntap-node next\nwait 1\ntap-node home\nwait 1\n");
     EXPECT_TRUE(refused.logged("level " + std::to_string(unbuilt) + " not built"));

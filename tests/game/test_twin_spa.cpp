@@ -147,11 +147,10 @@ TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-// While level 4 is not built, next (in the level and in the popup) says so
-// before any leaving step, and the level goes on as if nothing happened.
+// With level 4 not built, next (in the level and in the popup) says so before
+// any leaving step, and the level goes on as if nothing happened.
 TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
-    registerBuiltLevels();
-    if (levels::exists(4)) GTEST_SKIP() << "level 4 is built";
+    const levels::WithheldLevel hidden(4);
     std::string played = script();
     const std::string intro = "wait 8.5";
     played.insert(played.find(intro) + intro.size(), "\ntap-node nextButton");
