@@ -10,8 +10,8 @@
 
 #include "game/app/level_registry.h"
 #include "game/levels/breakfast_making.h"
-#include "game/menus/level_up.h"
 #include "level_play.h"
+#include "level_steps.h"
 
 using levelplay::frameAfter;
 using levelplay::hasAt;
@@ -137,16 +137,11 @@ std::map<std::string, std::string> fieldsOf(const Follow& f) {
 
 TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
     int popupLevel = 0, popups = 0;
-    frames::Run run =
-        levelplay::play(levelplay::readScript("level1.txt"), {.atEnd = [&] {
-                            auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
-                            if (!level) return;
-                            for (const auto& child : level->children())
-                                if (auto* popup = dynamic_cast<LevelUp*>(child.get())) {
-                                    ++popups;
-                                    popupLevel = popup->levelNumber;
-                                }
-                        }});
+    frames::Run run = levelplay::play(
+        levelplay::readScript("level1.txt"), {.atEnd = [&] {
+            popups = levelsteps::popupsOver(levelplay::runningLayer<GamePlaySceneBreakFastMaking>(),
+                                            &popupLevel);
+        }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     for (const auto& missing : run.all("missing"))  // the loading screen's pictures are not ours
         EXPECT_EQ(missing["name"].rfind("Adloading/", 0), 0u) << missing["name"];

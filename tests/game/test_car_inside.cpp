@@ -4,8 +4,6 @@
 // next during the last pending step, and a touch storm.
 #include <gtest/gtest.h>
 
-#include <random>
-#include <sstream>
 #include <vector>
 
 #include "game/app/level_registry.h"
@@ -86,26 +84,6 @@ std::string until(const std::string& line) {
 
 GamePlaySceneCarInside* level() {
     return levelplay::runningLayer<GamePlaySceneCarInside>();
-}
-
-// Seeded touches right of the button column (x > 100), so the level is never left.
-std::string storm(int events, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> x(100, 958), y(2, 638);
-    std::uniform_int_distribution<int> moves(0, 12), cancel(0, 5);
-    std::ostringstream out;
-    auto at = [&] { return std::to_string(x(rng)) + " " + std::to_string(y(rng)) + "\n"; };
-    int count = 0;
-    while (count < events) {
-        out << "down " << at();
-        ++count;
-        for (int m = moves(rng); m > 0 && count < events; --m, ++count) out << "move " << at();
-        if (count < events) {
-            out << (cancel(rng) == 0 ? "cancel " : "up ") << at();
-            ++count;
-        }
-    }
-    return out.str();
 }
 
 }  // namespace
@@ -321,27 +299,21 @@ TEST(CarInside, NextDuringThePendingLastStepOpensNoPopup) {
 }
 
 TEST(CarInside, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
+    // Seeded touches right of the button column (x >= 100), so the level is never left.
+    const std::string start =
+        "tap-node btn6\nwait 12.5\n" + levelsteps::storm(5000, 6, 100, 958) + "wait 2\n";
     int popups = -1, held = -1;
-    frames::Run stormed = levelplay::play(
-        "tap-node btn6\nwait 12.5\n" + storm(5000, 6) + "wait 2\n", levelsteps::atEnd([&] {
-            auto* l = level();
-            if (!l) return;
-            held = l->brushHeld;
-            for (bool h : l->moneyHeld) held += h;
-            popups = popupsOver(l);
-        }));
+    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
+                                              auto* l = level();
+                                              if (!l) return;
+                                              held = l->brushHeld;
+                                              for (bool h : l->moneyHeld) held += h;
+                                              popups = popupsOver(l);
+                                          }));
     ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
     EXPECT_EQ(held, 0);
     EXPECT_LE(popups, 1);
     EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 
-    int finalPopups = 0;
-    frames::Run run =
-        levelplay::play("tap-node btn6\nwait 12.5\n" + storm(5000, 6) +
-                            "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
-                        levelsteps::atEnd([&] { finalPopups = popupsOver(level()); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(finalPopups, 1);
+    levelsteps::expectPlaythroughAfterStorm<GamePlaySceneCarInside>(start, script());
 }

@@ -325,9 +325,10 @@ TEST(KitchenCleaning, ItemsThatAreNotArmedIgnoreTouches) {
 
 TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
     int armedItems = -1, dragging = -1, popups = -1;
+    const std::string start =
+        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 2, 860) + "wait 2\n";
     frames::Run stormed = levelplay::play(
-        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) + "wait 2\n",
-        levelsteps::atEnd([&] {
+        start, levelsteps::atEnd([&] {
             auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
             if (!level) return;
             armedItems = 0;
@@ -349,15 +350,5 @@ TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterward
     EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 
     // The same storm, then home, the level's button again and the whole script.
-    int finalPopups = 0;
-    frames::Run run = levelplay::play(
-        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 860) +
-            "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
-        levelsteps::atEnd([&] {
-            finalPopups = popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>());
-        }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(finalPopups, 1);
+    levelsteps::expectPlaythroughAfterStorm<GamePlaySceneKitchenCleaning>(start, script());
 }

@@ -249,20 +249,21 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
 TEST(MakeUp, TouchStormLeavesTheLevelSoundAndThePlaythroughFinishesAfterwards) {
     int popups = -1;
     bool gridConsistent = false;
-    frames::Run stormed = levelplay::play(
-        std::string(kStart) + levelsteps::storm(5000, 5, 860) + "wait 2\n", levelsteps::atEnd([&] {
-            auto* l = level();
-            if (!l) return;
-            popups = popupsOver(l);
-            gridConsistent = l->gridPage >= 0 && l->gridPage < 4 && l->selectedCategory >= 0 &&
-                             l->selectedCategory < 4;
-        }));
+    frames::Run stormed =
+        levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 2, 860) + "wait 2\n",
+                        levelsteps::atEnd([&] {
+                            auto* l = level();
+                            if (!l) return;
+                            popups = popupsOver(l);
+                            gridConsistent = l->gridPage >= 0 && l->gridPage < 4 &&
+                                             l->selectedCategory >= 0 && l->selectedCategory < 4;
+                        }));
     ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
     EXPECT_EQ(popups, 0);
     EXPECT_TRUE(gridConsistent);
     EXPECT_EQ(stormed.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
 
-    frames::Run run = levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 860) +
+    frames::Run run = levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 2, 860) +
                                       "wait 2\ntap-node homeButton\nwait 1\necho again\n" +
                                       until("tap-node nextButton"));
     ASSERT_EQ(run.result.status, 0) << run.result.error;

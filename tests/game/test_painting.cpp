@@ -296,28 +296,20 @@ TEST(Painting, HomeStoresNineAndLeavesAtOnce) {
 }
 
 TEST(Painting, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    const std::string storm = levelplay::touchStorm(5000, 9, 90, 638);
+    const std::string start =
+        "tap-node btn9\nwait 6.2\n" + levelplay::touchStorm(5000, 9, 90, 638) + "wait 2\n";
     int popups = -1, dragging = -1;
-    frames::Run stormed =
-        levelplay::play("tap-node btn9\nwait 6.2\n" + storm + "wait 2\n", levelsteps::atEnd([&] {
-                            auto* l = level();
-                            if (!l) return;
-                            popups = popupsOver(l);
-                            dragging = l->faceBrushDragging;
-                            for (bool d : l->brushDragging) dragging += d;
-                        }));
+    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
+                                              auto* l = level();
+                                              if (!l) return;
+                                              popups = popupsOver(l);
+                                              dragging = l->faceBrushDragging;
+                                              for (bool d : l->brushDragging) dragging += d;
+                                          }));
     ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
     EXPECT_LE(popups, 1);
     EXPECT_EQ(dragging, 0);
     EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 
-    int finalPopups = 0;
-    frames::Run run =
-        levelplay::play("tap-node btn9\nwait 6.2\n" + storm +
-                            "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
-                        levelsteps::atEnd([&] { finalPopups = popupsOver(level()); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(finalPopups, 1);
+    levelsteps::expectPlaythroughAfterStorm<GamePlayScenePainting>(start, script());
 }

@@ -4,8 +4,6 @@
 // touch storm.
 #include <gtest/gtest.h>
 
-#include <random>
-#include <sstream>
 #include <vector>
 
 #include "game/levels/picnic.h"
@@ -102,26 +100,6 @@ std::string until(const std::string& line) {
 
 GamePlayScenePicnic* level() {
     return levelplay::runningLayer<GamePlayScenePicnic>();
-}
-
-// Seeded touches right of the button column (x < 90), so the level is not left.
-std::string storm(int events, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> x(100, 958), y(2, 638);
-    std::uniform_int_distribution<int> moves(0, 12), cancel(0, 5);
-    std::ostringstream out;
-    auto at = [&] { return std::to_string(x(rng)) + " " + std::to_string(y(rng)) + "\n"; };
-    int count = 0;
-    while (count < events) {
-        out << "down " << at();
-        ++count;
-        for (int m = moves(rng); m > 0 && count < events; --m, ++count) out << "move " << at();
-        if (count < events) {
-            out << (cancel(rng) == 0 ? "cancel " : "up ") << at();
-            ++count;
-        }
-    }
-    return out.str();
 }
 
 }  // namespace
@@ -310,27 +288,21 @@ TEST(Picnic, HomeStoresEightAndNextStoresNothing) {
 
 TEST(Picnic, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
     int armed = -1, dragging = -1, popups = -1;
-    const std::string start = "tap-node btn8\nwait 5\n";
-    frames::Run stormed =
-        levelplay::play(start + storm(5000, 8) + "wait 2\n", levelsteps::atEnd([&] {
-                            if (auto* l = level()) {
-                                armed = l->armedCount();
-                                dragging = l->draggingCount();
-                                popups = popupsOver(l);
-                            }
-                        }));
+    // Seeded touches right of the button column (x >= 100), so the level is not left.
+    const std::string start =
+        "tap-node btn8\nwait 5\n" + levelsteps::storm(5000, 8, 100, 958) + "wait 2\n";
+    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
+                                              if (auto* l = level()) {
+                                                  armed = l->armedCount();
+                                                  dragging = l->draggingCount();
+                                                  popups = popupsOver(l);
+                                              }
+                                          }));
     ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
     EXPECT_LE(armed, 1);
     EXPECT_EQ(dragging, 0);
     EXPECT_LE(popups, 1);
     EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 
-    int finalPopups = 0;
-    frames::Run run = levelplay::play(
-        start + storm(5000, 8) + "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script(),
-        levelsteps::atEnd([&] { finalPopups = popupsOver(level()); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(finalPopups, 1);
+    levelsteps::expectPlaythroughAfterStorm<GamePlayScenePicnic>(start, script());
 }

@@ -326,7 +326,7 @@ TEST(TwinSpa, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
         popups = popupsOver(level);
     };
     const std::string stormed =
-        "tap-node btn3\nwait 8.5\n" + levelsteps::storm(5000, 3, 850) + "wait 2\n";
+        "tap-node btn3\nwait 8.5\n" + levelsteps::storm(5000, 3, 2, 850) + "wait 2\n";
     frames::Run first = levelplay::play(stormed, levelsteps::atEnd(inspect));
     ASSERT_EQ(first.result.status, 0) << first.result.error;
     EXPECT_LE(armed, 1);
