@@ -117,8 +117,9 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
     // The temporary file sits next to the target so that rename() stays on one
     // file system and replaces the target in one step; its data is synced first,
     // so even a power cut cannot leave a new name on empty contents.
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const std::string suffix = kTemporarySuffix;
+    std::string temp = path + ".XXXXXX" + suffix;
+    int fd = ::mkostemps(temp.data(), int(suffix.size()), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

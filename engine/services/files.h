@@ -31,6 +31,10 @@ private:
     std::string writable_;
 };
 
+// Every temporary file we write (atomic writes, downloads in progress) ends with
+// this suffix, so stale ones left by a killed process can be found and removed.
+inline constexpr const char* kTemporarySuffix = ".part";
+
 // Whole-file helpers.
 std::optional<std::string> readFile(const std::string& path, size_t limit = 256u << 20);
 // Writes through a temporary file and a rename: readers see the old or the new file.

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr long kMaxRedirects = 5;
 constexpr long kDefaultConnectTimeout = 10;
-constexpr const char* kPartSuffix = ".part";
 
 constexpr const char* kLogRefusedUrl = "web request refused: %s (only http and https)";
 constexpr const char* kLogRefusedPath = "download refused: unsafe target path %s";
@@ -285,7 +284,7 @@ public:
         } else if (!isSafeTarget(path)) {
             logLine(kLogRefusedPath, path.c_str());
         } else {
-            t->partPath = path + kPartSuffix;
+            t->partPath = path + kTemporarySuffix;
             int fd = ::open(t->partPath.c_str(),
                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
             t->file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
