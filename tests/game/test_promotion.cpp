@@ -256,4 +256,113 @@ TEST(Promotion, MisbehavingServerFallsBack) {
     }
 }
 
+// What bad rule files and pictures leave. Keys not named keep their
+// full-launch value; `downloads` counts the pictures fetched from the server.
+struct BadFileCase {
+    const char* name;
+    std::string start = kStartText;
+    std::string exit = kExitText;
+    std::map<std::string, std::string> pictures = {};  // replaced pictures
+    std::map<std::string, std::string> changed = {};
+    size_t fetched = 3;
+};
+
+TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
+    const std::string binary("\x89PNG\0\xff\xfe|=|=|\x01", 14);
+    std::string tenMegabytes = kStartText + std::string(10u << 20, 'x');
+    const std::string nonAscii =
+        "gr\xc3\xb6\xc3\x9f"
+        "e=on|B=on|\xe2\x82\xac=3|load=7|show=2|apps=com.a,com.b,com.c,com.d|"
+        "newImage=@SERVER@/pics/new.png|adApp=com.ad|adImage=@SERVER@/pics/ad.png";
+    const std::string noPictures =
+        "A=on|B=on|useCase=3|load=7|show=2|apps=com.a,com.b,com.c,com.d|newImage=|adApp=|adImage=";
+    const std::string pipeInAdId =
+        "A=on|B=off|useCase=3|load=7|show=2|apps=com.a,com.b,com.c,com.d|"
+        "newImage=@SERVER@/pics/new.png|adApp=com|ad|adImage=@SERVER@/pics/ad.png";
+    const std::string equalsInAddress =
+        "A=on|B=off|useCase=3|load=7|show=2|apps=com.a,com.b,com.c,com.d|"
+        "newImage=@SERVER@/pics/new.png?v=2|adApp=com.ad|adImage=@SERVER@/pics/ad.png";
+    const std::string moreFields = kStartText + "|extra=1|more=on";
+
+    const BadFileCase cases[] = {
+        {.name = "empty start rules", .start = "", .changed = kNoStartRules, .fetched = 1},
+        {.name = "binary start rules", .start = binary, .changed = kNoStartRules, .fetched = 1},
+        {.name = "start rules of 10 MB",
+         .start = tenMegabytes,
+         .changed = kNoStartRules,
+         .fetched = 1},
+        {.name = "eight fields",
+         .start = kStartText.substr(0, kStartText.rfind('|')),
+         .changed = kNoStartRules,
+         .fetched = 1},
+        {.name = "more than nine fields",
+         .start = moreFields,
+         .changed = {{keys::kRulesMetaResponce, moreFields}}},
+        {.name = "a | inside a value",
+         .start = pipeInAdId,
+         .changed = {{keys::kRulesMetaResponce, pipeInAdId},
+                     {keys::kDownloadAdImageComplete, "false"}},
+         .fetched = 2},
+        {.name = "an = inside an address",
+         .start = equalsInAddress,
+         .changed = {{keys::kRulesMetaResponce, equalsInAddress},
+                     {keys::kDownloadThumbImageComplete, "false"}},
+         .fetched = 2},
+        {.name = "non-ASCII start rules",
+         .start = nonAscii,
+         .changed = {{keys::kRulesMetaResponce, nonAscii}}},
+        {.name = "no picture addresses",
+         .start = noPictures,
+         .changed = {{keys::kRulesMetaResponce, noPictures},
+                     {keys::kNewImagePath, kNull},
+                     {keys::kAdImagePath, kNull},
+                     {keys::kDownloadThumbImageComplete, "false"},
+                     {keys::kDownloadAdImageComplete, "false"}},
+         .fetched = 1},
+        {.name = "five exit ids",
+         .exit = "<ids>a,b,c,d,e</ids><img>@SERVER@/pics/exit.png</img>",
+         .changed = kExitPictureFailed,
+         .fetched = 2},
+        {.name = "binary exit rules",
+         .exit = binary,
+         .changed = {{keys::kRulesExitMetaResponce, kNull},
+                     {keys::kExitImagePath, kNull},
+                     {keys::kDownloadExitImageComplete, "false"}},
+         .fetched = 2},
+        {.name = "exit picture not a PNG",
+         .pictures = {{"pics/exit.png", "GIF89a, not a png"}},
+         .changed = kExitPictureFailed},
+        {.name = "exit picture 20,000 px wide",
+         .pictures = {{"pics/exit.png", png(20000, 2)}},
+         .changed = kExitPictureFailed},
+        {.name = "exit picture cut inside",
+         .pictures = {{"pics/exit.png", png(400, 400).substr(0, 60)}},
+         .changed = kExitPictureFailed},
+    };
+    for (const BadFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = publisherFolder(c.start, c.exit);
+        for (const auto& [path, bytes] : c.pictures) writeFile(folder, path, bytes);
+        PromoServer server(folder);
+        ASSERT_TRUE(server.running());
+        Outcome o = launch(server.base());
+        ASSERT_EQ(o.run.result.status, 0) << o.run.result.error;
+        auto expected = fullLaunch(server, o.writable + "/");
+        for (const auto& [key, value] : c.changed) expected[key] = withServer(value, server);
+        EXPECT_EQ(o.stored, expected);
+
+        // Every picture that failed left no file, and what was fetched was asked for.
+        size_t fetched = 0;
+        for (const auto& e : o.run.all("download_done")) {
+            fetched += e["url"].rfind(server.base(), 0) == 0;
+            if (e["ok"] == "false") {
+                EXPECT_FALSE(fs::exists(o.run.first("download", {{"url", e["url"]}})["path"]));
+            }
+        }
+        EXPECT_EQ(fetched, c.fetched);
+        for (const std::string& f : o.files)
+            EXPECT_EQ(f.find(engine::kTemporarySuffix), std::string::npos) << f;
+    }
+}
+
 }  // namespace
