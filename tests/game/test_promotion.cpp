@@ -265,6 +265,7 @@ struct BadFileCase {
     std::map<std::string, std::string> pictures = {};  // replaced pictures
     std::map<std::string, std::string> changed = {};
     size_t fetched = 3;
+    const char* log = nullptr;  // the start of a log line the case must write
 };
 
 TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
@@ -283,6 +284,20 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         "A=on|B=off|useCase=3|load=7|show=2|apps=com.a,com.b,com.c,com.d|"
         "newImage=@SERVER@/pics/new.png?v=2|adApp=com.ad|adImage=@SERVER@/pics/ad.png";
     const std::string moreFields = kStartText + "|extra=1|more=on";
+    // The ad's store id padded so that the whole text is exactly at the cap
+    // (no picture addresses: the server would lengthen them).
+    std::string atCap = noPictures;
+    atCap.insert(atCap.find("|adImage"), 65536 - atCap.size(), 'p');
+    const std::map<std::string, std::string> noPictureKeys = {
+        {keys::kNewImagePath, kNull},
+        {keys::kAdImagePath, kNull},
+        {keys::kDownloadThumbImageComplete, "false"},
+        {keys::kDownloadAdImageComplete, "false"}};
+    auto with = [](std::map<std::string, std::string> m, const std::string& key,
+                   const std::string& value) {
+        m[key] = value;
+        return m;
+    };
 
     const BadFileCase cases[] = {
         {.name = "empty start rules", .start = "", .changed = kNoStartRules, .fetched = 1},
@@ -290,7 +305,17 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         {.name = "start rules of 10 MB",
          .start = tenMegabytes,
          .changed = kNoStartRules,
+         .fetched = 1,
+         .log = "promotion rules refused: "},
+        {.name = "start rules of 64 KB",
+         .start = atCap,
+         .changed = with(noPictureKeys, keys::kRulesMetaResponce, atCap),
          .fetched = 1},
+        {.name = "start rules one byte over 64 KB",
+         .start = atCap + "p",
+         .changed = kNoStartRules,
+         .fetched = 1,
+         .log = "promotion rules refused: "},
         {.name = "eight fields",
          .start = kStartText.substr(0, kStartText.rfind('|')),
          .changed = kNoStartRules,
@@ -313,11 +338,7 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
          .changed = {{keys::kRulesMetaResponce, nonAscii}}},
         {.name = "no picture addresses",
          .start = noPictures,
-         .changed = {{keys::kRulesMetaResponce, noPictures},
-                     {keys::kNewImagePath, kNull},
-                     {keys::kAdImagePath, kNull},
-                     {keys::kDownloadThumbImageComplete, "false"},
-                     {keys::kDownloadAdImageComplete, "false"}},
+         .changed = with(noPictureKeys, keys::kRulesMetaResponce, noPictures),
          .fetched = 1},
         {.name = "five exit ids",
          .exit = "<ids>a,b,c,d,e</ids><img>@SERVER@/pics/exit.png</img>",
@@ -360,6 +381,13 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
             }
         }
         EXPECT_EQ(fetched, c.fetched);
+        // Refused texts still show the status they came with.
+        EXPECT_EQ(o.run.count("http_done", {{"status", "200"}}), 2u);
+        if (c.log) {
+            size_t lines = 0;
+            for (const auto& e : o.run.all("log")) lines += e["text"].rfind(c.log, 0) == 0;
+            EXPECT_EQ(lines, 1u);
+        }
         for (const std::string& f : o.files)
             EXPECT_EQ(f.find(engine::kTemporarySuffix), std::string::npos) << f;
     }
