@@ -102,6 +102,22 @@ std::string withServer(std::string text, const PromoServer& server) {
     return text;
 }
 
+// Every promotion key after a launch that got both rule files and all three pictures.
+std::map<std::string, std::string> fullLaunch(const PromoServer& server, const std::string& w) {
+    return {{keys::kRulesMetaResponce, withServer(kStartText, server)},
+            {keys::kRulesExitMetaResponce, withServer(kExitText, server)},
+            {keys::kNewImagePath, w + "newImage.png"},
+            {keys::kAdImagePath, w + "adImage.png"},
+            {keys::kExitImagePath, w + "exitImage.png"},
+            {keys::kDownloadThumbImageComplete, "true"},
+            {keys::kDownloadAdImageComplete, "true"},
+            {keys::kDownloadExitImageComplete, "true"},
+            {keys::kLaodingImages, "true"},
+            {keys::kUseCase, "3"},
+            {keys::kLoad, "7"},
+            {keys::kShow, "2"}};
+}
+
 TEST(Promotion, FullLaunchStoresEveryKeyAndPicture) {
     const std::string folder = publisherFolder();
     PromoServer server(folder);
@@ -110,20 +126,7 @@ TEST(Promotion, FullLaunchStoresEveryKeyAndPicture) {
     ASSERT_EQ(o.run.result.status, 0) << o.run.result.error;
 
     const std::string w = o.writable + "/";
-    const std::map<std::string, std::string> expected = {
-        {keys::kRulesMetaResponce, withServer(kStartText, server)},
-        {keys::kRulesExitMetaResponce, withServer(kExitText, server)},
-        {keys::kNewImagePath, w + "newImage.png"},
-        {keys::kAdImagePath, w + "adImage.png"},
-        {keys::kExitImagePath, w + "exitImage.png"},
-        {keys::kDownloadThumbImageComplete, "true"},
-        {keys::kDownloadAdImageComplete, "true"},
-        {keys::kDownloadExitImageComplete, "true"},
-        {keys::kLaodingImages, "true"},
-        {keys::kUseCase, "3"},
-        {keys::kLoad, "7"},
-        {keys::kShow, "2"}};
-    EXPECT_EQ(o.stored, expected);
+    EXPECT_EQ(o.stored, fullLaunch(server, w));
     const std::vector<std::string> files = {"adImage.png", "exitImage.png", "newImage.png"};
     EXPECT_EQ(o.files, files);  // and no temporary file left
     EXPECT_EQ(engine::readFile(w + "exitImage.png"), engine::readFile(folder + "/pics/exit.png"));
@@ -196,21 +199,6 @@ const std::map<std::string, std::string> kNoExitRules = {
 const std::map<std::string, std::string> kExitPictureFailed = {
     {keys::kRulesExitMetaResponce, kNull}, {keys::kDownloadExitImageComplete, "false"}};
 
-std::map<std::string, std::string> fullLaunch(const PromoServer& server, const std::string& w) {
-    return {{keys::kRulesMetaResponce, withServer(kStartText, server)},
-            {keys::kRulesExitMetaResponce, withServer(kExitText, server)},
-            {keys::kNewImagePath, w + "newImage.png"},
-            {keys::kAdImagePath, w + "adImage.png"},
-            {keys::kExitImagePath, w + "exitImage.png"},
-            {keys::kDownloadThumbImageComplete, "true"},
-            {keys::kDownloadAdImageComplete, "true"},
-            {keys::kDownloadExitImageComplete, "true"},
-            {keys::kLaodingImages, "true"},
-            {keys::kUseCase, "3"},
-            {keys::kLoad, "7"},
-            {keys::kShow, "2"}};
-}
-
 TEST(Promotion, MisbehavingServerFallsBack) {
     const std::string start = promo_test::kStartRules, exit = promo_test::kExitRules;
     const FailureCase cases[] = {
@@ -265,6 +253,7 @@ struct BadFileCase {
     std::map<std::string, std::string> pictures = {};  // replaced pictures
     std::map<std::string, std::string> changed = {};
     size_t fetched = 3;
+    int started = -1;  // downloads started (-1: as many as were fetched); the others fail at once
     const char* log = nullptr;  // the start of a log line the case must write
 };
 
@@ -327,12 +316,14 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
          .start = pipeInAdId,
          .changed = {{keys::kRulesMetaResponce, pipeInAdId},
                      {keys::kDownloadAdImageComplete, "false"}},
-         .fetched = 2},
+         .fetched = 2,
+         .started = 3},
         {.name = "an = inside an address",
          .start = equalsInAddress,
          .changed = {{keys::kRulesMetaResponce, equalsInAddress},
                      {keys::kDownloadThumbImageComplete, "false"}},
-         .fetched = 2},
+         .fetched = 2,
+         .started = 3},
         {.name = "non-ASCII start rules",
          .start = nonAscii,
          .changed = {{keys::kRulesMetaResponce, nonAscii}}},
@@ -343,7 +334,8 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         {.name = "five exit ids",
          .exit = "<ids>a,b,c,d,e</ids><img>@SERVER@/pics/exit.png</img>",
          .changed = kExitPictureFailed,
-         .fetched = 2},
+         .fetched = 2,
+         .started = 3},
         {.name = "binary exit rules",
          .exit = binary,
          .changed = {{keys::kRulesExitMetaResponce, kNull},
@@ -381,6 +373,7 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
             }
         }
         EXPECT_EQ(fetched, c.fetched);
+        EXPECT_EQ(o.run.count("download"), c.started < 0 ? c.fetched : size_t(c.started));
         // Refused texts still show the status they came with.
         EXPECT_EQ(o.run.count("http_done", {{"status", "200"}}), 2u);
         if (c.log) {
