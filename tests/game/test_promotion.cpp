@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
 #include "engine/render/png_image.h"
 #include "engine/runtime.h"
 #include "engine/services/files.h"
 #include "frame_journal.h"
 #include "game/app/settings_keys.h"
+#include "game/promotion/promotion.h"
 #include "promo_server.h"
 
 namespace fs = std::filesystem;
@@ -384,6 +387,50 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         for (const std::string& f : o.files)
             EXPECT_EQ(f.find(engine::kTemporarySuffix), std::string::npos) << f;
     }
+}
+
+// Later calls (the exit dialog makes one each time it is built) ask for the
+// rules again while their conditions hold, but a picture is never fetched twice
+// in a launch, not even one that failed.
+TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
+    PromoServer server(publisherFolder(), {"--status", "/pics/exit.png=404"});
+    ASSERT_TRUE(server.running());
+    engine::setLogEcho(false);
+    engine::createRuntime();
+    engine::Runtime& rt = engine::runtime();
+    const std::string w = frames::freshFolder();
+    rt.files.setWritableFolder(w);
+    rt.settings.open(w + "/settings.json");
+    engine::NetOptions net;
+    net.lockstep = true;
+    net.transferCapSeconds = 1;
+    rt.setHttp(engine::makeCurlHttpClient(net));
+    rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+    engine::setServerBase(server.base());
+    std::vector<std::string> asked;
+    engine::trace::subscribe([&](const engine::trace::Event& e) {
+        if (e.ev == "http" || e.ev == "download") asked.push_back(e.ev);
+    });
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) rt.frame(1.0 / 30);
+    };
+
+    Promotion::instance()->callForLinks();
+    frames(3);
+    EXPECT_EQ(rt.settings.getString(keys::kRulesExitMetaResponce, ""), kNull);
+    Promotion::instance()->callForLinks();  // the exit picture failed: exit rules again
+    frames(3);
+    const std::vector<std::string> expected = {"http",     "http",     "download",
+                                               "download", "download", "http"};
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(Promotion::instance()->finishedTaskCount(), 3);
+    EXPECT_FALSE(rt.settings.getBool(keys::kDownloadExitImageComplete, true));
+    EXPECT_TRUE(rt.settings.getBool(keys::kDownloadAdImageComplete, false));
+
+    engine::trace::unsubscribe();
+    engine::destroyRuntime();
+    engine::setLogEcho(true);
+    fs::remove_all(w);
 }
 
 }  // namespace
