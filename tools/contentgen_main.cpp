@@ -590,7 +590,22 @@ void writeFiles(Generator& g) {
     }
 }
 
+// Identifies this build of the generator (a hash of its own program file), so a
+// changed drawing or synthesis routine makes everything again.
+std::string generatorId() {
+    std::string bytes;
+    if (!readFileBytes("/proc/self/exe", &bytes)) return "unknown";
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char text[24];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+const char* const kGeneratorKey = "(generator)";
+
 void readStamp(Generator& g) {
+    g.stampNew[kGeneratorKey] = generatorId();
     json_t* stamp = json_load_file((g.out + "/" + kStampName).c_str(), 0, nullptr);
     const char* key;
     json_t* value;
@@ -598,6 +613,7 @@ void readStamp(Generator& g) {
         if (json_is_string(value)) g.stampOld[key] = json_string_value(value);
     }
     json_decref(stamp);
+    if (g.stampOld[kGeneratorKey] != g.stampNew[kGeneratorKey]) g.stampOld.clear();
 }
 
 // Writes the list of outputs with their sizes and removes outputs of an earlier

@@ -37,8 +37,8 @@ bool checkFamily(const char* family, std::string* error) {
             if (strcasecmp(reinterpret_cast<const char*>(name), family) == 0) found = true;
         }
         if (!found)
-            problem = std::string("the font \"") + family + "\" is not installed (got \"" + got +
-                      "\")";
+            problem =
+                std::string("the font \"") + family + "\" is not installed (got \"" + got + "\")";
         if (match) FcPatternDestroy(match);
         FcPatternDestroy(pattern);
         it = checked.emplace(family, problem).first;
@@ -201,8 +201,8 @@ void heartPath(cairo_t* cr, const Box& b) {
 
 void dropPath(cairo_t* cr, const Box& b) {
     cairo_move_to(cr, b.x + b.w / 2, b.y);
-    cairo_curve_to(cr, b.x + b.w * 0.55, b.y + b.h * 0.25, b.x + b.w, b.y + b.h * 0.45,
-                   b.x + b.w, b.y + b.h * 0.68);
+    cairo_curve_to(cr, b.x + b.w * 0.55, b.y + b.h * 0.25, b.x + b.w, b.y + b.h * 0.45, b.x + b.w,
+                   b.y + b.h * 0.68);
     cairo_curve_to(cr, b.x + b.w, b.y + b.h * 0.9, b.x + b.w * 0.78, b.y + b.h, b.x + b.w / 2,
                    b.y + b.h);
     cairo_curve_to(cr, b.x + b.w * 0.22, b.y + b.h, b.x, b.y + b.h * 0.9, b.x, b.y + b.h * 0.68);
@@ -212,8 +212,11 @@ void dropPath(cairo_t* cr, const Box& b) {
 }
 
 void cloudPath(cairo_t* cr, const Box& b) {
-    const double lobes[][3] = {{0.22, 0.62, 0.22}, {0.42, 0.42, 0.28}, {0.65, 0.45, 0.24},
-                               {0.8, 0.64, 0.2},   {0.5, 0.7, 0.25}};
+    const double lobes[][3] = {{0.22, 0.62, 0.22},
+                               {0.42, 0.42, 0.28},
+                               {0.65, 0.45, 0.24},
+                               {0.8, 0.64, 0.2},
+                               {0.5, 0.7, 0.25}};
     for (const auto& l : lobes) {
         cairo_new_sub_path(cr);
         ellipsePath(cr, b.x + l[0] * b.w, b.y + l[1] * b.h, l[2] * b.w, l[2] * b.h * 1.25);
@@ -307,7 +310,8 @@ bool paintPath(cairo_t* cr, const Box& b, const json_t* layer, double autoLine,
                std::string* error) {
     cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
     cairo_set_fill_rule(cr, rule);
-    if (json_is_true(json_object_get(layer, "shadow"))) softShadow(cr, std::max(2.0, b.h * 0.03), 1);
+    if (json_is_true(json_object_get(layer, "shadow")))
+        softShadow(cr, std::max(2.0, b.h * 0.03), 1);
     const json_t* fill = json_object_get(layer, "fill");
     if (json_is_string(fill)) {
         Rgba c;
@@ -323,9 +327,8 @@ bool paintPath(cairo_t* cr, const Box& b, const json_t* layer, double autoLine,
         }
         cairo_pattern_t* pat;
         if (json_is_true(json_object_get(layer, "radial")))
-            pat = cairo_pattern_create_radial(b.x + b.w * 0.4, b.y + b.h * 0.35, 0,
-                                              b.x + b.w / 2, b.y + b.h / 2,
-                                              std::max(b.w, b.h) * 0.6);
+            pat = cairo_pattern_create_radial(b.x + b.w * 0.4, b.y + b.h * 0.35, 0, b.x + b.w / 2,
+                                              b.y + b.h / 2, std::max(b.w, b.h) * 0.6);
         else
             pat = cairo_pattern_create_linear(0, b.y, 0, b.y + b.h);
         cairo_pattern_add_color_stop_rgba(pat, 0, c0.r, c0.g, c0.b, c0.a);
@@ -390,7 +393,9 @@ bool drawEmoji(cairo_t* cr, const char* emoji, const Box& b, bool stretch, std::
 // Text in the round font, as large as fits the box, with an outline.
 bool drawText(cairo_t* cr, const char* text, const Box& b, const json_t* layer,
               std::string* error) {
-    if (!checkFamily(kTextFamily, error)) return false;
+    const char* family = json_string_value(json_object_get(layer, "font"));
+    if (!family) family = kTextFamily;
+    if (!checkFamily(family, error)) return false;
     Rgba color = hex("#ffffff"), outline = hex("#00000000");
     std::string err;
     readColor(layer, "color", &color, &err);
@@ -399,7 +404,7 @@ bool drawText(cairo_t* cr, const char* text, const Box& b, const json_t* layer,
         *error = err;
         return false;
     }
-    PangoLayout* layout = makeLayout(cr, kTextFamily, PANGO_WEIGHT_BOLD, text);
+    PangoLayout* layout = makeLayout(cr, family, PANGO_WEIGHT_BOLD, text);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     if (ink.width <= 0 || ink.height <= 0) {
@@ -511,9 +516,8 @@ bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, std::str
     bool ok = true;
     const json_t* v;
     if ((v = json_object_get(layer, "emoji"))) {
-        ok = json_is_string(v) &&
-             drawEmoji(cr, json_string_value(v), b, json_is_true(json_object_get(layer, "stretch")),
-                       error);
+        ok = json_is_string(v) && drawEmoji(cr, json_string_value(v), b,
+                                            json_is_true(json_object_get(layer, "stretch")), error);
         if (!json_is_string(v)) *error = "\"emoji\" must be a string";
     } else if ((v = json_object_get(layer, "shape"))) {
         ok = json_is_string(v) && shapePath(cr, json_string_value(v), b, layer, error) &&
@@ -551,13 +555,15 @@ bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, std::str
         ok = json_is_string(v) && drawPattern(cr, json_string_value(v), b, layer, error);
         if (!json_is_string(v)) *error = "\"pattern\" must be a string";
     } else if ((v = json_object_get(layer, "scene"))) {
-        ok = json_is_string(v) && drawScenery(cr, json_string_value(v), b.x, b.y, b.w, b.h, layer, error);
+        ok = json_is_string(v) &&
+             drawScenery(cr, json_string_value(v), b.x, b.y, b.w, b.h, layer, error);
         if (!json_is_string(v)) *error = "\"scene\" must be a string";
     } else if (json_object_get(layer, "sister")) {
         ok = drawSister(cr, b.x, b.y, b.w, b.h, layer, error);
     } else {
-        *error = "a drawing layer needs one of \"emoji\", \"shape\", \"path\", \"polyline\", "
-                 "\"text\", \"pattern\", \"scene\", \"sister\"";
+        *error =
+            "a drawing layer needs one of \"emoji\", \"shape\", \"path\", \"polyline\", "
+            "\"text\", \"pattern\", \"scene\", \"sister\"";
         ok = false;
     }
     if (alpha < 1) {

@@ -4,8 +4,8 @@
 // a missing family or glyph stops the build instead of drawing a substitute.
 #pragma once
 
-#include <jansson.h>
 #include <cairo.h>
+#include <jansson.h>
 
 #include <cstdint>
 #include <string>

@@ -31,9 +31,13 @@ void band(const Area& a, double f0, double f1, const char* top, const char* bott
 }
 
 void cloud(cairo_t* cr, double cx, double cy, double s) {
-    const double lobes[][3] = {{-0.5, 0.1, 0.32}, {-0.15, -0.15, 0.42}, {0.3, -0.05, 0.36},
-                               {0.62, 0.15, 0.26}, {0.05, 0.2, 0.35}};
-    for (const auto& l : lobes) ellipsePath(cr, cx + l[0] * s, cy + l[1] * s, l[2] * s, l[2] * s * 0.85);
+    const double lobes[][3] = {{-0.5, 0.1, 0.32},
+                               {-0.15, -0.15, 0.42},
+                               {0.3, -0.05, 0.36},
+                               {0.62, 0.15, 0.26},
+                               {0.05, 0.2, 0.35}};
+    for (const auto& l : lobes)
+        ellipsePath(cr, cx + l[0] * s, cy + l[1] * s, l[2] * s, l[2] * s * 0.85);
     softShadow(cr, s * 0.06, 0.6);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
     cairo_fill(cr);
@@ -72,7 +76,8 @@ void tree(cairo_t* cr, double cx, double base, double s) {
 void hills(const Area& a, double f, const char* near, const char* far) {
     cairo_t* cr = a.cr;
     cairo_move_to(cr, a.x, a.Y(f));
-    cairo_curve_to(cr, a.X(0.25), a.Y(f - 0.12), a.X(0.45), a.Y(f + 0.02), a.X(0.65), a.Y(f - 0.06));
+    cairo_curve_to(cr, a.X(0.25), a.Y(f - 0.12), a.X(0.45), a.Y(f + 0.02), a.X(0.65),
+                   a.Y(f - 0.06));
     cairo_curve_to(cr, a.X(0.8), a.Y(f - 0.1), a.X(0.92), a.Y(f - 0.02), a.X(1), a.Y(f - 0.05));
     cairo_line_to(cr, a.X(1), a.Y(1));
     cairo_line_to(cr, a.x, a.Y(1));
@@ -92,7 +97,8 @@ void flowers(const Area& a, double f0, double f1, int n, uint32_t seed) {
     Dice d{seed};
     const char* colors[] = {"#ff6fa8", "#ffd93d", "#ffffff", "#b388ff", "#ff8a65"};
     for (int i = 0; i < n; ++i) {
-        double cx = a.X(d.next()), cy = a.Y(f0 + d.next() * (f1 - f0)), r = a.h * 0.008 + d.next() * 4;
+        double cx = a.X(d.next()), cy = a.Y(f0 + d.next() * (f1 - f0)),
+               r = a.h * 0.008 + d.next() * 4;
         setColor(a.cr, hex(colors[i % 5]));
         for (int k = 0; k < 5; ++k) {
             double ang = k * 2 * M_PI / 5;
@@ -370,7 +376,8 @@ void beach(const Area& a) {
     // A palm tree.
     double px = a.X(0.9), py = a.Y(0.72);
     cairo_move_to(a.cr, px, py);
-    cairo_curve_to(a.cr, px - 10, py - a.h * 0.2, px + 20, py - a.h * 0.35, px + 5, py - a.h * 0.45);
+    cairo_curve_to(a.cr, px - 10, py - a.h * 0.2, px + 20, py - a.h * 0.35, px + 5,
+                   py - a.h * 0.45);
     cairo_set_line_width(a.cr, a.w * 0.018);
     setColor(a.cr, hex("#a1683a"));
     cairo_stroke(a.cr);
@@ -535,7 +542,8 @@ void sea(const Area& a) {
 void wave(const Area& a) {
     cairo_move_to(a.cr, a.x, a.Y(1));
     for (double x = a.x; x <= a.x + a.w + 1; x += a.w / 24)
-        cairo_curve_to(a.cr, x + a.w / 96, a.Y(0.1), x + a.w / 48, a.Y(0.1), x + a.w / 24, a.Y(0.7));
+        cairo_curve_to(a.cr, x + a.w / 96, a.Y(0.1), x + a.w / 48, a.Y(0.1), x + a.w / 24,
+                       a.Y(0.7));
     cairo_line_to(a.cr, a.X(1), a.Y(1));
     cairo_close_path(a.cr);
     cairo_set_source_rgba(a.cr, 1, 1, 1, 0.85);
@@ -660,17 +668,20 @@ void hairBack(cairo_t* cr, const Look& k, double cx, double cy, double r) {
     fillStroke(cr, k.hair, k.hairLine, std::max(1.5, r * 0.05));
 }
 
-void face(cairo_t* cr, const Look& k, double cx, double cy, double r, bool mouth = true) {
+void face(cairo_t* cr, const Look& k, double cx, double cy, double r, bool mouth = true,
+          bool eyes = true) {
     ellipsePath(cr, cx, cy, r, r * 1.02);
     fillStroke(cr, k.skin, k.skinLine, std::max(1.2, r * 0.04));
     for (int side = -1; side <= 1; side += 2) {
         double ex = cx + side * r * 0.38, ey = cy + r * 0.12;
-        ellipsePath(cr, ex, ey, r * 0.14, r * 0.18);
-        setColor(cr, hex("#3b2a2a"));
-        cairo_fill(cr);
-        ellipsePath(cr, ex + r * 0.04, ey - r * 0.06, r * 0.05, r * 0.05);
-        setColor(cr, hex("#ffffff"));
-        cairo_fill(cr);
+        if (eyes) {
+            ellipsePath(cr, ex, ey, r * 0.14, r * 0.18);
+            setColor(cr, hex("#3b2a2a"));
+            cairo_fill(cr);
+            ellipsePath(cr, ex + r * 0.04, ey - r * 0.06, r * 0.05, r * 0.05);
+            setColor(cr, hex("#ffffff"));
+            cairo_fill(cr);
+        }
         ellipsePath(cr, cx + side * r * 0.6, cy + r * 0.42, r * 0.16, r * 0.1);
         setColor(cr, hex("#ff8a9a"), 0.55);
         cairo_fill(cr);
@@ -720,7 +731,8 @@ void body(cairo_t* cr, const Look& k, double x, double y, double w, double h) {
     double line = std::max(1.5, w * 0.025), cx = x + w / 2;
     // Legs and shoes.
     for (int side = -1; side <= 1; side += 2) {
-        roundRectPath(cr, cx + side * w * 0.14 - w * 0.07, y + h * 0.62, w * 0.14, h * 0.33, w * 0.06);
+        roundRectPath(cr, cx + side * w * 0.14 - w * 0.07, y + h * 0.62, w * 0.14, h * 0.33,
+                      w * 0.06);
         fillStroke(cr, k.skin, k.skinLine, line);
         ellipsePath(cr, cx + side * w * 0.16, y + h * 0.96, w * 0.12, h * 0.035);
         fillStroke(cr, hex("#e53958"), hex("#9c1b36"), line);
@@ -786,10 +798,17 @@ bool drawSister(cairo_t* cr, double x, double y, double w, double h, const json_
     } else if (!strcmp(part, "head")) {
         head(cr, k, x + w / 2, y + h * 0.53, m * 0.38);
     } else if (!strcmp(part, "face")) {
-        // The face with its own hairline, for the paper dolls whose hair is a separate layer.
+        // The face for the paper dolls whose fringe (and eyes, lips) are layers of their
+        // own; "hairline": false leaves out the hair behind it too.
         double r = m * 0.46;
-        hairBack(cr, k, x + w / 2, y + h / 2, r * 0.98);
-        face(cr, k, x + w / 2, y + h / 2, r, !json_is_false(json_object_get(layer, "mouth")));
+        if (!json_is_false(json_object_get(layer, "hairline")))
+            hairBack(cr, k, x + w / 2, y + h / 2, r * 0.98);
+        face(cr, k, x + w / 2, y + h / 2, r, !json_is_false(json_object_get(layer, "mouth")),
+             !json_is_false(json_object_get(layer, "eyes")));
+    } else if (!strcmp(part, "back")) {
+        // The hair behind the head, seen around a face drawn in front of it.
+        double r = std::min(w / 2.6, h / 2.3);
+        hairBack(cr, k, x + w / 2, y + h / 2, r);
     } else if (!strcmp(part, "hair")) {
         double r = w * 0.46;
         fringe(cr, k, x + w / 2, y + h * 0.95, r * std::min(1.0, h / (r * 1.1)));

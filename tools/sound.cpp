@@ -171,7 +171,9 @@ void addNoise(std::vector<float>& out, Noise& rnd, size_t start, double seconds,
     }
 }
 
-size_t at(double seconds) { return size_t(std::max(0.0, seconds) * kSampleRate); }
+size_t at(double seconds) {
+    return size_t(std::max(0.0, seconds) * kSampleRate);
+}
 
 // Scales to the peak and fades both ends, so no clip starts or stops with a click.
 void finish(std::vector<float>& s, double peak) {
@@ -252,7 +254,9 @@ std::string wavFromSamples(const std::vector<float>& samples) {
 
 bool samplesFromWav(const std::string& wav, std::vector<float>* samples, int* rate) {
     if (wav.size() < 44 || wav.compare(0, 4, "RIFF") || wav.compare(8, 4, "WAVE")) return false;
-    auto u16 = [&](size_t o) { return unsigned(uint8_t(wav[o])) | unsigned(uint8_t(wav[o + 1])) << 8; };
+    auto u16 = [&](size_t o) {
+        return unsigned(uint8_t(wav[o])) | unsigned(uint8_t(wav[o + 1])) << 8;
+    };
     auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
     size_t pos = 12;
     int channels = 0, bits = 0;
@@ -363,7 +367,8 @@ bool synthEffect(const std::string& name, double seconds, double pitch, std::vec
         double phase = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             double t = double(i) / kSampleRate;
-            phase += kTau * f * (1 + 0.3 * std::sin(kTau * 12 * t) * std::exp(-t * 4)) / kSampleRate;
+            phase +=
+                kTau * f * (1 + 0.3 * std::sin(kTau * 12 * t) * std::exp(-t * 4)) / kSampleRate;
             s[i] = float(std::sin(phase) * std::exp(-t * 5 / len));
         }
     } else if (name == "note") {
@@ -391,22 +396,23 @@ std::vector<float> synthMusic(int bars, double bpm) {
     const double c4 = 261.63;
     auto note = [&](int semitones) { return c4 * std::pow(2.0, semitones / 12.0); };
     const int roots[] = {0, 7, 9, 5};
-    const int melody[][8] = {{4, 7, 9, 7, 4, 2, 0, 2},    {2, 4, 7, 4, 2, -1, 2, 7},
-                             {9, 7, 4, 7, 9, 12, 9, 7},   {5, 4, 2, 4, 5, 9, 7, 5},
-                             {4, 7, 9, 12, 9, 7, 4, 2},   {2, 4, 7, 9, 7, 4, 2, -1},
-                             {0, 4, 9, 7, 4, 0, 4, 9},    {5, 9, 7, 5, 4, 2, 0, -100}};
+    const int melody[][8] = {{4, 7, 9, 7, 4, 2, 0, 2},  {2, 4, 7, 4, 2, -1, 2, 7},
+                             {9, 7, 4, 7, 9, 12, 9, 7}, {5, 4, 2, 4, 5, 9, 7, 5},
+                             {4, 7, 9, 12, 9, 7, 4, 2}, {2, 4, 7, 9, 7, 4, 2, -1},
+                             {0, 4, 9, 7, 4, 0, 4, 9},  {5, 9, 7, 5, 4, 2, 0, 2}};
     Noise rnd;
     for (int bar = 0; bar < bars; ++bar) {
         double t0 = bar * 4 * beat;
         int root = roots[bar % 4];
         for (int b = 0; b < 4; ++b) {
             // Bass on every beat (root, fifth), soft kick on 1 and 3, hat off the beat.
-            addNote(out, at(t0 + b * beat), note(root - 24 + (b % 2 ? 7 : 0)), beat * 0.9, 0.32,
+            addNote(out, at(t0 + b * beat), note(root - 24 + (b % 2 ? 7 : 0)), beat * 1.3, 0.32,
                     0.2, true);
             if (b % 2 == 0) {
                 std::vector<float> kick(at(0.15), 0.0f);
                 addChirp(kick, 0, 120, 45, 0.15, 0.55);
-                for (size_t i = 0; i < kick.size(); ++i) out[(at(t0 + b * beat) + i) % out.size()] += kick[i];
+                for (size_t i = 0; i < kick.size(); ++i)
+                    out[(at(t0 + b * beat) + i) % out.size()] += kick[i];
             }
             std::vector<float> hat(at(0.04), 0.0f);
             addNoise(hat, rnd, 0, 0.04, 0.12, 9000, 5000);
@@ -415,13 +421,12 @@ std::vector<float> synthMusic(int bars, double bpm) {
         }
         for (int k = 0; k < 8; ++k) {
             int m = melody[bar % 8][k];
-            if (m < -50) continue;
             addNote(out, at(t0 + k * beat / 2), note(m + 12), beat * 0.9, 0.3, 0.5, true);
         }
         // A soft chord pad under the tune.
         for (int interval : {0, 4, 7}) {
             int third = (root == 9 && interval == 4) ? 3 : interval;
-            addNote(out, at(t0), note(root + third - 12), beat * 4, 0.08, 0.1, true);
+            addNote(out, at(t0), note(root + third - 12), beat * 4.5, 0.08, 0.1, true);
         }
     }
     float top = 0;
@@ -449,9 +454,10 @@ bool speak(const std::vector<std::string>& texts, std::vector<std::string>* wavs
         std::string path = dir + "/" + std::to_string(i) + ".wav";
         if (ok && (status[i] != 0 || !readAll(path, &(*wavs)[i]))) {
             ok = false;
-            *error = status[i] == 127
-                         ? "the espeak-ng program was not found (install the Debian package espeak-ng)"
-                         : "espeak-ng failed to say \"" + texts[i] + "\"";
+            *error =
+                status[i] == 127
+                    ? "the espeak-ng program was not found (install the Debian package espeak-ng)"
+                    : "espeak-ng failed to say \"" + texts[i] + "\"";
         }
         unlink(path.c_str());
     }
@@ -486,8 +492,9 @@ bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
         job.ok = i < status.size() && status[i] == 0 && readAll(mp3Path(i), &job.mp3);
         if (!job.ok && allOk) {
             allOk = false;
-            *error = status[i] == 127 ? "the lame program was not found (install the Debian package lame)"
-                                      : "lame failed";
+            *error = status[i] == 127
+                         ? "the lame program was not found (install the Debian package lame)"
+                         : "lame failed";
         }
         unlink(wavPath(i).c_str());
         unlink(mp3Path(i).c_str());
