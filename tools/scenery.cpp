@@ -347,25 +347,28 @@ void easel(const Area& a) {
     cairo_fill(a.cr);
 }
 
-void beach(const Area& a) {
-    skyScene(a, 0.4);
-    band(a, 0.4, 0.62, "#29b6f6", "#0288d1");
+// Sky, sea and sand; "shore" is where the sand starts (the sky is left out when
+// the sea reaches the top).
+void beach(const Area& a, double shore) {
+    double seaTop = std::max(0.0, shore - 0.22);
+    if (seaTop > 0) skyScene(a, seaTop);
+    band(a, seaTop, shore + 0.02, "#29b6f6", "#0288d1");
     cairo_set_source_rgba(a.cr, 1, 1, 1, 0.6);
     cairo_set_line_width(a.cr, 3);
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 10; ++i) {
-            double x = a.X(i / 10.0 + row * 0.03), y = a.Y(0.45 + row * 0.05);
+            double x = a.X(i / 10.0 + row * 0.03), y = a.Y(seaTop + 0.05 + row * 0.05);
             cairo_move_to(a.cr, x, y);
             cairo_curve_to(a.cr, x + 12, y - 6, x + 24, y - 6, x + 36, y);
             cairo_stroke(a.cr);
         }
-    cairo_move_to(a.cr, a.x, a.Y(0.6));
+    cairo_move_to(a.cr, a.x, a.Y(shore));
     for (int i = 0; i <= 12; ++i)
-        cairo_line_to(a.cr, a.X(i / 12.0), a.Y(0.6 + (i % 2 ? 0.015 : -0.01)));
+        cairo_line_to(a.cr, a.X(i / 12.0), a.Y(shore + (i % 2 ? 0.015 : -0.01)));
     cairo_line_to(a.cr, a.X(1), a.Y(1));
     cairo_line_to(a.cr, a.x, a.Y(1));
     cairo_close_path(a.cr);
-    verticalGradient(a.cr, a.Y(0.6), a.Y(1), hex("#ffe9a8"), hex("#f4cf7a"));
+    verticalGradient(a.cr, a.Y(shore), a.Y(1), hex("#ffe9a8"), hex("#f4cf7a"));
     cairo_fill(a.cr);
     Dice d{9};
     for (int i = 0; i < 60; ++i) {
@@ -595,9 +598,10 @@ bool drawScenery(cairo_t* cr, const char* name, double x, double y, double w, do
         artroom(a);
     else if (!strcmp(name, "easel"))
         easel(a);
-    else if (!strcmp(name, "beach"))
-        beach(a);
-    else if (!strcmp(name, "map"))
+    else if (!strcmp(name, "beach")) {
+        const json_t* shore = json_object_get(layer, "shore");
+        beach(a, json_is_number(shore) ? json_number_value(shore) : 0.6);
+    } else if (!strcmp(name, "map"))
         ok = map(a, layer, error);
     else if (!strcmp(name, "meadow"))
         meadow(a);
