@@ -181,16 +181,6 @@ void floorBoards(const Area& a, double f0, const char* light, const char* dark) 
     cairo_stroke(cr);
 }
 
-void shelf(const Area& a, double fx, double fy, double fw, const char* const* items, int n) {
-    cairo_t* cr = a.cr;
-    roundRectPath(cr, a.X(fx), a.Y(fy), fw * a.w, a.h * 0.025, 4);
-    softShadow(cr, 4, 0.8);
-    setColor(cr, hex("#b07a4f"));
-    cairo_fill(cr);
-    (void)items;
-    (void)n;
-}
-
 void stars(const Area& a, int n, uint32_t seed, double alpha) {
     Dice d{seed};
     for (int i = 0; i < n; ++i) {
@@ -572,62 +562,60 @@ void grass(const Area& a) {
 bool drawScenery(cairo_t* cr, const char* name, double x, double y, double w, double h,
                  const json_t* layer, std::string* error) {
     Area a{cr, x, y, w, h};
+    // Backgrounds that need nothing but their box.
+    static const std::pair<const char*, void (*)(const Area&)> kPlain[] = {
+        {"kitchen", kitchen},
+        {"kitchenWall",
+         [](const Area& a) {
+             tiles(a, 0, 1, a.w / 16, "#fff4dc", "#f0ddb4");
+             window(a, 0.08, 0.1, 0.2, 0.24);
+         }},
+        {"bathroom", bathroom},
+        {"bedroom", bedroom},
+        {"sky",
+         [](const Area& a) {
+             skyScene(a, 0.75);
+             hills(a, 0.72, "#9be07a", "#b7eb9c");
+         }},
+        {"skyOnly", [](const Area& a) { skyScene(a, 1); }},
+        {"shop", shop},
+        {"park", park},
+        {"artroom", artroom},
+        {"easel", easel},
+        {"meadow", meadow},
+        {"splash", splash},
+        {"loading", loading},
+        {"wood", wood},
+        {"road", road},
+        {"sea", sea},
+        {"wave", wave},
+        {"grass", grass},
+        {"floor", [](const Area& a) { floorBoards(a, 0, "#e7b98a", "#c98f5e"); }},
+        {"tiles",
+         [](const Area& a) { tiles(a, 0, 1, std::min(a.w, a.h) / 3, "#d8f3ff", "#aee0f5"); }},
+    };
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip(cr);
-    bool ok = true;
-    if (!strcmp(name, "kitchen"))
-        kitchen(a);
-    else if (!strcmp(name, "kitchenWall")) {
-        tiles(a, 0, 1, w / 16, "#fff4dc", "#f0ddb4");
-        window(a, 0.08, 0.1, 0.2, 0.24);
-    } else if (!strcmp(name, "bathroom"))
-        bathroom(a);
-    else if (!strcmp(name, "bedroom"))
-        bedroom(a);
-    else if (!strcmp(name, "sky")) {
-        skyScene(a, 0.75);
-        hills(a, 0.72, "#9be07a", "#b7eb9c");
-    } else if (!strcmp(name, "skyOnly"))
-        skyScene(a, 1);
-    else if (!strcmp(name, "shop"))
-        shop(a);
-    else if (!strcmp(name, "park"))
-        park(a);
-    else if (!strcmp(name, "artroom"))
-        artroom(a);
-    else if (!strcmp(name, "easel"))
-        easel(a);
-    else if (!strcmp(name, "beach")) {
+    bool ok = true, known = false;
+    for (const auto& [key, paint] : kPlain)
+        if (!strcmp(name, key)) {
+            paint(a);
+            known = true;
+        }
+    if (!known && !strcmp(name, "beach")) {
         const json_t* shore = json_object_get(layer, "shore");
         beach(a, json_is_number(shore) ? json_number_value(shore) : 0.6);
-    } else if (!strcmp(name, "map"))
+        known = true;
+    }
+    if (!known && !strcmp(name, "map")) {
         ok = map(a, layer, error);
-    else if (!strcmp(name, "meadow"))
-        meadow(a);
-    else if (!strcmp(name, "splash"))
-        splash(a);
-    else if (!strcmp(name, "loading"))
-        loading(a);
-    else if (!strcmp(name, "wood"))
-        wood(a);
-    else if (!strcmp(name, "road"))
-        road(a);
-    else if (!strcmp(name, "sea"))
-        sea(a);
-    else if (!strcmp(name, "wave"))
-        wave(a);
-    else if (!strcmp(name, "grass"))
-        grass(a);
-    else if (!strcmp(name, "floor"))
-        floorBoards(a, 0, "#e7b98a", "#c98f5e");
-    else if (!strcmp(name, "tiles"))
-        tiles(a, 0, 1, std::min(w, h) / 3, "#d8f3ff", "#aee0f5");
-    else {
+        known = true;
+    }
+    if (!known) {
         *error = std::string("unknown scene \"") + name + "\"";
         ok = false;
     }
-    (void)shelf;
     cairo_restore(cr);
     return ok;
 }
@@ -639,6 +627,7 @@ namespace {
 struct Look {
     Rgba skin = hex("#ffd9bf"), skinLine = hex("#d99a78"), hair, hairLine, dress, dressLine;
     int sister = 1;
+    bool boy = false;  // the boy by the road: short hair, shirt and shorts
 };
 
 Look lookFor(const json_t* layer, std::string* error) {
@@ -655,6 +644,9 @@ Look lookFor(const json_t* layer, std::string* error) {
     if (dress && !parseRgba(dress, &k.dress)) *error = "\"dress\" must be a colour";
     const char* hair = json_string_value(json_object_get(layer, "hair"));
     if (hair && !parseRgba(hair, &k.hair)) *error = "\"hair\" must be a colour";
+    const char* look = json_string_value(json_object_get(layer, "look"));
+    if (look && strcmp(look, "boy") != 0) *error = "\"look\" can only be \"boy\"";
+    k.boy = look != nullptr;
     k.hairLine = mix(k.hair, hex("#000000"), 0.35);
     k.dressLine = mix(k.dress, hex("#000000"), 0.3);
     return k;
@@ -663,7 +655,9 @@ Look lookFor(const json_t* layer, std::string* error) {
 // Hair behind the head: sister 1 has two bunches, sister 2 a bob.
 void hairBack(cairo_t* cr, const Look& k, double cx, double cy, double r) {
     ellipsePath(cr, cx, cy - r * 0.05, r * 1.12, r * 1.1);
-    if (k.sister == 1) {
+    if (k.boy) {
+        // Short hair: the cap alone.
+    } else if (k.sister == 1) {
         ellipsePath(cr, cx - r * 1.15, cy + r * 0.1, r * 0.42, r * 0.55);
         ellipsePath(cr, cx + r * 1.15, cy + r * 0.1, r * 0.42, r * 0.55);
     } else {
@@ -710,6 +704,7 @@ void fringe(cairo_t* cr, const Look& k, double cx, double cy, double r) {
                    cy + r * 0.05);
     cairo_close_path(cr);
     fillStroke(cr, k.hair, k.hairLine, std::max(1.2, r * 0.04));
+    if (k.boy) return;
     if (k.sister == 2) {
         cairo_arc(cr, cx, cy + r * 0.1, r * 1.0, 1.12 * M_PI, 1.88 * M_PI);
         setColor(cr, hex("#ff5c8a"));
@@ -754,9 +749,20 @@ void body(cairo_t* cr, const Look& k, double x, double y, double w, double h) {
         setColor(cr, k.skin);
         cairo_stroke(cr);
     }
-    // Neck and dress.
+    // Neck and dress (or shirt and shorts).
     cairo_rectangle(cr, cx - w * 0.06, y, w * 0.12, h * 0.08);
     fillStroke(cr, k.skin, k.skinLine, line);
+    if (k.boy) {
+        roundRectPath(cr, cx - w * 0.25, y + h * 0.4, w * 0.5, h * 0.26, w * 0.06);
+        fillStroke(cr, hex("#1e88e5"), hex("#0d47a1"), line);
+        roundRectPath(cr, cx - w * 0.24, y + h * 0.06, w * 0.48, h * 0.38, w * 0.1);
+        verticalGradient(cr, y, y + h * 0.44, mix(k.dress, hex("#ffffff"), 0.25), k.dress);
+        cairo_fill_preserve(cr);
+        setColor(cr, k.dressLine);
+        cairo_set_line_width(cr, line);
+        cairo_stroke(cr);
+        return;
+    }
     cairo_move_to(cr, cx - w * 0.2, y + h * 0.06);
     cairo_line_to(cr, cx + w * 0.2, y + h * 0.06);
     cairo_curve_to(cr, cx + w * 0.26, y + h * 0.3, cx + w * 0.36, y + h * 0.5, cx + w * 0.4,

@@ -200,35 +200,21 @@ double pitchFromName(const std::string& name) {
 std::string makeWav(const SoundSpec& spec) {
     double seconds = std::clamp(spec.seconds, 0.05, 60.0);
     double pitch = std::clamp(spec.pitch, 40.0, 8000.0);
-    size_t n = size_t(seconds * kSampleRate);
-    std::string s;
-    s.reserve(44 + n * 2);
-    s += "RIFF";
-    put32(s, uint32_t(36 + n * 2));
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);  // PCM
-    put16(s, 1);  // mono
-    put32(s, kSampleRate);
-    put32(s, kSampleRate * 2);
-    put16(s, 2);
-    put16(s, 16);
-    s += "data";
-    put32(s, uint32_t(n * 2));
+    std::vector<float> samples(size_t(seconds * kSampleRate));
     // Longer clips (music) step through a major triad so they are told apart from effects.
     static const double kSteps[] = {1.0, 1.25, 1.5, 1.25};
     const double noteSeconds = 0.25;
     double phase = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < samples.size(); ++i) {
         double t = double(i) / kSampleRate;
         double f = pitch;
         if (seconds > 1.0) f *= kSteps[size_t(t / noteSeconds) % 4];
         phase += 2 * M_PI * f / kSampleRate;
         double env = std::min({1.0, t / 0.01, (seconds - t) / 0.06});
-        double v = (std::sin(phase) * 0.8 + std::sin(2 * phase) * 0.2) * 0.5 * std::max(env, 0.0);
-        put16(s, uint16_t(int16_t(std::lround(v * 32767))));
+        samples[i] =
+            float((std::sin(phase) * 0.8 + std::sin(2 * phase) * 0.2) * 0.5 * std::max(env, 0.0));
     }
-    return s;
+    return wavFromSamples(samples);
 }
 
 std::string wavFromSamples(const std::vector<float>& samples) {
