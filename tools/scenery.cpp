@@ -519,6 +519,37 @@ void road(const Area& a) {
     cairo_set_dash(a.cr, nullptr, 0, 0);
 }
 
+// A town street: houses in a row, the pavement and the road.
+void street(const Area& a) {
+    skyScene(a, 0.6);
+    const char* walls[] = {"#ffccbc", "#fff9c4", "#c8e6c9", "#bbdefb", "#f8bbd0", "#ffe0b2"};
+    const char* roofs[] = {"#e53935", "#8d6e63", "#43a047", "#1e88e5", "#ab47bc", "#fb8c00"};
+    for (int i = 0; i < 6; ++i) {
+        double x = a.X(0.02 + i * 0.165), w = a.w * 0.14, top = a.Y(0.36 + (i % 2) * 0.06);
+        cairo_rectangle(a.cr, x, top, w, a.Y(0.66) - top);
+        softShadow(a.cr, 4, 0.6);
+        setColor(a.cr, hex(walls[i]));
+        cairo_fill(a.cr);
+        cairo_move_to(a.cr, x - w * 0.08, top);
+        cairo_line_to(a.cr, x + w / 2, top - w * 0.45);
+        cairo_line_to(a.cr, x + w * 1.08, top);
+        cairo_close_path(a.cr);
+        setColor(a.cr, hex(roofs[i]));
+        cairo_fill(a.cr);
+        for (int k = 0; k < 2; ++k) {
+            cairo_rectangle(a.cr, x + w * (0.15 + k * 0.45), top + a.h * 0.04, w * 0.3, a.h * 0.07);
+            setColor(a.cr, hex("#b3e5fc"));
+            cairo_fill_preserve(a.cr);
+            setColor(a.cr, hex("#ffffff"));
+            cairo_set_line_width(a.cr, 3);
+            cairo_stroke(a.cr);
+        }
+    }
+    band(a, 0.66, 0.73, "#e0e0e0", "#bdbdbd");
+    Area lane{a.cr, a.x, a.Y(0.73), a.w, a.h * 0.27};
+    road(lane);
+}
+
 void sea(const Area& a) {
     band(a, 0, 1, "#4fc3f7", "#0277bd");
     cairo_set_source_rgba(a.cr, 1, 1, 1, 0.5);
@@ -583,6 +614,7 @@ bool drawScenery(cairo_t* cr, const char* name, double x, double y, double w, do
         {"artroom", artroom},
         {"easel", easel},
         {"meadow", meadow},
+        {"street", street},
         {"splash", splash},
         {"loading", loading},
         {"wood", wood},
