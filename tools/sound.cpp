@@ -431,7 +431,7 @@ bool speak(const std::vector<std::string>& texts, std::vector<std::string>* wavs
     // A cheerful, higher voice at a child-friendly pace; the text is one argument.
     std::vector<std::vector<std::string>> commands;
     for (size_t i = 0; i < texts.size(); ++i)
-        commands.push_back({"espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "160",
+        commands.push_back({"espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "130",
                             "-w", dir + "/" + std::to_string(i) + ".wav", "--", texts[i]});
     std::vector<int> status = runAll(commands);
     bool ok = true;

@@ -33,14 +33,14 @@ struct ToolRun {
     std::string output;  // standard output and error
 };
 
-ToolRun runGenerator(const std::string& resources, const std::string& out) {
+ToolRun runGenerator(const std::string& resources, const std::string& out,
+                     const std::string& tool = generatorPath()) {
     std::string log = out + ".log";
     pid_t pid = fork();
     if (pid == 0) {
         int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        std::string tool = generatorPath();
         execl(tool.c_str(), tool.c_str(), resources.c_str(), out.c_str(), (char*)nullptr);
         _exit(127);
     }
@@ -348,6 +348,26 @@ TEST_F(GeneratorTest, EveryKindOfLayerDrawsAtThePicturesSizeInItsColours) {
     EXPECT_TRUE(tree(out) == tree(dir + "/again"));
 }
 
+TEST_F(GeneratorTest, ARebuiltGeneratorRemakesWhatAnEarlierBuildMade) {
+    describe("a.json", R"({ "pictures": { "a.png": { "size": [20, 20] } },
+                            "recipes": { "a.png": [ { "shape": "circle", "fill": "#ff0000" } ] } })");
+    std::string out = dir + "/out";
+    ASSERT_EQ(runGenerator(res, out).status, 0);
+    std::string drawn = readBytes(out + "/a.png");
+    // The same build keeps what it made from the same recipe...
+    std::ofstream(out + "/a.png", std::ios::binary | std::ios::trunc) << "made by an old build";
+    ASSERT_EQ(runGenerator(res, out).status, 0);
+    EXPECT_EQ(readBytes(out + "/a.png"), "made by an old build");
+    // ...but another build of the generator draws everything again.
+    std::string other = dir + "/mp_contentgen";
+    fs::copy_file(generatorPath(), other);
+    std::ofstream(other, std::ios::binary | std::ios::app) << '\n';
+    fs::permissions(other, fs::perms::owner_exec, fs::perm_options::add);
+    ToolRun run = runGenerator(res, out, other);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readBytes(out + "/a.png"), drawn);
+}
+
 TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
     const std::string sentence = "All the fruits are in!";
     describe("sounds.json", R"({
@@ -364,7 +384,7 @@ TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
     std::string wav = dir + "/speech.wav";
     pid_t pid = fork();
     if (pid == 0) {
-        execlp("espeak-ng", "espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "160",
+        execlp("espeak-ng", "espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "130",
                "-w", wav.c_str(), "--", sentence.c_str(), (char*)nullptr);
         _exit(127);
     }
