@@ -79,7 +79,15 @@ const char kUsage[] =
     "  --interstitial-delay S seconds until the simulated interstitial closes (default 3)\n"
     "  --offline              send no web request (they are journaled, never answered)\n"
     "  --quiet                no log lines on standard error\n"
-    "  --help                 print this text and exit\n";
+    "  --help                 print this text and exit\n"
+    "examples, from the repository root:\n"
+    "  build/bin/mellowpine\n"
+    "      play in a window (scripts/play builds first, then does the same)\n"
+    "  mkdir -p shots && build/bin/mellowpine --script tests/scripts/launch_to_selection.txt "
+    "--journal journal.jsonl\n"
+    "      a scripted run, headless: events in journal.jsonl, screenshots in shots/\n"
+    "  build/bin/mellowpine --start GamePlaySceneBreakFastMaking\n"
+    "      play level 1 straight away (any screen's class name works)\n";
 
 // Mesa loads its software driver at every EGL start and unloads it at the end.
 // Keeping it resident makes later runs in the process start faster and keeps
