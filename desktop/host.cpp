@@ -46,8 +46,9 @@ constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kWindowTitle = "Mellowpine";
 constexpr int kStatusHostError = 1;
 constexpr int kStatusScriptError = 2;
-constexpr int kStatusNoDisplay =
-    69;  // sysexits' EX_UNAVAILABLE: a service the run needs is missing
+// The window has nothing to show on; sysexits' EX_UNAVAILABLE, far from the
+// small statuses the game and the host use for everything else.
+constexpr int kStatusNoDisplay = 69;
 
 constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
