@@ -90,7 +90,7 @@ protected:
         net.latencyFrames = 3;
         net.maxBodyBytes = 1000;
         engine::runtime().setHttp(engine::makeCurlHttpClient(net));
-        engine::runtime().setDownloader(engine::makeCurlDownloader(net));
+        engine::runtime().setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
         engine::trace::subscribe([this](const engine::trace::Event& e) {
             if (e.ev != "log") events_.push_back(e.ev);
         });
@@ -168,7 +168,8 @@ TEST_F(HttpTest, ShutdownAbandonsPendingRequests) {
 }
 
 TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
-    engine::Downloader& d = *engine::runtime().downloader();
+    std::shared_ptr<engine::Downloader> held = engine::runtime().createDownloader();
+    engine::Downloader& d = *held;
     std::vector<std::pair<std::string, bool>> done;
     auto record = [&](bool ok, const std::string& path) { done.emplace_back(path, ok); };
     const std::string w = engine::runtime().files.writableFolder();
