@@ -38,8 +38,7 @@ inline constexpr int kMaxPictureSide = 4096;
 inline constexpr int kExitTileSize = 200;
 
 // Log lines.
-inline constexpr const char* kLogRuleTextTooLong =
-    "promotion rules refused: %zu bytes (at most %zu)";
+inline constexpr const char* kLogRuleTextRefused = "promotion rules refused: %s (%s, %zu bytes)";
 inline constexpr const char* kLogRuleRequestFailed = "promotion rules not received: %s (status %d)";
 inline constexpr const char* kLogPictureFailed = "promotion picture failed: %s (%s)";
 }  // namespace promo
