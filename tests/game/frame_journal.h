@@ -116,13 +116,17 @@ struct Setup {
     uint64_t seed = 1;
     std::function<void()> atEnd = {};  // runs before the teardown
     std::string resources = {};        // "" = the build's content
+    std::string promoServer = {};      // "" = no network at all (offline)
+    double netLatency = 0;             // seconds until a web answer arrives
 };
 
 inline Run play(const std::string& script, Setup setup = {}) {
     HostOptions o;
     o.headless = true;
     o.quiet = true;
-    o.offline = true;
+    o.offline = setup.promoServer.empty();
+    o.promoServer = setup.promoServer;
+    o.netLatency = setup.netLatency;
     o.javaSide = "none";
     o.seed = setup.seed;
     o.startScreen = setup.start;
