@@ -40,6 +40,7 @@ struct Rules {
     const char* switchB = "on";
     std::string adId = kAdId;
     bool exitRules = true;  // false: the exit rules answer 404
+    std::array<std::string, 4> exitIds = {kExitIds[0], kExitIds[1], kExitIds[2], kExitIds[3]};
 };
 
 // Writes the folder for `rules` and returns it.
@@ -53,7 +54,7 @@ inline std::string samplePublisher(const Rules& rules = {}) {
                   rules.adId + "|adImage=@SERVER@/pics/ad.png");
     if (rules.exitRules) {
         std::string ids;
-        for (const char* id : kExitIds) ids += (ids.empty() ? "" : ",") + std::string(id);
+        for (const std::string& id : rules.exitIds) ids += (ids.empty() ? "" : ",") + id;
         writeFile(folder, kExitRules + 1,
                   "<ids>" + ids + "</ids><img>@SERVER@/pics/exit.png</img>");
     }
