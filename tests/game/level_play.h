@@ -64,7 +64,8 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     HostOptions o;
     o.headless = true;
     o.quiet = true;
-    o.offline = true;
+    o.promoServer = promo_test::noServerBase();  // no server
+    o.netTimeout = 1;
     o.javaSide = "none";
     o.seed = setup.seed;
     o.startScreen = setup.start;

@@ -42,6 +42,12 @@ inline std::string closedPortBase() {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
+// One closed port for the whole test program, so that runs compare equal.
+inline const std::string& noServerBase() {
+    static const std::string base = closedPortBase();
+    return base;
+}
+
 // Writes `text` to folder/relPath, making the folders on the way.
 inline void writeFile(const std::string& folder, const std::string& relPath,
                       const std::string& text) {
