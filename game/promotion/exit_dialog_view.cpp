@@ -11,6 +11,8 @@
 namespace {
 constexpr const char* kDefaultFile = "exitMenu.csb";
 constexpr const char* kRulesFile = "exitMenuLand.csb";
+constexpr const char* kSlideIn = "exitIn";
+constexpr const char* kSlideOut = "exitOut";
 constexpr float kDialogGlobalZ = 20;
 constexpr float kQuestionRaise = 80;
 constexpr float kTile = promo::kExitTileSize;  // the exit picture holds 2 x 2 tiles
@@ -76,8 +78,12 @@ std::vector<ExitDialogView::Button> ExitDialogView::buttonsAt(engine::Vec2 locat
     return hit;
 }
 
-void ExitDialogView::play(const char* animation) {
-    if (timeline_) timeline_->play(animation, false);
+void ExitDialogView::slideIn() {
+    if (timeline_) timeline_->play(kSlideIn, false);
+}
+
+void ExitDialogView::slideOut() {
+    if (timeline_) timeline_->play(kSlideOut, false);
 }
 
 bool answeredOk(const engine::HttpResponse& response) {

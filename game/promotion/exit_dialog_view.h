@@ -37,7 +37,9 @@ public:
     // Every button whose box holds the design point, in the order they are tested:
     // no, rate-us, the two tiles, yes.
     std::vector<Button> buttonsAt(engine::Vec2 location) const;
-    void play(const char* animation);
+    // The timeline's "exitIn" and "exitOut".
+    void slideIn();
+    void slideOut();
 
     engine::Node* root() const { return root_; }
     engine::Node* text = nullptr;

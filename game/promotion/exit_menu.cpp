@@ -14,8 +14,6 @@
 namespace {
 constexpr const char* kShowAd = "showAd";
 constexpr const char* kHideAd = "hideAd";
-constexpr const char* kExitIn = "exitIn";
-constexpr const char* kExitOut = "exitOut";
 constexpr const char* kLogLateAnswer = "exit rules answer dropped: the screen was left";
 constexpr double kUnblockDelay = 3.0;
 constexpr double kTouchBackDelay = 0.5;
@@ -125,7 +123,7 @@ void exitMenu::open() {
     SendMessageWithParams(kHideAd);
     if (engine::Layer* scene = sceneLayer_.get()) scene->setScaleY(1.0f);
     disableSceneTouch();
-    dialog.play(kExitIn);
+    dialog.slideIn();
     if (engine::Menu* menu = menu_.get()) menu->setEnabled(false);
 }
 
@@ -147,7 +145,7 @@ void exitMenu::closeFinish() {
                             // Opened again meanwhile: the gate stays closed.
                             if (!dialogOpen) enableSceneTouch();
                         })}));
-    dialog.play(kExitOut);
+    dialog.slideOut();
     if (engine::Menu* menu = menu_.get()) menu->setEnabled(true);
 }
 

@@ -18,8 +18,6 @@ constexpr const char* kAdIncoming = "adIncoming";
 constexpr const char* kAdOutGoing = "adOutGoing";
 constexpr const char* kPolicyInComing = "policyInComing";
 constexpr const char* kPolicyOutGoing = "policyOutGoing";
-constexpr const char* kExitIn = "exitIn";
-constexpr const char* kExitOut = "exitOut";
 
 constexpr const char* kLogTouch = "inside promotion classs touch";
 constexpr const char* kLogExitTouch = "inside exit touch";
@@ -413,7 +411,7 @@ void mainAd::slideExitOut() {
         enableMenu();
         engine::runtime().settings.setBool(keys::kIsAdShowing, false);
     });
-    exitDialog.play(kExitOut);
+    exitDialog.slideOut();
 }
 
 void mainAd::keyReleased(engine::KeyCode key) {
@@ -437,7 +435,7 @@ void mainAd::keyReleased(engine::KeyCode key) {
     if (!exitOpen) {
         if (exitDialog.hasTiles()) exitDialog.showRow(engine::runtime().random.range(0, 1));
         if (!policyOpen) {
-            exitDialog.play(kExitIn);
+            exitDialog.slideIn();
             exitOpen = true;
             settings.setBool(keys::kIsAdShowing, true);
             SendMessageWithParams(kHideAd);

@@ -60,7 +60,7 @@ inline std::string samplePublisher(const Rules& rules = {}) {
     }
     writeFile(folder, "pics/new.png", tileSheet(150, 2, 2));
     writeFile(folder, "pics/exit.png", tileSheet(200, 2, 2));
-    writeFile(folder, "pics/ad.png", tileSheet(200, 3, 2));
+    writeFile(folder, "pics/ad.png", tileSheet(160, 3, 2));
     return folder;
 }
 
