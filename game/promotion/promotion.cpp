@@ -69,6 +69,22 @@ bool acceptPicture(const std::string& path, std::string& why) {
     return true;
 }
 
+// True when the answer holds a usable rule text. Otherwise (no answer, a
+// status other than 200, a refused text) one log line, "laodingImages" false,
+// and the stored text stays as it was.
+bool ruleTextUsable(const engine::HttpResponse& response, bool startRules) {
+    const char* why =
+        response.status == kStatusOk ? refusal(response.body, startRules) : "no answer";
+    if (!why) return true;
+    if (response.status == kStatusOk)
+        engine::logLine(promo::kLogRuleTextRefused, response.url.c_str(), why,
+                        response.body.size());
+    else
+        engine::logLine(promo::kLogRuleRequestFailed, response.url.c_str(), response.status);
+    engine::runtime().settings.setBool(keys::kLaodingImages, false);
+    return false;
+}
+
 }  // namespace
 
 Promotion* Promotion::instance() {
@@ -123,20 +139,6 @@ void Promotion::callForLinks() {
                          p->onHttpRequestCompleted2(&engine::runtime().http(), r);
                  });
     }
-}
-
-// A failed or refused rule request: the stored text stays as it was.
-static bool ruleTextUsable(const engine::HttpResponse& response, bool startRules) {
-    const char* why =
-        response.status == kStatusOk ? refusal(response.body, startRules) : "no answer";
-    if (!why) return true;
-    if (response.status == kStatusOk)
-        engine::logLine(promo::kLogRuleTextRefused, response.url.c_str(), why,
-                        response.body.size());
-    else
-        engine::logLine(promo::kLogRuleRequestFailed, response.url.c_str(), response.status);
-    engine::runtime().settings.setBool(keys::kLaodingImages, false);
-    return false;
 }
 
 void Promotion::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpResponse& response) {

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
 #include "engine/render/png_image.h"
 #include "engine/runtime.h"
 #include "engine/services/files.h"
 #include "frame_journal.h"
 #include "game/app/settings_keys.h"
+#include "game/promotion/promotion.h"
 #include "promo_server.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +105,22 @@ std::string withServer(std::string text, const PromoServer& server) {
     return text;
 }
 
+// Every promotion key after a launch that got both rule files and all three pictures.
+std::map<std::string, std::string> fullLaunch(const PromoServer& server, const std::string& w) {
+    return {{keys::kRulesMetaResponce, withServer(kStartText, server)},
+            {keys::kRulesExitMetaResponce, withServer(kExitText, server)},
+            {keys::kNewImagePath, w + "newImage.png"},
+            {keys::kAdImagePath, w + "adImage.png"},
+            {keys::kExitImagePath, w + "exitImage.png"},
+            {keys::kDownloadThumbImageComplete, "true"},
+            {keys::kDownloadAdImageComplete, "true"},
+            {keys::kDownloadExitImageComplete, "true"},
+            {keys::kLaodingImages, "true"},
+            {keys::kUseCase, "3"},
+            {keys::kLoad, "7"},
+            {keys::kShow, "2"}};
+}
+
 TEST(Promotion, FullLaunchStoresEveryKeyAndPicture) {
     const std::string folder = publisherFolder();
     PromoServer server(folder);
@@ -110,20 +129,7 @@ TEST(Promotion, FullLaunchStoresEveryKeyAndPicture) {
     ASSERT_EQ(o.run.result.status, 0) << o.run.result.error;
 
     const std::string w = o.writable + "/";
-    const std::map<std::string, std::string> expected = {
-        {keys::kRulesMetaResponce, withServer(kStartText, server)},
-        {keys::kRulesExitMetaResponce, withServer(kExitText, server)},
-        {keys::kNewImagePath, w + "newImage.png"},
-        {keys::kAdImagePath, w + "adImage.png"},
-        {keys::kExitImagePath, w + "exitImage.png"},
-        {keys::kDownloadThumbImageComplete, "true"},
-        {keys::kDownloadAdImageComplete, "true"},
-        {keys::kDownloadExitImageComplete, "true"},
-        {keys::kLaodingImages, "true"},
-        {keys::kUseCase, "3"},
-        {keys::kLoad, "7"},
-        {keys::kShow, "2"}};
-    EXPECT_EQ(o.stored, expected);
+    EXPECT_EQ(o.stored, fullLaunch(server, w));
     const std::vector<std::string> files = {"adImage.png", "exitImage.png", "newImage.png"};
     EXPECT_EQ(o.files, files);  // and no temporary file left
     EXPECT_EQ(engine::readFile(w + "exitImage.png"), engine::readFile(folder + "/pics/exit.png"));
@@ -203,21 +209,6 @@ const std::map<std::string, std::string> kNoExitRules = {
 const std::map<std::string, std::string> kExitPictureFailed = {
     {keys::kRulesExitMetaResponce, kNull}, {keys::kDownloadExitImageComplete, "false"}};
 
-std::map<std::string, std::string> fullLaunch(const PromoServer& server, const std::string& w) {
-    return {{keys::kRulesMetaResponce, withServer(kStartText, server)},
-            {keys::kRulesExitMetaResponce, withServer(kExitText, server)},
-            {keys::kNewImagePath, w + "newImage.png"},
-            {keys::kAdImagePath, w + "adImage.png"},
-            {keys::kExitImagePath, w + "exitImage.png"},
-            {keys::kDownloadThumbImageComplete, "true"},
-            {keys::kDownloadAdImageComplete, "true"},
-            {keys::kDownloadExitImageComplete, "true"},
-            {keys::kLaodingImages, "true"},
-            {keys::kUseCase, "3"},
-            {keys::kLoad, "7"},
-            {keys::kShow, "2"}};
-}
-
 TEST(Promotion, MisbehavingServerFallsBack) {
     const std::string start = promo_test::kStartRules, exit = promo_test::kExitRules;
     const FailureCase cases[] = {
@@ -272,6 +263,8 @@ struct BadFileCase {
     std::map<std::string, std::string> pictures = {};  // replaced pictures
     std::map<std::string, std::string> changed = {};
     size_t fetched = 3;
+    int started = -1;  // downloads started (-1: as many as were fetched); the others fail at once
+    const char* log = nullptr;  // the start of a log line the case must write
 };
 
 TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
@@ -290,6 +283,20 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         "A=on|B=off|useCase=3|load=7|show=2|apps=com.a,com.b,com.c,com.d|"
         "newImage=@SERVER@/pics/new.png?v=2|adApp=com.ad|adImage=@SERVER@/pics/ad.png";
     const std::string moreFields = kStartText + "|extra=1|more=on";
+    // The ad's store id padded so that the whole text is exactly at the cap
+    // (no picture addresses: the server would lengthen them).
+    std::string atCap = noPictures;
+    atCap.insert(atCap.find("|adImage"), 65536 - atCap.size(), 'p');
+    const std::map<std::string, std::string> noPictureKeys = {
+        {keys::kNewImagePath, kNull},
+        {keys::kAdImagePath, kNull},
+        {keys::kDownloadThumbImageComplete, "false"},
+        {keys::kDownloadAdImageComplete, "false"}};
+    auto with = [](std::map<std::string, std::string> m, const std::string& key,
+                   const std::string& value) {
+        m[key] = value;
+        return m;
+    };
 
     const BadFileCase cases[] = {
         {.name = "empty start rules", .start = "", .changed = kNoStartRules, .fetched = 1},
@@ -297,7 +304,17 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         {.name = "start rules of 10 MB",
          .start = tenMegabytes,
          .changed = kNoStartRules,
+         .fetched = 1,
+         .log = "promotion rules refused: "},
+        {.name = "start rules of 64 KB",
+         .start = atCap,
+         .changed = with(noPictureKeys, keys::kRulesMetaResponce, atCap),
          .fetched = 1},
+        {.name = "start rules one byte over 64 KB",
+         .start = atCap + "p",
+         .changed = kNoStartRules,
+         .fetched = 1,
+         .log = "promotion rules refused: "},
         {.name = "eight fields",
          .start = kStartText.substr(0, kStartText.rfind('|')),
          .changed = kNoStartRules,
@@ -309,27 +326,26 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
          .start = pipeInAdId,
          .changed = {{keys::kRulesMetaResponce, pipeInAdId},
                      {keys::kDownloadAdImageComplete, "false"}},
-         .fetched = 2},
+         .fetched = 2,
+         .started = 3},
         {.name = "an = inside an address",
          .start = equalsInAddress,
          .changed = {{keys::kRulesMetaResponce, equalsInAddress},
                      {keys::kDownloadThumbImageComplete, "false"}},
-         .fetched = 2},
+         .fetched = 2,
+         .started = 3},
         {.name = "non-ASCII start rules",
          .start = nonAscii,
          .changed = {{keys::kRulesMetaResponce, nonAscii}}},
         {.name = "no picture addresses",
          .start = noPictures,
-         .changed = {{keys::kRulesMetaResponce, noPictures},
-                     {keys::kNewImagePath, kNull},
-                     {keys::kAdImagePath, kNull},
-                     {keys::kDownloadThumbImageComplete, "false"},
-                     {keys::kDownloadAdImageComplete, "false"}},
+         .changed = with(noPictureKeys, keys::kRulesMetaResponce, noPictures),
          .fetched = 1},
         {.name = "five exit ids",
          .exit = "<ids>a,b,c,d,e</ids><img>@SERVER@/pics/exit.png</img>",
          .changed = kExitPictureFailed,
-         .fetched = 2},
+         .fetched = 2,
+         .started = 3},
         {.name = "binary exit rules",
          .exit = binary,
          .changed = {{keys::kRulesExitMetaResponce, kNull},
@@ -367,9 +383,61 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
             }
         }
         EXPECT_EQ(fetched, c.fetched);
+        EXPECT_EQ(o.run.count("download"), c.started < 0 ? c.fetched : size_t(c.started));
+        // Refused texts still show the status they came with.
+        EXPECT_EQ(o.run.count("http_done", {{"status", "200"}}), 2u);
+        if (c.log) {
+            size_t lines = 0;
+            for (const auto& e : o.run.all("log")) lines += e["text"].rfind(c.log, 0) == 0;
+            EXPECT_EQ(lines, 1u);
+        }
         for (const std::string& f : o.files)
             EXPECT_EQ(f.find(engine::kTemporarySuffix), std::string::npos) << f;
     }
+}
+
+// Later calls (the exit dialog makes one each time it is built) ask for the
+// rules again while their conditions hold, but a picture is never fetched twice
+// in a launch, not even one that failed.
+TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
+    PromoServer server(publisherFolder(), {"--status", "/pics/exit.png=404"});
+    ASSERT_TRUE(server.running());
+    engine::setLogEcho(false);
+    engine::createRuntime();
+    engine::Runtime& rt = engine::runtime();
+    const std::string w = frames::freshFolder();
+    rt.files.setWritableFolder(w);
+    rt.settings.open(w + "/settings.json");
+    engine::NetOptions net;
+    net.lockstep = true;
+    net.transferCapSeconds = 1;
+    rt.setHttp(engine::makeCurlHttpClient(net));
+    rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+    engine::setServerBase(server.base());
+    std::vector<std::string> asked;
+    engine::trace::subscribe([&](const engine::trace::Event& e) {
+        if (e.ev == "http" || e.ev == "download") asked.push_back(e.ev);
+    });
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) rt.frame(1.0 / 30);
+    };
+
+    Promotion::instance()->callForLinks();
+    frames(3);
+    EXPECT_EQ(rt.settings.getString(keys::kRulesExitMetaResponce, ""), kNull);
+    Promotion::instance()->callForLinks();  // the exit picture failed: exit rules again
+    frames(3);
+    const std::vector<std::string> expected = {"http",     "http",     "download",
+                                               "download", "download", "http"};
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(Promotion::instance()->finishedTaskCount(), 3);
+    EXPECT_FALSE(rt.settings.getBool(keys::kDownloadExitImageComplete, true));
+    EXPECT_TRUE(rt.settings.getBool(keys::kDownloadAdImageComplete, false));
+
+    engine::trace::unsubscribe();
+    engine::destroyRuntime();
+    engine::setLogEcho(true);
+    fs::remove_all(w);
 }
 
 }  // namespace
