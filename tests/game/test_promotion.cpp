@@ -384,8 +384,13 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         }
         EXPECT_EQ(fetched, c.fetched);
         EXPECT_EQ(o.run.count("download"), c.started < 0 ? c.fetched : size_t(c.started));
-        // Refused texts still show the status they came with.
-        EXPECT_EQ(o.run.count("http_done", {{"status", "200"}}), 2u);
+        // Refused texts still show the status they came with (the splash's two
+        // answers; the main menu's promotion panel asks again when it comes).
+        const int64_t menu = o.run.first("scene", {{"screen", "MainMenu"}}).frame;
+        size_t answered = 0;
+        for (const auto& e : o.run.all("http_done", {{"status", "200"}}))
+            answered += e.frame < menu;
+        EXPECT_EQ(answered, 2u);
         if (c.log) {
             size_t lines = 0;
             for (const auto& e : o.run.all("log")) lines += e["text"].rfind(c.log, 0) == 0;
