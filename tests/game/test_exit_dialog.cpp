@@ -192,9 +192,9 @@ TEST(ExitDialog, NoServerGivesDefaultDialogsAndAsksAgainOnEveryEntry) {
 TEST(ExitDialog, RulesDialogShowsBothRowsAndLinksEachTileToItsId) {
     PromoServer server(promo_test::samplePublisher());
     ASSERT_TRUE(server.running());
-    // Launch, play, then on the selection open the dialog and tap one tile, many times.
+    // Launch, play, level 1, then open the dialog and tap one tile, many times.
     auto tapTile = [&](const char* tile) {
-        std::string script = "wait 6.5\nwait 4\ntap-node Play\nwait 4\n";
+        std::string script = "wait 10.5\ntap-node Play\nwait 4\ntap-node btn1\nwait 3.5\n";
         for (int i = 0; i < 8; ++i)
             script += std::string("key back\nwait 0.6\ntap-node text/") + tile + "\nwait 0.6\n";
         return play(script, {.seed = 5, .promoServer = server.base()});
@@ -215,8 +215,10 @@ TEST(ExitDialog, RulesDialogShowsBothRowsAndLinksEachTileToItsId) {
         rows.insert(row0 ? "row 0" : "row 1");
     }
     EXPECT_EQ(rows.size(), 2u);
-    for (const auto& e : left.all("anim", {{"name", "exitIn"}}))
-        EXPECT_EQ(e["file"], "exitMenuLand.csb");
+    const auto ins = left.all("anim", {{"name", "exitIn"}});
+    ASSERT_EQ(ins.size(), 8u);
+    EXPECT_GT(ins.front().frame, left.first("scene", {{"screen", levels::className(1)}}).frame);
+    for (const auto& e : ins) EXPECT_EQ(e["file"], "exitMenuLand.csb");
 }
 
 TEST(ExitDialog, RateUsOpensThisGamesPageAndClosesOnTime) {

@@ -138,6 +138,9 @@ TEST(PromotionPanel, BackKeyRulesWalkTheModalThenTheExitDialog) {
     // Closed by the panel, by both privacy taps and by rule 2, never by the exit dialog.
     EXPECT_EQ(run.count("setting", {{"key", "touchState"}, {"value", "false"}}), 4u);
     EXPECT_TRUE(run.count("setting", {{"key", "isAdShowing"}, {"value", "true"}}) >= 3u);
+    // The panel's own dialog asks the server nothing and never shows the banner.
+    for (const auto& e : run.all("http")) EXPECT_LT(e.frame, kMenuFrame) << e["url"];
+    EXPECT_EQ(run.count("bridge_out", {{"json", R"({"calling_method_name":"showAd"})"}}), 0u);
 }
 
 TEST(PromotionPanel, OpenExitDialogKeepsTheMenuAnsweringAndNoCloses) {
