@@ -18,7 +18,9 @@ Prints "port N" on standard output once it listens (--port 0: a free port).
 
 import argparse
 import os
+import select
 import signal
+import socket
 import sys
 import threading
 import urllib.parse
@@ -86,9 +88,7 @@ class Handler(BaseHTTPRequestHandler):
         rules = self.server.rules
 
         if path in rules["stall"]:
-            # Hold the connection until the client gives up or the server stops.
-            self.server.stopping.wait()
-            self.close_connection = True
+            self.hold_until_client_leaves()
             return
         if path in rules["status"]:
             self.send_body(rules["status"][path], b"no\n")
@@ -119,6 +119,18 @@ class Handler(BaseHTTPRequestHandler):
             return
         kind = "image/png" if path.endswith(".png") else "text/plain"
         self.send_body(200, body, kind)
+
+    # Answers nothing; returns once the client has closed the connection.
+    def hold_until_client_leaves(self):
+        self.close_connection = True
+        while not self.server.stopping.is_set():
+            readable, _, _ = select.select([self.connection], [], [], 0.2)
+            if readable:
+                try:
+                    if not self.connection.recv(1024, socket.MSG_PEEK):
+                        return
+                except OSError:
+                    return
 
     def redirect(self, location):
         self.send_response(302)
@@ -175,8 +187,9 @@ def main(argv):
     }
 
     def stop(*_):
-        server.stopping.set()
-        threading.Thread(target=server.shutdown, daemon=True).start()
+        # Nothing to save: end at once, stalled answers included.
+        sys.stdout.flush()
+        os._exit(0)
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)

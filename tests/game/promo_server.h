@@ -57,11 +57,15 @@ inline void writeFile(const std::string& folder, const std::string& relPath,
 }
 
 class PromoServer {
+    static constexpr const char* kSystemPython = "/usr/bin/python3";
+
 public:
     // `switches` are the server's own ("--status", "/x=500", "--stall", "/y" ...).
     explicit PromoServer(const std::string& folder, const std::vector<std::string>& switches = {}) {
-        std::vector<std::string> args = {"python3", MP_SOURCE_DIR "/desktop/promo_server.py",
-                                         folder, "--quiet"};
+        // The system's interpreter when there is one (it starts faster than a wrapper).
+        const char* python = access(kSystemPython, X_OK) == 0 ? kSystemPython : "python3";
+        std::vector<std::string> args = {python, MP_SOURCE_DIR "/desktop/promo_server.py", folder,
+                                         "--quiet"};
         args.insert(args.end(), switches.begin(), switches.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -72,7 +76,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, python, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (pid_ > 0) port_ = readPort(out[0]);
