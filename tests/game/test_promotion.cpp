@@ -134,14 +134,21 @@ TEST(Promotion, FullLaunchStoresEveryKeyAndPicture) {
     EXPECT_EQ(o.files, files);  // and no temporary file left
     EXPECT_EQ(engine::readFile(w + "exitImage.png"), engine::readFile(folder + "/pics/exit.png"));
 
-    // Both rule files asked for once, while the splash is built, with their tag.
+    // Both rule files asked for once, while the splash is built, with their tag;
+    // the main menu's promotion panel then asks for both again.
     const auto splash = o.run.first("scene", {{"screen", "Splash"}});
-    const auto requests = o.run.all("http", {{"tag", "Get Response"}});
+    const int64_t menu = o.run.first("scene", {{"screen", "MainMenu"}}).frame;
+    std::vector<frames::Event> requests, panelRequests;
+    for (const auto& e : o.run.all("http", {{"tag", "Get Response"}}))
+        (e.frame < menu ? requests : panelRequests).push_back(e);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["url"], server.base() + promo_test::kExitRules);
     EXPECT_EQ(requests[1]["url"], server.base() + promo_test::kStartRules);
     EXPECT_EQ(requests[0].frame, splash.frame);
-    EXPECT_EQ(o.run.count("http_done", {{"status", "200"}}), 2u);
+    EXPECT_EQ(panelRequests.size(), 2u);
+    size_t answered = 0;
+    for (const auto& e : o.run.all("http_done", {{"status", "200"}})) answered += e.frame < menu;
+    EXPECT_EQ(answered, 2u);
     EXPECT_EQ(o.run.count("download_done", {{"ok", "true"}}), 3u);
     // The network changes nothing of the splash's timing.
     EXPECT_EQ(o.run.first("scene", {{"screen", "MainMenu"}}).frame,
@@ -377,8 +384,13 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         }
         EXPECT_EQ(fetched, c.fetched);
         EXPECT_EQ(o.run.count("download"), c.started < 0 ? c.fetched : size_t(c.started));
-        // Refused texts still show the status they came with.
-        EXPECT_EQ(o.run.count("http_done", {{"status", "200"}}), 2u);
+        // Refused texts still show the status they came with (the splash's two
+        // answers; the main menu's promotion panel asks again when it comes).
+        const int64_t menu = o.run.first("scene", {{"screen", "MainMenu"}}).frame;
+        size_t answered = 0;
+        for (const auto& e : o.run.all("http_done", {{"status", "200"}}))
+            answered += e.frame < menu;
+        EXPECT_EQ(answered, 2u);
         if (c.log) {
             size_t lines = 0;
             for (const auto& e : o.run.all("log")) lines += e["text"].rfind(c.log, 0) == 0;
