@@ -217,6 +217,7 @@ void LevelScene::onReady() {
 bool LevelScene::touchBegan(engine::Touch& touch) {
     if (!isSceneTouchEnable() || leaving_) return false;
     Vec2 point = toNodeSpace(touch.location);
+    levelTouchStarted(point);
     if (homeButton && homeButton->boundingBox().contains(point)) {
         goHome();
         return true;

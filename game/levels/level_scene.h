@@ -80,6 +80,9 @@ public:
 protected:
     // Hooks for the level.
     virtual void levelIntro() {}
+    // Every touch the gate lets in, before home, next and camera are tested
+    // (so it also sees the touches that then leave or take a photo).
+    virtual void levelTouchStarted(engine::Vec2 point) { (void)point; }
     // After the prologue; `point` is in the layer's space. Answer whether the
     // touch is claimed (levels 1-3 claim every touch once the gate is open).
     virtual bool levelTouchBegan(engine::Vec2 point) {

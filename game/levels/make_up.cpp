@@ -167,9 +167,13 @@ void GamePlaySceneMakeUp::followFinger(Vec2 point) {
     iMover(kEyeFactor, lens_, lensRestPosition, point);
 }
 
-bool GamePlaySceneMakeUp::levelTouchBegan(Vec2 point) {
+// The eyes turn towards every touch, also one on home, next or the camera,
+// so a photo shows them looking at the camera.
+void GamePlaySceneMakeUp::levelTouchStarted(Vec2 point) {
     followFinger(point);
+}
 
+bool GamePlaySceneMakeUp::levelTouchBegan(Vec2 point) {
     for (int c = 0; c < kCategories; ++c) {
         engine::Node* button = categoryButtons_[c];
         if (!categoryEnabled[c] || !button->visible() || !hits(button, point)) continue;

@@ -45,6 +45,7 @@ public:
 
 protected:
     void levelIntro() override;
+    void levelTouchStarted(engine::Vec2 point) override;
     bool levelTouchBegan(engine::Vec2 point) override;
     void levelTouchMoved(engine::Vec2 point) override;
     void levelTouchEnded(engine::Vec2 point) override;

@@ -3,8 +3,12 @@
 // exact frames, and the seeded random touch storm.
 #pragma once
 
+#include <jansson.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -129,6 +133,38 @@ inline std::string touchStorm(int events, uint32_t seed, float minY, float maxY)
         }
     }
     return out.str();
+}
+
+struct Pose {
+    bool found = false;
+    bool visible = false;
+    float x = 0, y = 0;
+};
+
+// The first node called `name` in a `dump` file (depth first), with its position.
+inline Pose findInDump(const std::string& file, const char* name) {
+    Pose pose;
+    json_t* root = json_load_file(file.c_str(), 0, nullptr);
+    std::function<bool(json_t*)> visit = [&](json_t* node) {
+        if (!node) return false;
+        if (const char* n = json_string_value(json_object_get(node, "name"));
+            n && !strcmp(n, name)) {
+            json_t* pos = json_object_get(node, "pos");
+            pose = {true, json_is_true(json_object_get(node, "visible")),
+                    float(json_number_value(json_array_get(pos, 0))),
+                    float(json_number_value(json_array_get(pos, 1)))};
+            return true;
+        }
+        size_t i;
+        json_t* child;
+        json_array_foreach(json_object_get(node, "children"), i, child) {
+            if (visit(child)) return true;
+        }
+        return false;
+    };
+    visit(root);
+    json_decref(root);
+    return pose;
 }
 
 }  // namespace levelplay

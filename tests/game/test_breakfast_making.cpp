@@ -13,8 +13,10 @@
 #include "level_play.h"
 #include "level_steps.h"
 
+using levelplay::findInDump;
 using levelplay::frameAfter;
 using levelplay::hasAt;
+using levelplay::Pose;
 
 namespace {
 
@@ -260,41 +262,7 @@ TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) 
                       frameAfter(drop.frame, 1)));
 }
 
-namespace {
-
-struct Pose {
-    bool found = false;
-    bool visible = false;
-    float x = 0, y = 0;
-};
-
-// The first node called `name` in a dump file (depth first), with its position.
-Pose findInDump(const std::string& file, const char* name) {
-    Pose pose;
-    json_t* root = json_load_file(file.c_str(), 0, nullptr);
-    std::function<bool(json_t*)> visit = [&](json_t* node) {
-        if (!node) return false;
-        if (const char* n = json_string_value(json_object_get(node, "name"));
-            n && !strcmp(n, name)) {
-            json_t* pos = json_object_get(node, "pos");
-            pose = {true, json_is_true(json_object_get(node, "visible")),
-                    float(json_number_value(json_array_get(pos, 0))),
-                    float(json_number_value(json_array_get(pos, 1)))};
-            return true;
-        }
-        size_t i;
-        json_t* child;
-        json_array_foreach(json_object_get(node, "children"), i, child) {
-            if (visit(child)) return true;
-        }
-        return false;
-    };
-    visit(root);
-    json_decref(root);
-    return pose;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The hand pointer after every step of the playthrough (and during a drag):
 // shown by the item offered next, hidden where the step hides it; the sister

@@ -285,3 +285,26 @@ TEST(MakeUp, IconsOfAGridHiddenByThePhotoDoNotAnswer) {
     EXPECT_EQ(run.count("effect", {{"file", "sounds/MakeUp/0.mp3"}}), 1u);
     EXPECT_GT(run.first("effect", {{"file", "sounds/MakeUp/0.mp3"}}).frame, reopen);
 }
+
+// The eyes turn towards a touch on the camera, home or next too, before the
+// button answers: a dump between down and up shows the lens off its rest.
+TEST(MakeUp, EyesFollowATouchOnEveryButton) {
+    struct Case {
+        const char* button;
+        engine::Vec2 at;
+    };
+    for (const Case& c : {Case{"cameraButton", {920, 390}}, Case{"homeButton", {920, 550}},
+                          Case{"nextButton", {920, 310}}}) {
+        SCOPED_TRACE(c.button);
+        const std::string dir = frames::freshFolder();
+        const std::string at = std::to_string(c.at.x) + " " + std::to_string(c.at.y);
+        frames::Run run =
+            levelplay::play(std::string(kStart) + "dump " + dir + "/rest.json\ndown " + at +
+                            "\ndump " + dir + "/held.json\nup " + at + "\nwait 0.5\n");
+        ASSERT_EQ(run.result.status, 0) << run.result.error;
+        const levelplay::Pose rest = levelplay::findInDump(dir + "/rest.json", "len");
+        const levelplay::Pose held = levelplay::findInDump(dir + "/held.json", "len");
+        ASSERT_TRUE(rest.found && held.found);
+        EXPECT_TRUE(held.x != rest.x || held.y != rest.y) << held.x << "," << held.y;
+    }
+}
