@@ -272,7 +272,10 @@ void GamePlaySceneShopping::dropItem(int i) {
         return;
     }
     const int h = i < kHalfItems ? First : Second;
-    runSteps({act::wait(1), step([this, h] { checkHalfDone(h); })});
+    // Only the drop that completes the half ends it, 1 s after that drop.
+    const auto first = bought.begin() + h * kHalfItems;
+    if (!std::all_of(first, first + kHalfItems, [](bool b) { return b; })) return;
+    runSteps({act::wait(1), step([this, h] { halfDone(h); })});
 }
 
 void GamePlaySceneShopping::firstItemBought() {
@@ -291,12 +294,9 @@ void GamePlaySceneShopping::firstItemBought() {
               })});
 }
 
-// Runs once per half, for the drop that completed it, however close together
-// the last drops came.
-void GamePlaySceneShopping::checkHalfDone(int h) {
-    const auto first = bought.begin() + h * kHalfItems;
-    if (halfCompleted[h] || !std::all_of(first, first + kHalfItems, [](bool b) { return b; }))
-        return;
+// Runs once per half, 1 s after the drop that completed it.
+void GamePlaySceneShopping::halfDone(int h) {
+    if (halfCompleted[h]) return;
     halfCompleted[h] = true;
     ExplosionParticalPlay();
     if (h == First) {

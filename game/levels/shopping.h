@@ -46,7 +46,7 @@ private:
     void pickItem(int i);
     void dropItem(int i);
     void firstItemBought();
-    void checkHalfDone(int h);
+    void halfDone(int h);
     void releaseItem(int i);
     // Arms item `i` unless it is already in the trolley.
     void offer(int i, bool on);

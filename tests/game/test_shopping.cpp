@@ -287,3 +287,34 @@ TEST(Shopping, TouchStormNeverOpensTwoPopupsAndTheLevelStillFinishes) {
     EXPECT_EQ(countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
     EXPECT_EQ(finalPopups, 1);
 }
+
+// Two last drops less than 1 s apart: the half ends 1 s after the second, the
+// drop that completed it, not after the first (and still only once).
+TEST(Shopping, AHalfEndsOneSecondAfterTheDropThatCompletedIt) {
+    const std::string dir = frames::freshFolder();
+    frames::Run first =
+        levelplay::play(until("drag-node PickItem4") + "drag-node PickItem4 dummy 3\nwait 0.5\n" +
+                        "drag-node PickItem5 dummy 3\nwait 0.5\ndump " + dir +
+                        "/early.json\nwait 1\ndump " + dir + "/late.json\n");
+    ASSERT_EQ(first.result.status, 0) << first.result.error;
+    const auto drops = first.all("effect", {{"file", kItemMove}});
+    ASSERT_GE(drops.size(), 2u);
+    // The dump falls more than 1 s after the next-to-last drop, less after the last.
+    const levelplay::Pose early = levelplay::findInDump(dir + "/early.json", "6");
+    const levelplay::Pose late = levelplay::findInDump(dir + "/late.json", "6");
+    ASSERT_TRUE(early.found && late.found);
+    EXPECT_FALSE(early.visible) << "the second half's entries came with the earlier drop";
+    EXPECT_TRUE(late.visible);
+
+    frames::Run second = levelplay::play(until("drag-node PickItem7") +
+                                         "drag-node PickItem7 dummy 3\nwait 0.5\n"
+                                         "drag-node PickItem8 dummy 3\nwait 5\n");
+    ASSERT_EQ(second.result.status, 0) << second.result.error;
+    const int64_t last = second.all("effect", {{"file", kItemMove}}).back().frame;
+    const auto moved = second.all("anim", {{"file", kMain}, {"name", "gridMove"}});
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].frame, frameAfter(last, 3));
+    const auto popup = second.all("anim", {{"file", kPopup}, {"name", "enter"}});
+    ASSERT_EQ(popup.size(), 1u);
+    EXPECT_EQ(popup[0].frame, frameAfter(last, 4));
+}
