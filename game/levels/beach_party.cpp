@@ -113,16 +113,6 @@ std::string picture(const char* folder, int k) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneBeachParty::createScene() {
-    return createLevelScene<GamePlaySceneBeachParty>();
-}
-
-engine::Ref<GamePlaySceneBeachParty> GamePlaySceneBeachParty::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneBeachParty>(world);
-}
-
-GamePlaySceneBeachParty::GamePlaySceneBeachParty() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneBeachParty::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

@@ -11,14 +11,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneBeachParty : public RubbingLevel {
+class GamePlaySceneBeachParty : public LevelOf<GamePlaySceneBeachParty, 10, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 10;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneBeachParty> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneBeachParty();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kActivities = 6;

@@ -138,17 +138,6 @@ GamePlaySceneBreakFastMaking::DragChain GamePlaySceneBreakFastMaking::chain(int 
             .machineArmed = juiceArmed[kBlender]};
 }
 
-engine::Ref<engine::Scene> GamePlaySceneBreakFastMaking::createScene() {
-    return createLevelScene<GamePlaySceneBreakFastMaking>();
-}
-
-engine::Ref<GamePlaySceneBreakFastMaking> GamePlaySceneBreakFastMaking::create(
-    engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneBreakFastMaking>(world);
-}
-
-GamePlaySceneBreakFastMaking::GamePlaySceneBreakFastMaking() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneBreakFastMaking::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

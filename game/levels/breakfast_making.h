@@ -8,9 +8,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneBreakFastMaking : public RubbingLevel {
+class GamePlaySceneBreakFastMaking : public LevelOf<GamePlaySceneBreakFastMaking, 1, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 1;
     static constexpr int kMainItems = 8;
     static constexpr int kJuiceItems = 9;
     static constexpr int kEatingItems = 2;
@@ -19,11 +18,8 @@ public:
     static constexpr int kFirstSlice = 4;
     static constexpr int kFirstFruit = 2;
 
-    static engine::Ref<engine::Scene> createScene();
     // The level's layer on `world`; null when its initialisation fails.
-    static engine::Ref<GamePlaySceneBreakFastMaking> create(engine::PhysicsWorld* world);
 
-    GamePlaySceneBreakFastMaking();
     bool init(engine::PhysicsWorld* world) override;
 
     // Level state (public so tests can check the chain).

@@ -69,16 +69,6 @@ constexpr int kKey = 5;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneCarInside::createScene() {
-    return createLevelScene<GamePlaySceneCarInside>();
-}
-
-engine::Ref<GamePlaySceneCarInside> GamePlaySceneCarInside::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneCarInside>(world);
-}
-
-GamePlaySceneCarInside::GamePlaySceneCarInside() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneCarInside::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

@@ -9,14 +9,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneCarInside : public RubbingLevel {
+class GamePlaySceneCarInside : public LevelOf<GamePlaySceneCarInside, 6, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 6;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneCarInside> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneCarInside();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kButtons = 5;

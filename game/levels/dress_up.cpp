@@ -71,16 +71,6 @@ std::string itemNumberFile(const std::string& folder, int n) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlayScenceDressUp::createScene() {
-    return createLevelScene<GamePlayScenceDressUp>();
-}
-
-engine::Ref<GamePlayScenceDressUp> GamePlayScenceDressUp::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlayScenceDressUp>(world);
-}
-
-GamePlayScenceDressUp::GamePlayScenceDressUp() : LevelScene(kLevelNumber) {}
-
 bool GamePlayScenceDressUp::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     categoryEnabled.fill(false);

@@ -12,18 +12,12 @@
 #include "engine/actions/action.h"
 #include "game/levels/level_scene.h"
 
-class GamePlayScenceDressUp : public LevelScene {
+class GamePlayScenceDressUp : public LevelOf<GamePlayScenceDressUp, 4> {
 public:
-    static constexpr int kLevelNumber = 4;
     static constexpr int kCategories = 8;
     static constexpr int kPages = 2;
     static constexpr int kSlots = 3;
 
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlayScenceDressUp> create(engine::PhysicsWorld* world);
-
-    GamePlayScenceDressUp();
     bool init(engine::PhysicsWorld* world) override;
 
     // Shows the three icons of (selectedCategory, gridPage).

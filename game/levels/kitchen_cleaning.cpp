@@ -85,16 +85,6 @@ constexpr int kPlate1 = 2;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneKitchenCleaning::createScene() {
-    return createLevelScene<GamePlaySceneKitchenCleaning>();
-}
-
-engine::Ref<GamePlaySceneKitchenCleaning> GamePlaySceneKitchenCleaning::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneKitchenCleaning>(world);
-}
-
-GamePlaySceneKitchenCleaning::GamePlaySceneKitchenCleaning() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneKitchenCleaning::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

@@ -10,14 +10,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneKitchenCleaning : public RubbingLevel {
+class GamePlaySceneKitchenCleaning : public LevelOf<GamePlaySceneKitchenCleaning, 2, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 2;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneKitchenCleaning> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneKitchenCleaning();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kKitchenItems = 8;

@@ -132,18 +132,26 @@ private:
     bool levelUpOpened_ = false;
 };
 
-// A new level layer of type T on `world`: constructed, then initialised; null
-// when the initialisation fails (the level's static create(physicsWorld)).
-template <class T>
-engine::Ref<T> createLevelLayer(engine::PhysicsWorld* world) {
-    return createScreen<T>(world);
-}
+// What every level class has on top of its base (LevelScene, or a shared
+// level base derived from it): its number, and the creation pair the scene
+// changes call. createScene() builds a scene with a physics world holding the
+// level's layer, or no layer when the layer's initialisation fails;
+// create(physicsWorld) makes and initialises the layer, null on failure.
+//   class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLevel>
+template <class Level, int Number, class Base = LevelScene>
+class LevelOf : public Base {
+public:
+    static constexpr int kLevelNumber = Number;
 
-// A scene with a physics world holding a new level layer made by the level's
-// T::create(physicsWorld); without the layer when its initialisation fails.
-template <class T>
-engine::Ref<engine::Scene> createLevelScene() {
-    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
-    if (engine::Ref<T> layer = T::create(scene->physicsWorld())) scene->addChild(layer);
-    return scene;
-}
+    static engine::Ref<engine::Scene> createScene() {
+        engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
+        if (engine::Ref<Level> layer = Level::create(scene->physicsWorld())) scene->addChild(layer);
+        return scene;
+    }
+    static engine::Ref<Level> create(engine::PhysicsWorld* world) {
+        return createScreen<Level>(world);
+    }
+
+protected:
+    LevelOf() : Base(Number) {}
+};

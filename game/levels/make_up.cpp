@@ -63,16 +63,6 @@ int itemNumber(int page, int slot) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneMakeUp::createScene() {
-    return createLevelScene<GamePlaySceneMakeUp>();
-}
-
-engine::Ref<GamePlaySceneMakeUp> GamePlaySceneMakeUp::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneMakeUp>(world);
-}
-
-GamePlaySceneMakeUp::GamePlaySceneMakeUp() : LevelScene(kLevelNumber) {}
-
 bool GamePlaySceneMakeUp::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     categoryEnabled.fill(false);

@@ -11,18 +11,12 @@
 #include "engine/base/geometry.h"
 #include "game/levels/level_scene.h"
 
-class GamePlaySceneMakeUp : public LevelScene {
+class GamePlaySceneMakeUp : public LevelOf<GamePlaySceneMakeUp, 5> {
 public:
-    static constexpr int kLevelNumber = 5;
     static constexpr int kCategories = 4;
     static constexpr int kPages = 4;
     static constexpr int kSlots = 3;
 
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneMakeUp> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneMakeUp();
     bool init(engine::PhysicsWorld* world) override;
 
     // Shows the three icons of (selectedCategory, gridPage); hides the others.

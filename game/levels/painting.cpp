@@ -82,16 +82,6 @@ std::string sound(const char* folder, int n) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlayScenePainting::createScene() {
-    return createLevelScene<GamePlayScenePainting>();
-}
-
-engine::Ref<GamePlayScenePainting> GamePlayScenePainting::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlayScenePainting>(world);
-}
-
-GamePlayScenePainting::GamePlayScenePainting() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlayScenePainting::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

@@ -9,14 +9,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlayScenePainting : public RubbingLevel {
+class GamePlayScenePainting : public LevelOf<GamePlayScenePainting, 9, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 9;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlayScenePainting> create(engine::PhysicsWorld* world);
-
-    GamePlayScenePainting();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kActivities = 3;

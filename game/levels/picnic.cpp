@@ -91,16 +91,6 @@ constexpr double kExpressionRest = 10;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlayScenePicnic::createScene() {
-    return createLevelScene<GamePlayScenePicnic>();
-}
-
-engine::Ref<GamePlayScenePicnic> GamePlayScenePicnic::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlayScenePicnic>(world);
-}
-
-GamePlayScenePicnic::GamePlayScenePicnic() : LevelScene(kLevelNumber) {}
-
 // The skeleton's set-up has no scene file for this level (its row has none);
 // the level loads its own and keeps it, with the bar and emitters, until entered.
 bool GamePlayScenePicnic::init(engine::PhysicsWorld* world) {

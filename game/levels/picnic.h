@@ -12,14 +12,8 @@
 
 #include "game/levels/level_scene.h"
 
-class GamePlayScenePicnic : public LevelScene {
+class GamePlayScenePicnic : public LevelOf<GamePlayScenePicnic, 8> {
 public:
-    static constexpr int kLevelNumber = 8;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlayScenePicnic> create(engine::PhysicsWorld* world);
-
-    GamePlayScenePicnic();
     bool init(engine::PhysicsWorld* world) override;
     void onEnter() override;
 

@@ -58,16 +58,6 @@ constexpr int kPreviousArrow = 1;  // "gridbtn2"
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneShopping::createScene() {
-    return createLevelScene<GamePlaySceneShopping>();
-}
-
-engine::Ref<GamePlaySceneShopping> GamePlaySceneShopping::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneShopping>(world);
-}
-
-GamePlaySceneShopping::GamePlaySceneShopping() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneShopping::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

@@ -8,14 +8,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneShopping : public RubbingLevel {
+class GamePlaySceneShopping : public LevelOf<GamePlaySceneShopping, 7, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 7;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneShopping> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneShopping();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kItems = 12;

@@ -78,16 +78,6 @@ constexpr double kHintAfterRelease = 0.5;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneTwinSpa::createScene() {
-    return createLevelScene<GamePlaySceneTwinSpa>();
-}
-
-engine::Ref<GamePlaySceneTwinSpa> GamePlaySceneTwinSpa::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneTwinSpa>(world);
-}
-
-GamePlaySceneTwinSpa::GamePlaySceneTwinSpa() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneTwinSpa::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();

@@ -9,14 +9,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneTwinSpa : public RubbingLevel {
+class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 3;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneTwinSpa> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneTwinSpa();
     bool init(engine::PhysicsWorld* world) override;
 
     // Level state (public for tests that check the chain).
