@@ -37,7 +37,22 @@ public:
         std::array<bool, kGridButtons> armed{};
     };
 
-    // Level state (public for tests that check the chain).
+    // The finale's end-of-game menu: shown, then its hearts and sounds.
+    void completionendShow();
+    // Completion of the photo: a successful capture leads to the photo screen.
+    void onScreenShot(bool success, const std::string& path);
+
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+    void forwardButtonTapped() override;
+    bool cameraAllowed() const override { return true; }
+
+private:
+    // Level state.
     std::array<bool, kActivities> activityArmed{};
     Board slide, ship, necklace;
     Grid shipGrid, sandGrid;
@@ -53,20 +68,8 @@ public:
     engine::Node* endMenu = nullptr;
     engine::Ref<engine::Timeline> endMenuTimeline;
 
-    // The finale's end-of-game menu: shown, then its hearts and sounds.
-    void completionendShow();
-    // Completion of the photo: a successful capture leads to the photo screen.
-    void onScreenShot(bool success, const std::string& path);
-
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-    void forwardButtonTapped() override;
-    bool cameraAllowed() const override { return true; }
-
-private:
+    // 0 slide, 1 ship, 2 necklace.
+    int boardIndex(const Board& board) const;
     void loadContent();
     void loadBoard(Board& board, const char* name, const char* file, int slots);
     static void loadGrid(Grid& grid, engine::Node* parent);

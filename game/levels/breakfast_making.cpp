@@ -146,6 +146,14 @@ bool GamePlaySceneBreakFastMaking::init(engine::PhysicsWorld* world) {
     return true;
 }
 
+void GamePlaySceneBreakFastMaking::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "main", mainArmed);
+    PlayState::add(state.armed, "juice", juiceArmed);
+    PlayState::add(state.armed, "eating", eatingArmed);
+    PlayState::add(state.dragged, "slice", sliceDragging);
+    PlayState::add(state.dragged, "fruit", fruitDragging);
+}
+
 void GamePlaySceneBreakFastMaking::loadContent() {
     curtain_ = sceneRoot->child("CurtinAni");
     curtainTimeline_ = attachTimeline(curtain_, kCurtainFile);

@@ -22,7 +22,15 @@ public:
 
     bool init(engine::PhysicsWorld* world) override;
 
-    // Level state (public so tests can check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     std::array<bool, kMainItems> mainArmed{};
     std::array<bool, kSlices> sliceDragging{};
     std::array<bool, kJuiceItems> juiceArmed{};
@@ -30,13 +38,6 @@ public:
     std::array<bool, kEatingItems> eatingArmed{};
     int lastReleasedFruit = kFirstFruit;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
     void clearState();
 

@@ -76,6 +76,20 @@ bool GamePlaySceneCarInside::init(engine::PhysicsWorld* world) {
     return true;
 }
 
+void GamePlaySceneCarInside::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "button", buttonArmed);
+    PlayState::add(state.armed, "snack", snackArmed);
+    PlayState::add(state.armed, "snackPanel", snackPanelArmed);
+    PlayState::add(state.armed, "plainBelt", plainBeltArmed);
+    PlayState::add(state.armed, "design", designArmed);
+    PlayState::add(state.armed, "beltPanel", beltPanelArmed);
+    PlayState::add(state.armed, "money", moneyArmed);
+    PlayState::add(state.armed, "brush", brushArmed);
+    PlayState::add(state.dragged, "money", moneyHeld);
+    PlayState::add(state.dragged, "brush", brushHeld);
+    state.counts["stroke"] = strokeCount;
+}
+
 void GamePlaySceneCarInside::loadContent() {
     engine::Node* root = sceneRoot;
     for (int i = 0; i < kButtons; ++i) buttons_[i] = root->child(numbered("btn", i + 1));

@@ -20,7 +20,15 @@ public:
     static constexpr int kMoneyItems = 6;  // three coins, two notes, the key
     static constexpr int kHeldItems = 5;   // the key is tapped, not held
 
-    // Level state (public for tests that check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     std::array<bool, kButtons> buttonArmed{};
     std::array<bool, kSnacks> snackArmed{};
     std::array<bool, kPanelButtons> snackPanelArmed{};
@@ -37,13 +45,6 @@ public:
     bool brushHeld = false;
     int strokeCount = 0;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
 
     void startActivity(int button);

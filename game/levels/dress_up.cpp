@@ -86,6 +86,11 @@ bool GamePlayScenceDressUp::init(engine::PhysicsWorld* world) {
     return true;
 }
 
+void GamePlayScenceDressUp::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "category", categoryEnabled);
+    PlayState::add(state.armed, "girlButton", girlButtonEnabled);
+}
+
 void GamePlayScenceDressUp::loadContent() {
     engine::Node* root = sceneRoot;
     popUp = root->child("PopUp");

@@ -29,7 +29,17 @@ public:
                        engine::Sprite* target);
     void onScreenShot(bool success, const std::string& path);
 
-    // Level state (public for tests).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+    void forwardButtonTapped() override;
+    bool cameraAllowed() const override { return cameraReady && itemApplied; }
+
+private:
+    // Level state.
     std::array<bool, kCategories> categoryEnabled{};
     std::array<bool, 2> girlButtonEnabled{};
     int selectedCategory = 0;
@@ -54,15 +64,6 @@ public:
     engine::Ref<engine::Timeline> popUpTimeline, girlBgTimeline;
     std::array<engine::Ref<engine::Timeline>, 2> girlTimelines;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-    void forwardButtonTapped() override;
-    bool cameraAllowed() const override { return cameraReady && itemApplied; }
-
-private:
     void loadContent();
     void makeGridItems();
     // Brings girl `girl` (0 or 1) forward with her four category buttons.

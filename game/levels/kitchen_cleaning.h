@@ -22,7 +22,15 @@ public:
     static constexpr int kFridgeSpots = 5;
     static constexpr int kPasses = 2;
 
-    // Level state (public for tests that check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     std::array<bool, kKitchenItems> kitchenArmed{};
     std::array<bool, kKitchenItems> kitchenDragging{};  // items 1-4 and 6
     int lastKitchenReleased = 0;
@@ -40,13 +48,6 @@ public:
     std::array<bool, kPasses> spongeDragging{};
     std::array<int, kPasses> foamCount{};
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
 
     // Kitchen station.

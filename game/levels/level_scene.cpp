@@ -99,6 +99,16 @@ const LevelLayout* levelLayout(int number) {
     return nullptr;
 }
 
+void PlayState::add(std::vector<std::string>& to, const char* group, std::span<const bool> flags,
+                    int first) {
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) to.push_back(group + std::to_string(first + int(i)));
+}
+
+void PlayState::add(std::vector<std::string>& to, const char* group, bool flag) {
+    if (flag) to.push_back(group);
+}
+
 LevelScene::LevelScene(int number) : number_(number), layout_(levelLayout(number)) {}
 
 LevelScene::~LevelScene() = default;
@@ -200,6 +210,13 @@ void LevelScene::ExplosionParticalPlay() {
         }));
     }
     runSteps(std::move(steps));
+}
+
+PlayState LevelScene::playState() const {
+    PlayState state;
+    PlayState::add(state.armed, "cameraButton", cameraButton && cameraAllowed());
+    reportState(state);
+    return state;
 }
 
 void LevelScene::onEnter() {

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/base/geometry.h"
 #include "engine/content/timeline.h"
@@ -41,6 +44,20 @@ struct LevelLayout {
 // Rows for levels 1 ... 10 (null outside).
 const LevelLayout* levelLayout(int number);
 
+// What a level shows of its state where the journal and the node tree cannot:
+// the items that answer a touch now, those the finger holds, and the counters
+// of its rubs and strokes. Items are named by their group and index ("plate2").
+struct PlayState {
+    std::vector<std::string> armed;
+    std::vector<std::string> dragged;
+    std::map<std::string, int> counts;
+
+    // Adds `group` + i for every set flag i, counting from `first`.
+    static void add(std::vector<std::string>& to, const char* group, std::span<const bool> flags,
+                    int first = 0);
+    static void add(std::vector<std::string>& to, const char* group, bool flag);
+};
+
 class LevelScene : public loadAd {
 public:
     explicit LevelScene(int number);
@@ -58,6 +75,8 @@ public:
 
     int levelNumber() const { return number_; }
     const LevelLayout& layout() const { return *layout_; }
+    // The camera button while it answers ("cameraButton"), then the level's own.
+    PlayState playState() const;
 
     // Members of the skeleton (nodes are owned by the layer's tree).
     engine::PhysicsWorld* physicsWorld = nullptr;
@@ -95,6 +114,8 @@ protected:
     // Levels 4, 5, 10: the camera button (only when the level allows it).
     virtual void forwardButtonTapped() {}
     virtual bool cameraAllowed() const { return false; }
+    // The level's part of playState().
+    virtual void reportState(PlayState& state) const { (void)state; }
 
     // Runs a sequence of steps on the layer (ends when the layer stops its actions).
     engine::Action* runSteps(engine::ActionList steps);

@@ -75,6 +75,10 @@ bool GamePlaySceneMakeUp::init(engine::PhysicsWorld* world) {
     return true;
 }
 
+void GamePlaySceneMakeUp::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "category", categoryEnabled);
+}
+
 void GamePlaySceneMakeUp::loadContent() {
     engine::Node* root = sceneRoot;
     girl_ = root->child(kGirlNode);

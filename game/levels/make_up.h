@@ -27,17 +27,8 @@ public:
     void updateTexture(int category, const std::string& image, engine::Node* icon,
                        engine::Node* target);
 
-    // Level state (public for tests).
-    std::array<bool, kCategories> categoryEnabled{};
-    int selectedCategory = 0;
-    int gridPage = 0;
-    bool gridOpen = false;
-    bool cameraEnabled = false;
-    engine::Vec2 lensRestPosition{};
-    std::array<std::array<std::array<engine::Node*, kSlots>, kPages>, kCategories> gridItems{};
-    std::array<engine::Node*, kCategories> targetSprites{};
-
 protected:
+    void reportState(PlayState& state) const override;
     void levelIntro() override;
     void levelTouchStarted(engine::Vec2 point) override;
     bool levelTouchBegan(engine::Vec2 point) override;
@@ -47,6 +38,16 @@ protected:
     bool cameraAllowed() const override { return cameraEnabled; }
 
 private:
+    // Level state.
+    std::array<bool, kCategories> categoryEnabled{};
+    int selectedCategory = 0;
+    int gridPage = 0;
+    bool gridOpen = false;
+    bool cameraEnabled = false;
+    engine::Vec2 lensRestPosition{};
+    std::array<std::array<std::array<engine::Node*, kSlots>, kPages>, kCategories> gridItems{};
+    std::array<engine::Node*, kCategories> targetSprites{};
+
     void loadContent();
     void buildGrid();
     void chooseItem(int category, int page, int slot);

@@ -27,7 +27,15 @@ public:
     // The opening: the popup comes, then the hand points at the first activity.
     void workingStart();
 
-    // Level state (public for tests that check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     std::array<bool, kActivities> activityArmed{};
     std::array<bool, kSketches> sketchArmed{};
     std::array<bool, kTools> toolArmed{};
@@ -44,13 +52,6 @@ public:
     int lastReleasedBrush = 0;
     std::array<engine::Vec2, kBrushes> brushHome{};
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
     bool gridOpen(Grid grid) const;
 

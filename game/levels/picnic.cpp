@@ -101,6 +101,22 @@ bool GamePlayScenePicnic::init(engine::PhysicsWorld* world) {
     return true;
 }
 
+void GamePlayScenePicnic::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "plate", plateArmed);
+    PlayState::add(state.armed, "food", foodArmed);
+    PlayState::add(state.armed, "placedFood", placedFoodArmed);
+    PlayState::add(state.armed, "pianoCall", pianoCallArmed);
+    PlayState::add(state.armed, "rough", roughArmed);
+    PlayState::add(state.armed, "pianoButton", pianoButtonArmed);
+    PlayState::add(state.armed, "bookCall", bookCallArmed);
+    PlayState::add(state.armed, "book", bookArmed);
+    PlayState::add(state.dragged, "plate", plateDragging);
+    PlayState::add(state.dragged, "food", foodDragging);
+    PlayState::add(state.dragged, "rough", roughDragging);
+    PlayState::add(state.dragged, "pianoButton", pianoButtonDragging);
+    PlayState::add(state.dragged, "book", bookDragging);
+}
+
 void GamePlayScenePicnic::buildBarAndEmitters() {
     engine::Ref<engine::Sprite> home = engine::Sprite::create(kHomePicture);
     home->setPosition(kHome);
@@ -244,27 +260,6 @@ void GamePlayScenePicnic::glideHome(engine::Node* item, Vec2 home, std::function
 
 void GamePlayScenePicnic::dragTo(engine::Node* item, Vec2 point) {
     item->setPosition(toParentSpace(item, point));
-}
-
-int GamePlayScenePicnic::armedCount() const {
-    int n = pianoCallArmed + bookCallArmed;
-    for (bool a : plateArmed) n += a;
-    for (bool a : foodArmed) n += a;
-    for (bool a : placedFoodArmed) n += a;
-    for (bool a : roughArmed) n += a;
-    for (bool a : pianoButtonArmed) n += a;
-    for (bool a : bookArmed) n += a;
-    return n;
-}
-
-int GamePlayScenePicnic::draggingCount() const {
-    int n = 0;
-    for (bool d : plateDragging) n += d;
-    for (bool d : foodDragging) n += d;
-    for (bool d : roughDragging) n += d;
-    for (bool d : pianoButtonDragging) n += d;
-    for (bool d : bookDragging) n += d;
-    return n;
 }
 
 // --- intro and touches -------------------------------------------------------------

@@ -23,7 +23,15 @@ public:
     static constexpr int kBooks = 4;
     static constexpr int kExpressionSounds = 13;
 
-    // Level state (public for tests that check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     std::array<bool, kPlates> plateArmed{};
     std::array<bool, kPlates> plateDragging{};
     std::array<bool, kFoods> foodArmed{};
@@ -39,17 +47,6 @@ public:
     std::array<bool, kBooks> bookDragging{};
     int expressionIndex = 0;
 
-    // How many items are armed or being dragged (for tests).
-    int armedCount() const;
-    int draggingCount() const;
-
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void buildBarAndEmitters();
     void loadContent();
     void startGirlsLoop();

@@ -65,6 +65,13 @@ bool GamePlaySceneShopping::init(engine::PhysicsWorld* world) {
     return true;
 }
 
+void GamePlaySceneShopping::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "car", carArmed);
+    PlayState::add(state.armed, "item", itemArmed);
+    PlayState::add(state.armed, "arrow", arrowArmed);
+    PlayState::add(state.dragged, "item", dragging);
+}
+
 void GamePlaySceneShopping::loadContent() {
     engine::Node* root = sceneRoot;
     carBg_ = root->child("CarBg");

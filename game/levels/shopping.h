@@ -16,7 +16,15 @@ public:
     static constexpr int kHalfItems = 6;
     enum Half { First = 0, Second = 1 };
 
-    // Level state (public for tests that check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     bool carArmed = false;
     std::array<bool, kItems> itemArmed{};
     std::array<bool, kItems> dragging{};
@@ -27,13 +35,6 @@ public:
     int page = 0;  // the shelf page shown, or being moved to (0 first, 1 second)
     std::array<bool, 2> halfCompleted{};
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
     void tapCar();
     void tapArrow(int arrow);

@@ -13,7 +13,15 @@ class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLeve
 public:
     bool init(engine::PhysicsWorld* world) override;
 
-    // Level state (public for tests that check the chain).
+protected:
+    void reportState(PlayState& state) const override;
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
+
+private:
+    // Level state.
     std::array<bool, 2> soapArmed{};
     std::array<bool, 4> showerArmed{};
     std::array<bool, 4> towelArmed{};
@@ -36,13 +44,6 @@ public:
     std::array<bool, 3> dirtClean{};
     std::array<bool, 2> tangleClean{};
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
 
     void pickSoap(int pass);

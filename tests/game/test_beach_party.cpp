@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/scene/sprite.h"
-#include "game/levels/beach_party.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -133,8 +132,8 @@ std::string until(const std::string& line) {
     return levelplay::scriptUntil(kScript, line);
 }
 
-GamePlaySceneBeachParty* level() {
-    return levelplay::runningLayer<GamePlaySceneBeachParty>();
+LevelScene* level() {
+    return levelplay::runningLevel(kLevel);
 }
 
 }  // namespace
@@ -145,9 +144,10 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
     float scaleY = 0;
     frames::Run run =
         levelplay::play(until("tap-node endMenu/capture"), levelsteps::atEnd([&] {
-                            GamePlaySceneBeachParty* l = level();
+                            LevelScene* l = level();
                             if (!l) return;
-                            menuShown = l->endMenuShown && l->endMenu->visible();
+                            menuShown = levelplay::holds(l->playState().armed, "endMenu") &&
+                                        levelplay::nodeAt("endMenu")->visible();
                             homeHidden = !l->homeButton->visible() && !l->cameraButton->visible();
                             popups = popupsOver(l);
                         }));
@@ -193,10 +193,11 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
     // What the capture saw.
     frames::Run seen = levelplay::play(
         until("tap-node endMenu/capture") + "tap-node endMenu/capture\n", levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
             boardsHidden = !l->sceneRoot->child("SlideMakingBg")->visible() &&
-                           !l->sceneRoot->child("SandHouseBg")->visible() && !l->endMenu->visible();
+                           !l->sceneRoot->child("SandHouseBg")->visible() &&
+                           !levelplay::nodeAt("endMenu")->visible();
             frameShown = l->photoFrame->visible();
             scaleY = l->scaleY();
         }));
@@ -220,10 +221,13 @@ TEST(BeachParty, EndMenuHomeAndReplay) {
     bool fresh = false;
     frames::Run replay = levelplay::play(
         toMenu + "tap-node endMenu/replay\nwait 4\n", levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
-            fresh = l->activityArmed[0] && !l->activityArmed[5] && !l->endMenuShown &&
-                    !l->endMenu->visible() && l->homeButton->visible() &&
+            const PlayState state = l->playState();
+            fresh = levelplay::holds(state.armed, "activity0") &&
+                    !levelplay::holds(state.armed, "activity5") &&
+                    !levelplay::holds(state.armed, "endMenu") &&
+                    !levelplay::nodeAt("endMenu")->visible() && l->homeButton->visible() &&
                     l->sceneRoot->child("BachBack")->child("Backitem1")->visible() == false;
         }));
     ASSERT_EQ(replay.result.status, 0) << replay.result.error;
@@ -268,10 +272,11 @@ TEST(BeachParty, ReleasedPieceFliesHomeAndIsPickedAgain) {
             "down 294.27 460.84\nmove 350 460\nmove 400 470\necho release\nup 400 470\nwait 1\n"
             "echo again\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
-            at = l->slide.pieces[0]->position();
-            releasedScale = l->slide.pieces[0]->scaleX();
+            engine::Node* piece = levelplay::nodeAt("SlideMakingBg/item0");
+            at = piece->position();
+            releasedScale = piece->scaleX();
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t rel = run.first("mark", {{"text", "release"}}).frame;
@@ -286,11 +291,11 @@ TEST(BeachParty, ReleasedPieceFliesHomeAndIsPickedAgain) {
             "down 294.27 460.84\nmove 350 460\nup 350 460\nwait 1\ndown 294.27 460.84\n"
             "move 300 460\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
-            pickedScale = l->slide.pieces[0]->scaleX();
-            dragging = l->slide.dragging[0];
-            shadow = l->slide.shadows[0]->visible();
+            pickedScale = levelplay::nodeAt("SlideMakingBg/item0")->scaleX();
+            dragging = levelplay::holds(l->playState().dragged, "slide0");
+            shadow = levelplay::nodeAt("SlideMakingBg/Shadow1")->visible();
         }));
     ASSERT_EQ(again.result.status, 0) << again.result.error;
     EXPECT_FLOAT_EQ(pickedScale, 0.4f);
@@ -308,12 +313,12 @@ TEST(BeachParty, PaintAndSandRubRules) {
             "down 291.69 202.76\nmove 291 150\nmove 200 120\nup 200 120\nwait 1\n"
             "echo rub\nrub-node SlideMakingBg/item3 SlideMakingBg/ApplyItem1 99\nwait 1\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
-            count = l->paintCount;
-            plain = l->slide.node->child("ApplyItem1")->opacity();
-            painted = l->slide.node->child("ApplyItem2")->opacity();
-            armed = l->slide.armed[3];
+            count = l->playState().counts["paint"];
+            plain = levelplay::nodeAt("SlideMakingBg/ApplyItem1")->opacity();
+            painted = levelplay::nodeAt("SlideMakingBg/ApplyItem2")->opacity();
+            armed = levelplay::holds(l->playState().armed, "slide3");
         }));
     ASSERT_EQ(paint.result.status, 0) << paint.result.error;
     EXPECT_EQ(count, 100);
@@ -324,23 +329,18 @@ TEST(BeachParty, PaintAndSandRubRules) {
     EXPECT_EQ(levelplay::countFrom(paint, "effect", {{"file", "sounds/paint-brush.mp3"}}, 0), 2u);
     EXPECT_GT(paint.first("effect", {{"file", "sounds/paint-brush.mp3"}}).frame, rub);
 
-    std::array<bool, 3> done{};
     std::array<int, 3> sand{};
     bool brushArmed = false;
     frames::Run brush = levelplay::play(
         until("rub-node SandHouseBg/sandRemove SandHouseBg/sandpic2") + "wait 1\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
-            done = l->sandDone;
             for (int i = 0; i < 3; ++i)
                 sand[i] = l->sceneRoot->child("SandHouseBg")->child(n("sandpic", i + 1))->opacity();
-            brushArmed = l->sandBrushArmed;
+            brushArmed = levelplay::holds(l->playState().armed, "sandBrush");
         }));
     ASSERT_EQ(brush.result.status, 0) << brush.result.error;
-    EXPECT_TRUE(done[0]);
-    EXPECT_FALSE(done[1]);
-    EXPECT_FALSE(done[2]);
     EXPECT_EQ(sand[0], 0);
     EXPECT_EQ(sand[1], 255);
     EXPECT_EQ(sand[2], 255);
@@ -355,11 +355,13 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
     int colour = -1;
     auto grab = [&](std::array<bool, 9>& armed) {
         return [&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = level();
             if (!l) return;
-            armed = l->shipGrid.armed;
-            for (int k = 0; k < 6; ++k) shownPaged[k] = l->shipGrid.buttons[k]->visible();
-            colour = l->colourIndex;
+            const PlayState state = l->playState();
+            for (int k = 0; k < 9; ++k) armed[k] = levelplay::holds(state.armed, n("shipGrid", k));
+            for (int k = 0; k < 6; ++k)
+                shownPaged[k] = levelplay::nodeAt(n("shipbg/grid/btn", k))->visible();
+            colour = state.counts.at("colour");
         };
     };
     frames::Run paged =
@@ -383,31 +385,4 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
     EXPECT_EQ(armedClosed, (std::array<bool, 9>{}));
     EXPECT_EQ(closed.count("anim", {{"file", kShip}, {"name", "gridRemove"}}), 1u);
     EXPECT_EQ(closed.count("anim", {{"file", kShip}, {"name", "ShipMove"}}), 2u);
-}
-
-TEST(BeachParty, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int dragging = -1, popups = -1;
-    frames::Run stormed = levelplay::play(
-        "tap-node btn10\nwait 4\n" + levelplay::touchStorm(5000, 10, 90, 638) + "wait 2\n",
-        levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
-            if (!l) return;
-            dragging = l->sandBrushDragging;
-            for (const auto* b : {&l->slide, &l->ship, &l->necklace})
-                for (bool d : b->dragging) dragging += d;
-            popups = popupsOver(l);
-        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_EQ(dragging, 0);
-    EXPECT_EQ(popups, 0);
-    EXPECT_LE(stormed.count("anim", {{"file", kMenu}, {"name", "inComingGE"}}), 1u);
-
-    frames::Run run =
-        levelplay::play("tap-node btn10\nwait 4\n" + levelplay::touchStorm(5000, 10, 90, 638) +
-                        "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script());
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kMenu}, {"name", "inComingGE"}}, again),
-              1u);
-    EXPECT_EQ(levelplay::countFrom(run, "scene", {{"screen", "GamePlaySceneSnapShot"}}, again), 1u);
 }

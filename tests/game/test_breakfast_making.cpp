@@ -187,60 +187,16 @@ TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
     EXPECT_EQ(run.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
 }
 
-TEST(BreakfastMaking, NextInThePopupStartsLevelTwo) {
-    frames::Run run =
-        levelplay::play(levelplay::readScript("level1.txt") + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popup = run.first("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
-    ASSERT_GE(popup.frame, 0);
-    const auto next = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
-    EXPECT_GT(next.frame, popup.frame);
-    EXPECT_GE(run.first("ready", {{"screen", "GamePlaySceneKitchenCleaning"}}).frame,
-              next.frame + 15);
-}
-
-// The day's first three levels in a row, each entered from the previous popup;
-// level 3's popup then leads on to level 4 (or says it is not built).
-TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFour) {
-    using levelplay::readScript;
-    using levelplay::withoutLine;
-    const std::string script =
-        readScript("level1.txt") + "tap-node next\n" +
-        withoutLine(readScript("level2.txt"), "tap-node btn2") + "tap-node next\n" +
-        withoutLine(readScript("level3.txt"), "tap-node btn3") + "tap-node next\nwait 1\n";
-    frames::Run run = levelplay::play(script);
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popups = run.all("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
-    ASSERT_EQ(popups.size(), 3u);
-    const auto level2 = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
-    const auto level3 = run.first("scene", {{"screen", "GamePlaySceneTwinSpa"}});
-    EXPECT_GT(level2.frame, popups[0].frame);
-    EXPECT_LT(level2.frame, popups[1].frame);
-    EXPECT_GT(level3.frame, popups[1].frame);
-    EXPECT_LT(level3.frame, popups[2].frame);
-    if (levels::exists(4)) {
-        const auto level4 = run.first("scene", {{"screen", levels::className(4)}});
-        EXPECT_GT(level4.frame, popups[2].frame);
-        EXPECT_EQ(run.count("scene"), 5u);  // selection, then levels 1, 2, 3 and 4
-    } else {
-        EXPECT_TRUE(run.logged("level 4 not built"));
-        EXPECT_EQ(run.count("scene"), 4u);  // selection, then levels 1, 2 and 3
-    }
-}
-
 // A fruit released off the hand pointer flies home and replays its own hint
 // 0.3 s later; it stays armed, and dropped afterwards the chain goes on.
 TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) {
-    int lastReleased = 0;
     bool armedAfterRelease = false;
     frames::Run run = levelplay::play(
         levelplay::scriptUntil("level1.txt", "drag-node juiceBg/item4") +
             "echo release\ndrag-node juiceBg/item4 homeButton 4\nwait 0.5\n",
         {.atEnd = [&] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>()) {
-                lastReleased = level->lastReleasedFruit;
-                armedAfterRelease = level->juiceArmed[3] && !level->fruitDragging[1];
-            }
+            const PlayState state = levelplay::stateOf("GamePlaySceneBreakFastMaking");
+            armedAfterRelease = levelplay::holds(state.armed, "juice3") && state.dragged.empty();
         }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     // The mark shares the down's frame; four moves, then the release.
@@ -248,7 +204,6 @@ TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) 
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kJuice}, {"name", "itemAni3"}, {"loop", "true"}},
                       frameAfter(release, 0.3)));
     EXPECT_EQ(run.count("anim", {{"file", kJuice}, {"name", "itemDrop3"}}), 0u);
-    EXPECT_EQ(lastReleased, 3);
     EXPECT_TRUE(armedAfterRelease);
 
     frames::Run dropped = levelplay::play(

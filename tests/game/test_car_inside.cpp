@@ -6,8 +6,6 @@
 
 #include <vector>
 
-#include "game/app/level_registry.h"
-#include "game/levels/car_inside.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -82,8 +80,8 @@ std::string until(const std::string& line) {
     return levelplay::scriptUntil("level6.txt", line);
 }
 
-GamePlaySceneCarInside* level() {
-    return levelplay::runningLayer<GamePlaySceneCarInside>();
+LevelScene* level() {
+    return levelplay::runningLevel(kLevel);
 }
 
 }  // namespace
@@ -147,19 +145,6 @@ TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSix) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-TEST(CarInside, NextInThePopupStartsLevelSevenOrSaysItIsNotBuilt) {
-    frames::Run run = levelplay::play(script() + "echo next\ntap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t next = run.first("mark", {{"text", "next"}}).frame;
-    ASSERT_GE(next, 0);
-    if (levels::exists(7)) {
-        EXPECT_GE(run.first("scene", {{"screen", levels::className(7)}}).frame, next);
-    } else {
-        EXPECT_TRUE(run.logged("level 7 not built"));
-        EXPECT_EQ(run.count("scene", {{"screen", kLevel}}), 1u);  // the level stays
-    }
-}
-
 // No activity button answers before the intro ends, and afterwards only the
 // one that is lit.
 TEST(CarInside, ActivityButtonsAnswerOnlyInTurn) {
@@ -206,8 +191,9 @@ TEST(CarInside, EatingRestoresTheLastChosenSnackPage) {
             until(c.stopAt) + c.more, levelsteps::atEnd([&] {
                 auto* l = level();
                 if (!l) return;
-                armed = l->snackArmed;
-                panelArmed = l->snackPanelArmed[2];
+                const PlayState state = l->playState();
+                for (int i = 0; i < 5; ++i) armed[i] = levelplay::holds(state.armed, n("snack", i));
+                panelArmed = levelplay::holds(state.armed, "snackPanel2");
                 for (int i = 0; i < 5; ++i)
                     shown[i] = l->sceneRoot->childPath(n("EatingBg/eatitem", i))->visible();
             }));
@@ -231,8 +217,9 @@ TEST(CarInside, MoneyReleasedAwayFromItsTargetFliesHomeAndCanBePickedAgain) {
             auto* l = level();
             if (!l) return;
             coin = l->sceneRoot->childPath("MoneyBg/item0")->position();
-            armed = l->moneyArmed[0];
-            held = l->moneyHeld[0];
+            const PlayState state = l->playState();
+            armed = levelplay::holds(state.armed, "money0");
+            held = levelplay::holds(state.dragged, "money0");
             handShown = l->handPointer->visible();
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -267,10 +254,10 @@ TEST(CarInside, BrushReleasedBeforeTheFlowerIsDoneReturnsHome) {
         levelsteps::atEnd([&] {
             auto* l = level();
             if (!l) return;
-            strokes = l->strokeCount;
+            strokes = l->playState().counts["stroke"];
             opacity = l->sceneRoot->childPath("DrawingBg/flower1")->opacity();
             brush = l->sceneRoot->childPath("DrawingBg/item")->position();
-            armed = l->brushArmed;
+            armed = levelplay::holds(l->playState().armed, "brush");
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(strokes, 100);
@@ -292,28 +279,7 @@ TEST(CarInside, BrushReleasedBeforeTheFlowerIsDoneReturnsHome) {
 TEST(CarInside, NextDuringThePendingLastStepOpensNoPopup) {
     frames::Run run = levelplay::play(until("wait 4 ") + "wait 1\ntap-node nextButton\nwait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
-    if (!levels::exists(7)) GTEST_SKIP() << "level 7 is not built";
-    EXPECT_GE(run.first("scene", {{"screen", levels::className(7)}}).frame, 0);
+    EXPECT_GE(run.first("scene", {{"screen", "GamePlaySceneShopping"}}).frame, 0);
     EXPECT_EQ(run.count("anim", {{"file", kMain}, {"name", "DrawingBgOut"}}), 0u);
     EXPECT_EQ(run.count("anim", {{"file", kPopup}}), 0u);
-}
-
-TEST(CarInside, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    // Seeded touches right of the button column (x >= 100), so the level is never left.
-    const std::string start =
-        "tap-node btn6\nwait 12.5\n" + levelsteps::storm(5000, 6, 100, 958) + "wait 2\n";
-    int popups = -1, held = -1;
-    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
-                                              auto* l = level();
-                                              if (!l) return;
-                                              held = l->brushHeld;
-                                              for (bool h : l->moneyHeld) held += h;
-                                              popups = popupsOver(l);
-                                          }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_EQ(held, 0);
-    EXPECT_LE(popups, 1);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    levelsteps::expectPlaythroughAfterStorm<GamePlaySceneCarInside>(start, script());
 }

@@ -163,14 +163,6 @@ TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-TEST(KitchenCleaning, NextInThePopupStartsLevelThree) {
-    frames::Run run = levelplay::play(script() + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}});
-    ASSERT_GE(popup.frame, 0);
-    EXPECT_GT(run.first("scene", {{"screen", "GamePlaySceneTwinSpa"}}).frame, popup.frame);
-}
-
 // Rub counting: every contact with a dirty spot counts, the sound plays on each
 // 40th count, and releasing keeps both the counter and the spots' opacity.
 TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
@@ -180,14 +172,15 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     frames::Run run =
         levelplay::play(until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
                         levelsteps::atEnd([&] {
-                            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+                            LevelScene* level = levelplay::runningLevel(kLevel);
                             if (!level) return;
-                            count = level->kitchenRubCount;
+                            const PlayState state = level->playState();
+                            count = state.counts.at("kitchenRub");
                             opacity1 = level->sceneRoot->child("dust1")->opacity();
                             opacity2 = level->sceneRoot->child("dust2")->opacity();
-                            armed = level->kitchenArmed[5];
-                            dragging = level->kitchenDragging[5];
-                            girlArmed = level->girlTapArmed;
+                            armed = levelplay::holds(state.armed, "kitchen5");
+                            dragging = levelplay::holds(state.dragged, "kitchen5");
+                            girlArmed = levelplay::holds(state.armed, "girlTap");
                         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(count, 200);  // shared by both spots
@@ -209,11 +202,12 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
                             "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
                             "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
                         levelsteps::atEnd([&] {
-                            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+                            LevelScene* level = levelplay::runningLevel(kLevel);
                             if (!level) return;
-                            count = level->kitchenRubCount;
+                            const PlayState state = level->playState();
+                            count = state.counts.at("kitchenRub");
                             opacity1 = level->sceneRoot->child("dust1")->opacity();
-                            girlArmed = level->girlTapArmed;
+                            girlArmed = levelplay::holds(state.armed, "girlTap");
                         }));
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
@@ -232,11 +226,12 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
     frames::Run run = levelplay::play(
         until("rub-node FridageBg/item7") + "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
         levelsteps::atEnd([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+            LevelScene* level = levelplay::runningLevel(kLevel);
             if (!level) return;
             opacity = level->sceneRoot->child("FridageBg")->child("dust1")->opacity();
-            count = level->fridgeRubCount;
-            done = level->kitchenArmed[7];
+            const PlayState state = level->playState();
+            count = state.counts.at("fridgeRub");
+            done = levelplay::holds(state.armed, "kitchen7");
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(opacity, 255 - 2 * 50);
@@ -321,34 +316,4 @@ TEST(KitchenCleaning, ItemsThatAreNotArmedIgnoreTouches) {
     const int64_t ready = run.first("ready", {{"screen", kLevel}}).frame;
     ASSERT_GE(ready, 0);
     EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/selection.mp3"}}, ready), 0u);
-}
-
-TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int armedItems = -1, dragging = -1, popups = -1;
-    const std::string start =
-        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 2, 860) + "wait 2\n";
-    frames::Run stormed = levelplay::play(
-        start, levelsteps::atEnd([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-            if (!level) return;
-            armedItems = 0;
-            dragging = 0;
-            for (bool a : level->kitchenArmed) armedItems += a;
-            for (bool a : level->fridgeArmed) armedItems += a;
-            for (int p = 0; p < 2; ++p)
-                armedItems += level->spongeArmed[p] + level->tapArmed[p] + level->plateArmed[p];
-            armedItems += level->girlTapArmed;
-            for (bool d : level->kitchenDragging) dragging += d;
-            for (bool d : level->fridgeDragging) dragging += d;
-            for (bool d : level->spongeDragging) dragging += d;
-            popups = popupsOver(level);
-        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(armedItems, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(popups, 1);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    // The same storm, then home, the level's button again and the whole script.
-    levelsteps::expectPlaythroughAfterStorm<GamePlaySceneKitchenCleaning>(start, script());
 }

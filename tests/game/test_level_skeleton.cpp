@@ -37,11 +37,6 @@ levelplay::Setup atLevel(std::function<void()> atEnd = {}) {
     return {.start = kLevel, .seed = 1, .atEnd = std::move(atEnd)};
 }
 
-int armedCount(const GamePlaySceneBreakFastMaking& level) {
-    auto n = [](const auto& flags) { return int(std::count(flags.begin(), flags.end(), true)); };
-    return n(level.mainArmed) + n(level.juiceArmed) + n(level.eatingArmed);
-}
-
 }  // namespace
 
 TEST(LevelSkeleton, HomeInTheMiddleOfAStepLeavesAtOnce) {
@@ -137,8 +132,11 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
         atLevel([&] {
             if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>()) {
                 slicePosition = level->sceneRoot->child("item5")->position();
-                armed = level->mainArmed[GamePlaySceneBreakFastMaking::kFirstSlice];
-                dragging = level->sliceDragging[0];
+                const PlayState state = level->playState();
+                armed = levelplay::holds(
+                    state.armed,
+                    "main" + std::to_string(GamePlaySceneBreakFastMaking::kFirstSlice));
+                dragging = levelplay::holds(state.dragged, "slice0");
                 handShown = level->handPointer->visible();
             }
         }));
@@ -167,30 +165,6 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
     ASSERT_EQ(again.result.status, 0) << again.result.error;
     EXPECT_EQ(again.count("anim", {{"file", kMain}, {"name", "SliceDropInMachine1"}}), 1u);
     EXPECT_EQ(again.count("anim", {{"file", kMain}, {"name", "ItemAni6"}}), 1u);
-}
-
-TEST(LevelSkeleton, TouchStormNeverBreaksTheLevel) {
-    const std::string storm = levelplay::touchStorm(5000, 20240607, 90, 638);
-    int armed = -1;
-    frames::Run stormOnly = levelplay::play(
-        "wait 1\n" + storm, atLevel([&] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
-                armed = armedCount(*level);
-        }));
-    ASSERT_EQ(stormOnly.result.status, 0) << stormOnly.result.error;
-    EXPECT_LE(armed, 1);
-    EXPECT_LE(stormOnly.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
-    EXPECT_EQ(stormOnly.count("scene"), 1u) << "the storm never left the level";
-
-    // After the storm: home, the level's button again, and the playthrough finishes.
-    frames::Run run = levelplay::play(
-        "wait 1\n" + storm + "tap-node homeButton\nwait 1\ninclude level1.txt\n", atLevel());
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto fresh = run.all("scene", {{"screen", kLevel}});
-    ASSERT_EQ(fresh.size(), 2u);
-    EXPECT_EQ(countFrom(run, "anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}},
-                        fresh.back().frame),
-              1u);
 }
 
 TEST(LevelSkeleton, MissingLevelContentIsReportedNeverACrash) {

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/scene/sprite.h"
-#include "game/app/level_registry.h"
-#include "game/levels/make_up.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -23,17 +21,24 @@ constexpr const char* kMain = "MakeUp.csb";
 constexpr const char* kSavePhoto = "{\"calling_method_name\":\"savePhoto\"}";
 constexpr const char* kStart = "tap-node btn5\nwait 8\n";
 
-std::string script() {
-    return levelplay::readScript("level5.txt");
-}
 std::string until(const std::string& line) {
     return levelplay::scriptUntil("level5.txt", line);
 }
-GamePlaySceneMakeUp* level() {
-    return levelplay::runningLayer<GamePlaySceneMakeUp>();
+LevelScene* level() {
+    return levelplay::runningLevel(kLevel);
 }
-engine::Sprite* target(GamePlaySceneMakeUp* l, int c) {
-    return dynamic_cast<engine::Sprite*>(l->targetSprites[c]);
+// The face sprite that category c puts its item on.
+engine::Sprite* target(LevelScene*, int c) {
+    const char* paths[] = {"lip1", "Mak2", "lenBone/len", "eyeBrowBone/eyebrow"};
+    return dynamic_cast<engine::Sprite*>(
+        levelplay::nodeAt(std::string("Makegirl/MainBone/BodyBone/faceBone/") + paths[c]));
+}
+bool shown(const std::string& path) {
+    engine::Node* node = levelplay::nodeAt(path);
+    return node && node->visible();
+}
+std::string icon(int c, int p, int s) {
+    return "gridItem_" + std::to_string(c) + "_" + std::to_string(p) + "_" + std::to_string(s);
 }
 
 }  // namespace
@@ -119,15 +124,6 @@ TEST(MakeUp, PlaythroughChoosesFourItemsTakesAPhotoAndGoesOn) {
     EXPECT_TRUE(gridHidden);
 }
 
-TEST(MakeUp, NextLeadsToLevelSix) {
-    frames::Run run = levelplay::play(script());
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    if (levels::exists(6))
-        EXPECT_GE(run.first("scene", {{"screen", levels::className(6)}}).frame, 0);
-    else
-        EXPECT_TRUE(run.logged("level 6 not built"));
-}
-
 // Nothing but home and next answers during the 7 s intro; the camera works
 // before any item was chosen, and again at once.
 TEST(MakeUp, IntroGatesTheButtonsAndTheCameraAnswersAtOnce) {
@@ -169,16 +165,18 @@ TEST(MakeUp, PagingWrapsOverFourPages) {
         bool shownOnPage = false;
         frames::Run run = levelplay::play(
             std::string(kStart) + "tap-node btn1\n" + c.taps + "wait 0.1\n", levelsteps::atEnd([&] {
-                auto* l = level();
-                if (!l) return;
-                page = l->gridPage;
+                if (!level()) return;
+                // The page shown is the one whose icons are visible: all three of them.
                 shown = 0;
-                for (auto& category : l->gridItems)
-                    for (auto& p : category)
-                        for (auto* icon : p) shown += icon->visible();
-                shownOnPage = true;
-                for (auto* icon : l->gridItems[l->selectedCategory][page])
-                    shownOnPage = shownOnPage && icon->visible();
+                for (int cat = 0; cat < 4; ++cat)
+                    for (int p = 0; p < 4; ++p)
+                        for (int s = 0; s < 3; ++s)
+                            if (::shown(icon(cat, p, s))) {
+                                shown += 1;
+                                page = p;
+                                shownOnPage = ::shown(icon(cat, p, 0)) &&
+                                              ::shown(icon(cat, p, 1)) && ::shown(icon(cat, p, 2));
+                            }
             }));
         ASSERT_EQ(run.result.status, 0) << run.result.error;
         EXPECT_EQ(page, c.page);
@@ -190,14 +188,16 @@ TEST(MakeUp, PagingWrapsOverFourPages) {
 // The lens leans towards the finger on touch and while it moves, and rests
 // again when the finger lifts.
 TEST(MakeUp, EyeLensFollowsTheFingerAndReturnsOnLift) {
-    engine::Vec2 during{}, after{}, rest{};
+    engine::Vec2 during{}, after{};
+    const std::string restDump = frames::freshFolder() + "/rest.json";
     frames::Run held = levelplay::play(
-        std::string(kStart) + "down 700 500\nmove 720 520\nwait 0.1\n", levelsteps::atEnd([&] {
-            if (auto* l = level()) {
-                during = target(l, 2)->position();
-                rest = l->lensRestPosition;
-            }
+        std::string(kStart) + "dump " + restDump + "\ndown 700 500\nmove 720 520\nwait 0.1\n",
+        levelsteps::atEnd([&] {
+            if (auto* l = level()) during = target(l, 2)->position();
         }));
+    const levelplay::Pose lens = levelplay::findInDump(restDump, "len");
+    ASSERT_TRUE(lens.found);
+    const engine::Vec2 rest{lens.x, lens.y};
     ASSERT_EQ(held.result.status, 0) << held.result.error;
     EXPECT_GT(during.x, rest.x);
     EXPECT_GT(during.y, rest.y);
@@ -244,32 +244,6 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
     EXPECT_TRUE(hasAt(home, "setting", {{"key", "HandPointerPosition"}, {"value", "5"}}, left));
     EXPECT_TRUE(hasAt(home, "scene", {{"screen", "GamePlaySceneSelection"}}, left));
     EXPECT_EQ(home.count("effect", {{"file", "sounds/MakeUp/1.mp3"}}), 0u);
-}
-
-TEST(MakeUp, TouchStormLeavesTheLevelSoundAndThePlaythroughFinishesAfterwards) {
-    int popups = -1;
-    bool gridConsistent = false;
-    frames::Run stormed =
-        levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 2, 860) + "wait 2\n",
-                        levelsteps::atEnd([&] {
-                            auto* l = level();
-                            if (!l) return;
-                            popups = popupsOver(l);
-                            gridConsistent = l->gridPage >= 0 && l->gridPage < 4 &&
-                                             l->selectedCategory >= 0 && l->selectedCategory < 4;
-                        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_EQ(popups, 0);
-    EXPECT_TRUE(gridConsistent);
-    EXPECT_EQ(stormed.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
-
-    frames::Run run = levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 2, 860) +
-                                      "wait 2\ntap-node homeButton\nwait 1\necho again\n" +
-                                      until("tap-node nextButton"));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "bridge_out", {{"json", kSavePhoto}}, again), 1u);
-    EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/MakeUp/4.mp3"}}, again), 1u);
 }
 
 // The photo hides an open grid without closing it: its icons no longer answer

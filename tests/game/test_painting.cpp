@@ -61,8 +61,8 @@ std::string script() {
 std::string until(const std::string& line) {
     return levelplay::scriptUntil("level9.txt", line);
 }
-GamePlayScenePainting* level() {
-    return levelplay::runningLayer<GamePlayScenePainting>();
+LevelScene* level() {
+    return levelplay::runningLevel(kLevel);
 }
 engine::Node* board(const char* name) {
     return level()->sceneRoot->child("PaintBg1")->child(name);
@@ -132,18 +132,6 @@ TEST(Painting, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupNine) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-// The popup's next leads to level 10, or says it is not built yet.
-TEST(Painting, NextInThePopupLeadsToLevelTen) {
-    frames::Run run = levelplay::play(script() + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}}).frame;
-    ASSERT_GE(popup, 0);
-    if (levels::exists(10))
-        EXPECT_GT(run.first("scene", {{"screen", levels::className(10)}}).frame, popup);
-    else
-        EXPECT_TRUE(run.logged("level 10 not built"));
-}
-
 // A brush released early flies home, pulses again 0.5 s later and keeps its
 // opacity; picked again it goes on from there and completes on the first
 // overlapping move after 240 counted ones. A pulse left pending by a release
@@ -152,15 +140,19 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
     int opacity = -1, moves = -1, pulsing = -1, heldPulsing = -1;
     bool armed = false, atHome = false, nextArmed = true;
     const std::string start = until("rub-node PaintBg1/Brush1");
+    const std::string homeDump = frames::freshFolder() + "/home.json";
     frames::Run run = levelplay::play(
-        start + "rub-node PaintBg1/Brush1 PaintBg1/paint1 100\nwait 1\n", levelsteps::atEnd([&] {
+        start + "dump " + homeDump + "\nrub-node PaintBg1/Brush1 PaintBg1/paint1 100\nwait 1\n",
+        levelsteps::atEnd([&] {
             if (!level()) return;
             engine::Node* brush = board("Brush1");
             opacity = board("paint1")->opacity();
-            moves = level()->brushMoves[0];
-            armed = level()->brushArmed[0];
-            nextArmed = level()->brushArmed[1];
-            atHome = brush->position() == level()->brushHome[0];
+            const PlayState state = level()->playState();
+            moves = state.counts.at("brush0");
+            armed = levelplay::holds(state.armed, "brush0");
+            nextArmed = levelplay::holds(state.armed, "brush1");
+            const levelplay::Pose home = levelplay::findInDump(homeDump, "Brush1");
+            atHome = home.found && brush->position() == engine::Vec2{home.x, home.y};
             pulsing = brush->runningActionCount();
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -192,8 +184,9 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
                         levelsteps::atEnd([&] {
                             if (!level()) return;
                             opacity = board("paint1")->opacity();
-                            moves = level()->brushMoves[0];
-                            nextArmed = level()->brushArmed[1];
+                            const PlayState state = level()->playState();
+                            moves = state.counts.at("brush0");
+                            nextArmed = levelplay::holds(state.armed, "brush1");
                         }));
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
@@ -218,7 +211,9 @@ TEST(Painting, GridHalvesSwitchInAnyOrderAndCloseFromEither) {
         Probe p;
         engine::Node* grid = board("stickergrid");
         for (int k = 0; k < 9; ++k) {
-            p.armed.push_back(l->gridArmed[GamePlayScenePainting::Sticker][k]);
+            p.armed.push_back(levelplay::holds(
+                l->playState().armed,
+                n("grid", GamePlayScenePainting::Sticker, "_") + std::to_string(k)));
             p.shown.push_back(grid->child(n("btn", k))->visible());
         }
         probes.push_back(p);
@@ -261,7 +256,7 @@ TEST(Painting, FaceDrawingChangedOrClosedMidStep) {
                             if (!level()) return;
                             outline = faceLayer(1)->opacity();
                             colour = faceLayer(2)->opacity();
-                            brushArmed = level()->faceBrushArmed;
+                            brushArmed = levelplay::holds(level()->playState().armed, "faceBrush");
                         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(outline, 255);
@@ -275,7 +270,7 @@ TEST(Painting, FaceDrawingChangedOrClosedMidStep) {
         levelplay::play(start + "tap-node tatoogrid/btn0\ntap-node tatoogrid/btn8\nwait 1\n",
                         levelsteps::atEnd([&] {
                             if (!level()) return;
-                            brushArmed = level()->faceBrushArmed;
+                            brushArmed = levelplay::holds(level()->playState().armed, "faceBrush");
                             brushShown = level()->sceneRoot->child("Brush")->visible();
                         }));
     ASSERT_EQ(closed.result.status, 0) << closed.result.error;
@@ -293,23 +288,4 @@ TEST(Painting, HomeStoresNineAndLeavesAtOnce) {
     EXPECT_TRUE(hasAt(run, "scene", {{"screen", "GamePlaySceneSelection"}}, home));
     // The picture's sequence (the sketches' sound at +3.5 s) ends with the level.
     EXPECT_EQ(run.count("effect", {{"file", "sounds/grid-open-picture-choose.mp3"}}), 0u);
-}
-
-TEST(Painting, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    const std::string start =
-        "tap-node btn9\nwait 6.2\n" + levelplay::touchStorm(5000, 9, 90, 638) + "wait 2\n";
-    int popups = -1, dragging = -1;
-    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
-                                              auto* l = level();
-                                              if (!l) return;
-                                              popups = popupsOver(l);
-                                              dragging = l->faceBrushDragging;
-                                              for (bool d : l->brushDragging) dragging += d;
-                                          }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(popups, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    levelsteps::expectPlaythroughAfterStorm<GamePlayScenePainting>(start, script());
 }

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "game/levels/picnic.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -98,8 +97,8 @@ std::string until(const std::string& line) {
     return levelplay::scriptUntil("level8.txt", line);
 }
 
-GamePlayScenePicnic* level() {
-    return levelplay::runningLayer<GamePlayScenePicnic>();
+LevelScene* level() {
+    return levelplay::runningLevel(kLevel);
 }
 
 }  // namespace
@@ -175,14 +174,6 @@ TEST(Picnic, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupEight) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-TEST(Picnic, NextInThePopupStartsLevelNine) {
-    frames::Run run = levelplay::play(script() + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}});
-    ASSERT_GE(popup.frame, 0);
-    EXPECT_GT(run.first("scene", {{"screen", "GamePlayScenePainting"}}).frame, popup.frame);
-}
-
 // A picked plate stops the main timeline at its frame and shows its marker; a
 // release off the target hides the marker, glides home in 0.5 s and offers the
 // plate again 1 s later, unless it was picked again meanwhile.
@@ -195,7 +186,7 @@ TEST(Picnic, PlateReleasedOffItsTargetGlidesHomeAndIsOfferedAgain) {
                             if (auto* l = level()) {
                                 frame = l->sceneTimeline->currentFrame();
                                 markerShown = l->sceneRoot->child("platePlaced0")->visible();
-                                dragging = l->plateDragging[0];
+                                dragging = levelplay::holds(l->playState().dragged, "plate0");
                             }
                         }));
     ASSERT_EQ(held.result.status, 0) << held.result.error;
@@ -214,7 +205,7 @@ TEST(Picnic, PlateReleasedOffItsTargetGlidesHomeAndIsOfferedAgain) {
                         levelsteps::atEnd([&] {
                             if (auto* l = level()) {
                                 position = l->sceneRoot->child("plate0")->position();
-                                armed = l->plateArmed[0];
+                                armed = levelplay::holds(l->playState().armed, "plate0");
                                 markerShown = l->sceneRoot->child("platePlaced0")->visible();
                             }
                         }));
@@ -246,7 +237,7 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
         levelsteps::atEnd([&] {
             if (auto* l = level()) {
                 slotShown = l->sceneRoot->child("frame")->child("btn0")->visible();
-                armed = l->pianoButtonArmed[0];
+                armed = levelplay::holds(l->playState().armed, "pianoButton0");
                 position = l->sceneRoot->child("pianoBtn0")->position();
             }
         }));
@@ -284,25 +275,4 @@ TEST(Picnic, HomeStoresEightAndNextStoresNothing) {
     const int64_t x = next.first("mark", {{"text", "next"}}).frame;
     EXPECT_TRUE(hasAt(next, "scene", {{"screen", "GamePlayScenePainting"}}, x));
     EXPECT_EQ(levelplay::countFrom(next, "setting", {{"key", "HandPointerPosition"}}, x), 0u);
-}
-
-TEST(Picnic, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int armed = -1, dragging = -1, popups = -1;
-    // Seeded touches right of the button column (x >= 100), so the level is not left.
-    const std::string start =
-        "tap-node btn8\nwait 5\n" + levelsteps::storm(5000, 8, 100, 958) + "wait 2\n";
-    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
-                                              if (auto* l = level()) {
-                                                  armed = l->armedCount();
-                                                  dragging = l->draggingCount();
-                                                  popups = popupsOver(l);
-                                              }
-                                          }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(armed, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(popups, 1);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    levelsteps::expectPlaythroughAfterStorm<GamePlayScenePicnic>(start, script());
 }

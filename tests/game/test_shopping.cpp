@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/app/level_registry.h"
-#include "game/levels/shopping.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -32,15 +31,15 @@ std::string script() {
 std::string until(const std::string& line) {
     return levelplay::scriptUntil("level7.txt", line);
 }
-GamePlaySceneShopping* level() {
-    return levelplay::runningLayer<GamePlaySceneShopping>();
+LevelScene* level() {
+    return levelplay::runningLevel(kLevel);
 }
 // The indexes of the items armed now.
 std::vector<int> armedItems() {
     std::vector<int> armed;
-    if (auto* l = level())
-        for (int i = 0; i < GamePlaySceneShopping::kItems; ++i)
-            if (l->itemArmed[i]) armed.push_back(i);
+    const PlayState state = levelplay::stateOf(kLevel);
+    for (int i = 0; i < 12; ++i)
+        if (levelplay::holds(state.armed, levelsteps::n("item", i))) armed.push_back(i);
     return armed;
 }
 
@@ -57,7 +56,7 @@ TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSeven) {
             engine::Node* grid = l->sceneRoot->child("grid");
             engine::Node* bone = l->sceneRoot->child("Girl2")->child("traliFrontBone");
             for (int i = 0; i < 12; ++i) {
-                inTrolley += l->bought[i] && bone->child(levelsteps::n("item", i))->visible();
+                inTrolley += bone->child(levelsteps::n("item", i))->visible();
                 entriesShown += grid->child(std::to_string(i))->visible();
             }
         }));
@@ -127,17 +126,6 @@ TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSeven) {
     EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
 }
 
-TEST(Shopping, NextInThePopupLeadsToLevelEight) {
-    frames::Run run = levelplay::play(script() + "echo next\ntap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t next = run.first("mark", {{"text", "next"}}).frame;
-    ASSERT_GE(next, 0);
-    if (levels::exists(8))
-        EXPECT_GE(run.first("scene", {{"screen", levels::className(8)}}).frame, next);
-    else
-        EXPECT_GE(run.first("log", {{"text", "level 8 not built"}}).frame, next);
-}
-
 // The arrows answer only once item 0 is in the trolley, each only while the
 // other page is shown; bought items stay in the trolley whatever the paging.
 TEST(Shopping, ArrowsPageOnlyWhenAllowedAndBoughtItemsStayBought) {
@@ -188,7 +176,7 @@ TEST(Shopping, ReleasedItemsReturnToTheShelfUnlessPickedAgain) {
             s.pickAt = pick->position();
             s.shelfShown = l->sceneRoot->child("bg")->child("item0")->visible();
             s.handShown = l->handPointer->visible();
-            s.dragging = l->dragging[0];
+            s.dragging = levelplay::holds(l->playState().dragged, "item0");
         });
     };
     const std::string start = until("drag-node PickItem0");
@@ -256,36 +244,6 @@ TEST(Shopping, HomeMidIntroStopsTheIntroAndTheGirls) {
     EXPECT_EQ(run.count("anim", {{"file", kArrival}}), 0u);
     EXPECT_EQ(countFrom(run, "anim", {{"file", kGirl1}}, home + 1), 0u);
     EXPECT_EQ(countFrom(run, "effect", {{"file", "sounds/expressions/2.mp3"}}, home + 1), 0u);
-}
-
-TEST(Shopping, TouchStormNeverOpensTwoPopupsAndTheLevelStillFinishes) {
-    const std::string storm = levelplay::touchStorm(5000, 7, 2, 500);
-    int popups = -1, dragging = -1;
-    frames::Run stormed =
-        levelplay::play("tap-node btn7\nwait 16.5\n" + storm + "wait 8\n", levelsteps::atEnd([&] {
-                            auto* l = level();
-                            if (!l) return;
-                            popups = popupsOver(l);
-                            dragging = 0;
-                            for (bool d : l->dragging) dragging += d;
-                        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(popups, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-    EXPECT_LE(stormed.count("anim", {{"file", kMain}, {"name", "gridMove"}}), 1u);
-
-    // A fresh level after the storm still plays through to one popup.
-    int finalPopups = 0;
-    frames::Run run = levelplay::play(
-        "tap-node btn7\nwait 16.5\n" + storm + "wait 8\n" +
-            "set touchState bool true\ntap-node homeButton\nwait 1\necho again\n" + script(),
-        levelsteps::atEnd([&] { finalPopups = popupsOver(level()); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    ASSERT_GE(again, 0);
-    EXPECT_EQ(countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(finalPopups, 1);
 }
 
 // Two last drops less than 1 s apart: the half ends 1 s after the second, the

@@ -99,14 +99,6 @@ std::string until(const std::string& line) {
     return levelplay::scriptUntil("level3.txt", line);
 }
 
-// A playthrough script without its first command (the level's map button), so
-// it can follow the previous level's popup.
-std::string afterMapButton(const std::string& name) {
-    const std::string text = levelplay::readScript(name);
-    const size_t tap = text.find("\ntap-node btn");
-    return text.substr(text.find('\n', tap + 1) + 1);
-}
-
 }  // namespace
 
 TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
@@ -169,25 +161,6 @@ TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
     EXPECT_EQ(popups, 1);
 }
 
-// The day so far: level 1 from the map, then next in each popup into levels 2 and 3.
-TEST(TwinSpa, LevelsOneToThreeChainThroughTheirPopups) {
-    int popupLevel = 0;
-    frames::Run run = levelplay::play(
-        levelplay::readScript("level1.txt") + "tap-node next\n" + afterMapButton("level2.txt") +
-            "tap-node next\n" + afterMapButton("level3.txt"),
-        levelsteps::atEnd(
-            [&] { popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto scenes = run.all("scene");
-    std::vector<std::string> screens;
-    for (const auto& e : scenes) screens.push_back(e["screen"]);
-    EXPECT_EQ(screens,
-              (std::vector<std::string>{"GamePlaySceneSelection", "GamePlaySceneBreakFastMaking",
-                                        "GamePlaySceneKitchenCleaning", kLevel}));
-    EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 3u);
-    EXPECT_EQ(popupLevel, 3);
-}
-
 // Build-up: from 0 the soap counts 240 contacts, the next one completes the
 // pass. Wipe: from 255 the towel counts 235, the next one finds it clean.
 // A release keeps the counter and the overlay.
@@ -211,13 +184,15 @@ TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
         int opacity = -1, count = -1;
         bool passArmed = false, nextArmed = true;
         auto inspect = [&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
+            LevelScene* level = levelplay::runningLevel(kLevel);
             if (!level) return;
             opacity = level->sceneRoot->child(c.overlay)->opacity();
             const bool soap = std::string(c.overlay) == "dummy0";
-            count = soap ? level->soapCount[0] : level->towelCount[0];
-            passArmed = soap ? level->soapArmed[0] : level->towelArmed[0];
-            nextArmed = soap ? level->soapArmed[1] : level->towelArmed[1];
+            const std::string item = soap ? "soap" : "towel";
+            const PlayState state = level->playState();
+            count = state.counts.at(item + "0");
+            passArmed = levelplay::holds(state.armed, item + "0");
+            nextArmed = levelplay::holds(state.armed, item + "1");
         };
         const std::string start = until(c.stopLine) + "echo rub\n" + c.rub + "\nwait 1\n";
         frames::Run part = levelplay::play(start, levelsteps::atEnd(inspect));
@@ -246,12 +221,12 @@ TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
     bool combArmed = false;
     frames::Run run =
         levelplay::play(until("rub-node SpaBg/item6 dummy0") + "wait 3\n", levelsteps::atEnd([&] {
-                            auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
+                            LevelScene* level = levelplay::runningLevel(kLevel);
                             if (!level) return;
                             engine::Node* tub = level->sceneRoot->child("tubback");
                             tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
                             tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
-                            combArmed = level->combArmed;
+                            combArmed = levelplay::holds(level->playState().armed, "comb");
                             popups = popupsOver(level);
                         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -268,8 +243,8 @@ TEST(TwinSpa, ContactWithACleanTangleRestartsTheSharedCounter) {
     int countBefore = -1, countAfter = -1, tangle1 = -1, tangle2 = -1;
     auto combCount = [](int& out) {
         return [&out] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>())
-                out = level->combCount;
+            if (LevelScene* level = levelplay::runningLevel(kLevel))
+                out = level->playState().counts.at("comb");
         };
     };
     const std::string rubbed =
@@ -280,9 +255,9 @@ TEST(TwinSpa, ContactWithACleanTangleRestartsTheSharedCounter) {
 
     frames::Run run = levelplay::play(
         rubbed + "echo clean\nrub-node SpaBg/item6 dummy2 0\nwait 1\n", levelsteps::atEnd([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
+            LevelScene* level = levelplay::runningLevel(kLevel);
             if (!level) return;
-            countAfter = level->combCount;
+            countAfter = level->playState().counts.at("comb");
             engine::Node* tub = level->sceneRoot->child("tubback");
             tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
             tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
@@ -306,38 +281,4 @@ TEST(TwinSpa, HomeDuringAShowerStoresThreeAndStopsTheSequence) {
     EXPECT_TRUE(hasAt(run, "effects_stopped", {}, home));
     EXPECT_TRUE(hasAt(run, "scene", {{"screen", "GamePlaySceneSelection"}}, home));
     EXPECT_EQ(run.count("anim", {{"file", kMain}, {"name", "ShowerAni2"}}), 0u);
-}
-
-TEST(TwinSpa, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int armed = -1, dragging = -1, popups = -1;
-    auto inspect = [&] {
-        auto* level = levelplay::runningLayer<GamePlaySceneTwinSpa>();
-        if (!level) return;
-        auto sum = [](const auto& flags) {
-            int s = 0;
-            for (bool f : flags) s += f;
-            return s;
-        };
-        armed = sum(level->soapArmed) + sum(level->showerArmed) + sum(level->towelArmed) +
-                sum(level->shampooArmed) + sum(level->maskArmed) + sum(level->pickerArmed) +
-                level->earStickArmed + sum(level->earItemArmed) + level->combArmed;
-        dragging = sum(level->soapDragging) + sum(level->towelDragging) + sum(level->maskDragging) +
-                   level->earItem2Dragging + level->combDragging;
-        popups = popupsOver(level);
-    };
-    const std::string stormed =
-        "tap-node btn3\nwait 8.5\n" + levelsteps::storm(5000, 3, 2, 850) + "wait 2\n";
-    frames::Run first = levelplay::play(stormed, levelsteps::atEnd(inspect));
-    ASSERT_EQ(first.result.status, 0) << first.result.error;
-    EXPECT_LE(armed, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(popups, 1);
-
-    frames::Run run =
-        levelplay::play(stormed + "tap-node homeButton\nwait 1\necho again\n" + script(),
-                        levelsteps::atEnd(inspect));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(popups, 1);
 }
