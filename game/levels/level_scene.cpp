@@ -299,6 +299,12 @@ engine::Action* LevelScene::runSteps(engine::ActionList steps) {
     return runAction(engine::act::sequence(std::move(steps)));
 }
 
+engine::Ref<engine::Action> LevelScene::step(std::function<void()> fn) {
+    return engine::act::call([this, fn = std::move(fn)] {
+        if (!leaving()) fn();
+    });
+}
+
 void LevelScene::openLevelUp() {
     if (leaving_ || levelUpOpened_) return;
     levelUpOpened_ = true;

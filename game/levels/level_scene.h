@@ -8,10 +8,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/geometry.h"
@@ -119,6 +121,8 @@ protected:
 
     // Runs a sequence of steps on the layer (ends when the layer stops its actions).
     engine::Action* runSteps(engine::ActionList steps);
+    // A call for a timed sequence; skipped once home or next has been accepted.
+    engine::Ref<engine::Action> step(std::function<void()> fn);
     // Opens the level-up popup for this level once; never after leaving began.
     void openLevelUp();
     // "item" and 3 give "item3": node and animation names of numbered items.
@@ -135,6 +139,10 @@ protected:
     bool boxesMeet(const engine::Node* a, const engine::Node* b) const;
     // A layer-space point in the space of `node`'s parent (for dragging it).
     engine::Vec2 toParentSpace(const engine::Node* node, engine::Vec2 point) const;
+    // A dragged item follows the finger (`point` in the layer's space).
+    void dragTo(engine::Node* item, engine::Vec2 point) {
+        item->setPosition(toParentSpace(item, point));
+    }
     // True once home or next has been accepted: pending steps must not act any more.
     bool leaving() const { return leaving_; }
     // Whether a touch restarts the touch-trail particle (levels may turn it off).
@@ -174,5 +182,7 @@ public:
     }
 
 protected:
-    LevelOf() : Base(Number) {}
+    // The base's arguments after the level number.
+    template <class... Args>
+    LevelOf(Args&&... args) : Base(Number, std::forward<Args>(args)...) {}
 };

@@ -228,12 +228,6 @@ void GamePlayScenePicnic::startExpressionLoop() {
 
 // --- helpers -------------------------------------------------------------------------
 
-engine::Ref<engine::Action> GamePlayScenePicnic::step(std::function<void()> fn) {
-    return act::call([this, fn = std::move(fn)] {
-        if (!leaving()) fn();
-    });
-}
-
 void GamePlayScenePicnic::explosion() {
     playEffect(kExplosionSound, false);
     explosionParticle->restart();
@@ -256,10 +250,6 @@ void GamePlayScenePicnic::glideHome(engine::Node* item, Vec2 home, std::function
               step([this, serial, hint = std::move(hint), stillOffered = std::move(stillOffered)] {
                   if (serial == picks_ && stillOffered()) hint();
               })});
-}
-
-void GamePlayScenePicnic::dragTo(engine::Node* item, Vec2 point) {
-    item->setPosition(toParentSpace(item, point));
 }
 
 // --- intro and touches -------------------------------------------------------------

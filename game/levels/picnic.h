@@ -52,8 +52,6 @@ private:
     void startGirlsLoop();
     void startExpressionLoop();
 
-    // A call for a timed sequence; skipped once home or next has been accepted.
-    engine::Ref<engine::Action> step(std::function<void()> fn);
     void explosion();
     void bob(engine::Node* node, float seconds);
     // The finger takes `item`: its glide home stops and hints of earlier releases go stale.
@@ -62,7 +60,6 @@ private:
     // picked since or `stillOffered` answers false by then.
     void glideHome(engine::Node* item, engine::Vec2 home, std::function<void()> hint,
                    std::function<bool()> stillOffered);
-    void dragTo(engine::Node* item, engine::Vec2 point);
 
     // Plates.
     void pickPlate(int i);
