@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "game/levels/rubbing_level.h"
 
@@ -53,6 +54,8 @@ private:
     void tapJuice(int index);
     void tapMilk();
     void tapSugar();
+    void pour(int item, int frame, const char* animation, const char* sound,
+              std::function<void()> next);
     void tapBlender();
     void tapGlass();
     // Eating phase.
