@@ -533,7 +533,7 @@ void GamePlaySceneBreakFastMaking::tapGlass() {
     });
 }
 
-// Steps 18 and 19: the girls eat and drink; the level ends with its popup.
+// The girls eat and drink; the level ends with its popup.
 void GamePlaySceneBreakFastMaking::tapEating(int index) {
     eatingArmed[index] = false;
     if (index == 0) {

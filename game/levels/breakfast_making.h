@@ -69,7 +69,7 @@ private:
     void pickDrag(int which, int i);
     void dropDrag(int which, int i);
     void releaseDrags();
-    // Steps 3, 7 and 16: `workSeconds` after the machine starts its sound stops
+    // The oven, toaster and blender: `workSeconds` after the machine starts its sound stops
     // and "Girl2" walks in, tastes (with `tasteSound` when given) and walks out
     // under stars 4 s later; `after` follows.
     engine::ActionList sisterVisit(double workSeconds, const char* tasteSound,
