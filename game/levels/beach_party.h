@@ -43,11 +43,6 @@ public:
     void onScreenShot(bool success, const std::string& path);
 
 protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
     void forwardButtonTapped() override;
     bool cameraAllowed() const override { return true; }
 
@@ -64,6 +59,7 @@ private:
     int sandCount = 0;
     bool endMenuShown = false;
     bool photoTaken = false;
+    void reportState(PlayState& state) const override;
 
     engine::Node* endMenu = nullptr;
     engine::Ref<engine::Timeline> endMenuTimeline;
@@ -137,4 +133,10 @@ private:
 
     engine::Ref<engine::Timeline> girl1Timeline_, girl2Timeline_, backTimeline_, houseTimeline_;
     std::array<engine::Ref<engine::Timeline>, 2> popUpTimelines_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -19,16 +19,7 @@ public:
     static constexpr int kFirstSlice = 4;
     static constexpr int kFirstFruit = 2;
 
-    // The level's layer on `world`; null when its initialisation fails.
-
     bool init(engine::PhysicsWorld* world) override;
-
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
 
 private:
     // Level state.
@@ -38,6 +29,7 @@ private:
     std::array<bool, kFruits> fruitDragging{};
     std::array<bool, kEatingItems> eatingArmed{};
     int lastReleasedFruit = kFirstFruit;
+    void reportState(PlayState& state) const override;
 
     void loadContent();
     void clearState();
@@ -87,4 +79,10 @@ private:
 
     engine::Ref<engine::Timeline> curtainTimeline_, girl1Timeline_, girl2Timeline_, popupTimeline_,
         juiceTimeline_, eatingTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -20,13 +20,6 @@ public:
     static constexpr int kMoneyItems = 6;  // three coins, two notes, the key
     static constexpr int kHeldItems = 5;   // the key is tapped, not held
 
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
 private:
     // Level state.
     std::array<bool, kButtons> buttonArmed{};
@@ -44,6 +37,7 @@ private:
     bool brushArmed = false;
     bool brushHeld = false;
     int strokeCount = 0;
+    void reportState(PlayState& state) const override;
 
     void loadContent();
 
@@ -93,4 +87,10 @@ private:
 
     engine::Ref<engine::Timeline> carBgTimeline_, carTimeline_, girlTimeline_, popUp1Timeline_,
         popUp2Timeline_, eatTimeline_, beltTimeline_, moneyTimeline_, drawingTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -21,9 +21,6 @@ public:
     void onScreenShot(bool success, const std::string& path);
 
 protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
     void forwardButtonTapped() override;
     bool cameraAllowed() const override { return cameraReady && itemApplied; }
     void chooseItem(int category, int page, int slot) override;
@@ -35,6 +32,7 @@ private:
     std::array<bool, 2> girlButtonEnabled{};
     bool cameraReady = true;
     bool itemApplied = false;
+    void reportState(PlayState& state) const override;
 
     // Nodes (owned by the layer's tree).
     engine::Node* popUp = nullptr;
@@ -51,4 +49,8 @@ private:
     void switchToGirl(int girl);
     // Shows or hides what a photo must not show.
     void showControls(bool shown);
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
 };

@@ -22,13 +22,6 @@ public:
     static constexpr int kFridgeSpots = 5;
     static constexpr int kPasses = 2;
 
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
 private:
     // Level state.
     std::array<bool, kKitchenItems> kitchenArmed{};
@@ -47,6 +40,7 @@ private:
     std::array<bool, kPasses> plateArmed{};
     std::array<bool, kPasses> spongeDragging{};
     std::array<int, kPasses> foamCount{};
+    void reportState(PlayState& state) const override;
 
     void loadContent();
 
@@ -97,4 +91,10 @@ private:
         bucketTimeline_, handMoveTimeline_, popupTimeline_, fridgeTimeline_, fridgeBinTimeline_,
         sinkTimeline_;
     engine::Weak<engine::Action> idleLoopA_;  // stopped when girl 1 starts mopping
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

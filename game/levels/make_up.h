@@ -21,12 +21,6 @@ public:
     bool init(engine::PhysicsWorld* world) override;
 
 protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    void levelTouchStarted(engine::Vec2 point) override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
     void forwardButtonTapped() override;
     bool cameraAllowed() const override { return cameraEnabled; }
     bool refuseTouch() override;
@@ -39,6 +33,7 @@ private:
     bool cameraEnabled = false;
     engine::Vec2 lensRestPosition{};
     std::array<engine::Node*, kCategories> targetSprites{};
+    void reportState(PlayState& state) const override;
 
     void loadContent();
     void onScreenShot(bool success);
@@ -48,4 +43,11 @@ private:
     engine::Node* girl_ = nullptr;
     engine::Node* lens_ = nullptr;
     engine::Ref<engine::Timeline> girlTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    void levelTouchStarted(engine::Vec2 point) override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

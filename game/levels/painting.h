@@ -27,13 +27,6 @@ public:
     // The opening: the popup comes, then the hand points at the first activity.
     void workingStart();
 
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
 private:
     // Level state.
     std::array<bool, kActivities> activityArmed{};
@@ -51,6 +44,7 @@ private:
     int pageIndex = 0;
     int lastReleasedBrush = 0;
     std::array<engine::Vec2, kBrushes> brushHome{};
+    void reportState(PlayState& state) const override;
 
     void loadContent();
     bool gridOpen(Grid grid) const;
@@ -105,4 +99,10 @@ private:
     int brushPickSerial_ = 0;
     // Bumped by every choice in a grid, so only the latest choice's delayed step applies.
     std::array<int, kGrids> choiceSerial_{};
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

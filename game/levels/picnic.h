@@ -23,13 +23,6 @@ public:
     static constexpr int kBooks = 4;
     static constexpr int kExpressionSounds = 13;
 
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
 private:
     // Level state.
     std::array<bool, kPlates> plateArmed{};
@@ -46,6 +39,7 @@ private:
     std::array<bool, kBooks> bookArmed{};
     std::array<bool, kBooks> bookDragging{};
     int expressionIndex = 0;
+    void reportState(PlayState& state) const override;
 
     void buildBarAndEmitters();
     void loadContent();
@@ -115,4 +109,10 @@ private:
     std::array<engine::Node*, kBooks> bookButtons_{};
     std::array<engine::Node*, kBooks> books_{};
     engine::Ref<engine::Timeline> girl1Timeline_, girl2Timeline_, carTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

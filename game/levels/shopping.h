@@ -16,13 +16,6 @@ public:
     static constexpr int kHalfItems = 6;
     enum Half { First = 0, Second = 1 };
 
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
 private:
     // Level state.
     bool carArmed = false;
@@ -34,6 +27,7 @@ private:
     int releasedItem = 0;
     int page = 0;  // the shelf page shown, or being moved to (0 first, 1 second)
     std::array<bool, 2> halfCompleted{};
+    void reportState(PlayState& state) const override;
 
     void loadContent();
     void tapCar();
@@ -61,4 +55,10 @@ private:
 
     engine::Ref<engine::Timeline> arrivalTimeline_, pop1Timeline_, pop2Timeline_, girl1Timeline_,
         girl2Timeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

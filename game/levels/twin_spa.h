@@ -13,13 +13,6 @@ class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLeve
 public:
     bool init(engine::PhysicsWorld* world) override;
 
-protected:
-    void reportState(PlayState& state) const override;
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
 private:
     // Level state.
     std::array<bool, 2> soapArmed{};
@@ -43,6 +36,7 @@ private:
     int combCount = 0;
     std::array<bool, 3> dirtClean{};
     std::array<bool, 2> tangleClean{};
+    void reportState(PlayState& state) const override;
 
     void loadContent();
 
@@ -78,4 +72,10 @@ private:
 
     engine::Ref<engine::Timeline> shelfTimeline_, popupTimeline_, earTimeline_;
     std::array<engine::Ref<engine::Timeline>, 2> girlTimelines_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };
