@@ -68,21 +68,11 @@ struct Setup {
 };
 
 inline frames::Run play(const std::string& script, Setup setup = {}) {
-    HostOptions o;
-    o.headless = true;
-    o.quiet = true;
-    o.offline = true;
-    o.javaSide = "none";
-    o.seed = setup.seed;
-    o.startScreen = setup.start;
-    o.writable = frames::freshFolder();
-    o.scriptFile = scriptsDir() + "level_test.txt";  // base of `include`
-    o.atEnd = setup.atEnd;
-    o.resources = setup.resources;
-    frames::Run run;
-    run.result = runScript(script, o);
-    run.events = frames::parse(run.result.journal);
-    return run;
+    return frames::play(script, {.start = setup.start,
+                                 .seed = setup.seed,
+                                 .atEnd = std::move(setup.atEnd),
+                                 .resources = setup.resources,
+                                 .scriptFile = scriptsDir() + "level_test.txt"});
 }
 
 // The frame at which a call `seconds` after a sequence started in `start` runs.
@@ -130,6 +120,16 @@ inline bool holds(const std::vector<std::string>& names, const std::string& name
 inline engine::Node* nodeAt(const std::string& path) {
     return findNodeByPath(engine::runtime().stage.running(), path);
 }
+
+// A level's own test file: its playthrough script and its running layer.
+struct ThisLevel {
+    const char* screen;      // class name
+    const char* scriptFile;  // its playthrough in tests/scripts
+    std::string script() const { return readScript(scriptFile); }
+    // The playthrough up to (not including) the first line that starts with `line`.
+    std::string until(const std::string& line) const { return scriptUntil(scriptFile, line); }
+    LevelScene* running() const { return runningLevel(screen); }
+};
 
 // The running level's layer (the scene's only child), cast to T.
 template <class T>

@@ -11,23 +11,19 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneBeachParty";
+const levelplay::ThisLevel kThis{kLevel, "level10.txt"};
 constexpr const char* kMain = "BeachScene.csb";
 constexpr const char* kSlide = "BeachSlideMaking.csb";
 constexpr const char* kShip = "BeachShipMaking.csb";
 constexpr const char* kNeck = "BeachNeckleMaking.csb";
 constexpr const char* kHouse = "BeachHouseMaking.csb";
 constexpr const char* kMenu = "levelUpMenuEnd.csb";
-constexpr const char* kScript = "level10.txt";
 
 std::vector<Step> steps() {
     std::vector<Step> t;
@@ -125,17 +121,6 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript(kScript);
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil(kScript, line);
-}
-
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
-
 }  // namespace
 
 TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhotoScreen) {
@@ -143,8 +128,8 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
     int popups = -1;
     float scaleY = 0;
     frames::Run run =
-        levelplay::play(until("tap-node endMenu/capture"), levelsteps::atEnd([&] {
-                            LevelScene* l = level();
+        levelplay::play(kThis.until("tap-node endMenu/capture"), levelsteps::atEnd([&] {
+                            LevelScene* l = kThis.running();
                             if (!l) return;
                             menuShown = levelplay::holds(l->playState().armed, "endMenu") &&
                                         levelplay::nodeAt("endMenu")->visible();
@@ -177,7 +162,7 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
 
     // The capture: the boards and controls go, the frame shows, the layer is
     // unsqueezed, and the photo screen comes through a 0.8 s fade.
-    frames::Run photo = levelplay::play(script(), levelsteps::atEnd([] {}));
+    frames::Run photo = levelplay::play(kThis.script(), levelsteps::atEnd([] {}));
     ASSERT_EQ(photo.result.status, 0) << photo.result.error;
     const int64_t mark = photo.first("mark", {{"text", "end menu"}}).frame;
     EXPECT_TRUE(hasAt(photo, "effect", {{"file", "sounds/camera.mp3"}}, mark));
@@ -191,16 +176,17 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
     EXPECT_GE(photo.first("ready", {{"screen", "GamePlaySceneSnapShot"}}).frame, snap.frame + 24);
 
     // What the capture saw.
-    frames::Run seen = levelplay::play(
-        until("tap-node endMenu/capture") + "tap-node endMenu/capture\n", levelsteps::atEnd([&] {
-            LevelScene* l = level();
-            if (!l) return;
-            boardsHidden = !l->sceneRoot->child("SlideMakingBg")->visible() &&
-                           !l->sceneRoot->child("SandHouseBg")->visible() &&
-                           !levelplay::nodeAt("endMenu")->visible();
-            frameShown = l->photoFrame->visible();
-            scaleY = l->scaleY();
-        }));
+    frames::Run seen =
+        levelplay::play(kThis.until("tap-node endMenu/capture") + "tap-node endMenu/capture\n",
+                        levelsteps::atEnd([&] {
+                            LevelScene* l = kThis.running();
+                            if (!l) return;
+                            boardsHidden = !l->sceneRoot->child("SlideMakingBg")->visible() &&
+                                           !l->sceneRoot->child("SandHouseBg")->visible() &&
+                                           !levelplay::nodeAt("endMenu")->visible();
+                            frameShown = l->photoFrame->visible();
+                            scaleY = l->scaleY();
+                        }));
     ASSERT_EQ(seen.result.status, 0) << seen.result.error;
     EXPECT_TRUE(boardsHidden);
     EXPECT_TRUE(frameShown);
@@ -210,7 +196,7 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
 // The end menu: home goes to the level selection without the loading screen
 // and stores 0; replay starts level 10 again from its opening, flags cleared.
 TEST(BeachParty, EndMenuHomeAndReplay) {
-    const std::string toMenu = until("tap-node endMenu/capture");
+    const std::string toMenu = kThis.until("tap-node endMenu/capture");
     frames::Run home = levelplay::play(toMenu + "tap-node endMenu/home\nwait 1\n");
     ASSERT_EQ(home.result.status, 0) << home.result.error;
     const int64_t m = home.first("mark", {{"text", "end menu"}}).frame;
@@ -221,7 +207,7 @@ TEST(BeachParty, EndMenuHomeAndReplay) {
     bool fresh = false;
     frames::Run replay = levelplay::play(
         toMenu + "tap-node endMenu/replay\nwait 4\n", levelsteps::atEnd([&] {
-            LevelScene* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
             const PlayState state = l->playState();
             fresh = levelplay::holds(state.armed, "activity0") &&
@@ -245,7 +231,7 @@ TEST(BeachParty, HomeCameraAndTheHiddenMenu) {
     EXPECT_GE(home.first("setting", {{"key", "HandPointerPosition"}, {"value", "0"}}).frame, 0);
     EXPECT_EQ(home.count("setting", {{"key", "HandPointerPosition"}, {"value", "10"}}), 0u);
 
-    frames::Run camera = levelplay::play(until("drag-node shipbg/item0") +
+    frames::Run camera = levelplay::play(kThis.until("drag-node shipbg/item0") +
                                          "echo camera\ntap-node cameraButton\nwait 2\n");
     ASSERT_EQ(camera.result.status, 0) << camera.result.error;
     const int64_t c = camera.first("mark", {{"text", "camera"}}).frame;
@@ -268,11 +254,11 @@ TEST(BeachParty, ReleasedPieceFliesHomeAndIsPickedAgain) {
     engine::Vec2 at{};
     bool dragging = false, shadow = false;
     frames::Run run = levelplay::play(
-        until("drag-node SlideMakingBg/item0") +
+        kThis.until("drag-node SlideMakingBg/item0") +
             "down 294.27 460.84\nmove 350 460\nmove 400 470\necho release\nup 400 470\nwait 1\n"
             "echo again\n",
         levelsteps::atEnd([&] {
-            LevelScene* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
             engine::Node* piece = levelplay::nodeAt("SlideMakingBg/item0");
             at = piece->position();
@@ -287,11 +273,11 @@ TEST(BeachParty, ReleasedPieceFliesHomeAndIsPickedAgain) {
     EXPECT_NEAR(releasedScale, 0.16f, 0.03f);  // the hint pulses around it
 
     frames::Run again = levelplay::play(
-        until("drag-node SlideMakingBg/item0") +
+        kThis.until("drag-node SlideMakingBg/item0") +
             "down 294.27 460.84\nmove 350 460\nup 350 460\nwait 1\ndown 294.27 460.84\n"
             "move 300 460\n",
         levelsteps::atEnd([&] {
-            LevelScene* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
             pickedScale = levelplay::nodeAt("SlideMakingBg/item0")->scaleX();
             dragging = levelplay::holds(l->playState().dragged, "slide0");
@@ -309,11 +295,11 @@ TEST(BeachParty, PaintAndSandRubRules) {
     int count = -1, plain = -1, painted = -1;
     bool armed = false;
     frames::Run paint = levelplay::play(
-        until("rub-node SlideMakingBg/item3") +
+        kThis.until("rub-node SlideMakingBg/item3") +
             "down 291.69 202.76\nmove 291 150\nmove 200 120\nup 200 120\nwait 1\n"
             "echo rub\nrub-node SlideMakingBg/item3 SlideMakingBg/ApplyItem1 99\nwait 1\n",
         levelsteps::atEnd([&] {
-            LevelScene* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
             count = l->playState().counts["paint"];
             plain = levelplay::nodeAt("SlideMakingBg/ApplyItem1")->opacity();
@@ -332,9 +318,9 @@ TEST(BeachParty, PaintAndSandRubRules) {
     std::array<int, 3> sand{};
     bool brushArmed = false;
     frames::Run brush = levelplay::play(
-        until("rub-node SandHouseBg/sandRemove SandHouseBg/sandpic2") + "wait 1\n",
+        kThis.until("rub-node SandHouseBg/sandRemove SandHouseBg/sandpic2") + "wait 1\n",
         levelsteps::atEnd([&] {
-            LevelScene* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
             for (int i = 0; i < 3; ++i)
                 sand[i] = l->sceneRoot->child("SandHouseBg")->child(n("sandpic", i + 1))->opacity();
@@ -355,7 +341,7 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
     int colour = -1;
     auto grab = [&](std::array<bool, 9>& armed) {
         return [&] {
-            LevelScene* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
             const PlayState state = l->playState();
             for (int k = 0; k < 9; ++k) armed[k] = levelplay::holds(state.armed, n("shipGrid", k));
@@ -364,8 +350,8 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
             colour = state.counts.at("colour");
         };
     };
-    frames::Run paged =
-        levelplay::play(until("tap-node shipbg/grid/btn8"), levelsteps::atEnd(grab(armedPaged)));
+    frames::Run paged = levelplay::play(kThis.until("tap-node shipbg/grid/btn8"),
+                                        levelsteps::atEnd(grab(armedPaged)));
     ASSERT_EQ(paged.result.status, 0) << paged.result.error;
     const std::array<bool, 9> expected = {false, false, false, true, true, true, true, true, true};
     EXPECT_EQ(armedPaged, expected);
@@ -377,7 +363,7 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
                       frameAfter(moves.back().frame, 0.6666)));
 
     frames::Run closed =
-        levelplay::play(until("tap-node shipbg/grid/btn8") +
+        levelplay::play(kThis.until("tap-node shipbg/grid/btn8") +
                             "tap-node shipbg/grid/btn8\ntap-node shipbg/grid/btn3\n"
                             "tap-node shipbg/grid/btn8\nwait 1\n",
                         levelsteps::atEnd(grab(armedClosed)));

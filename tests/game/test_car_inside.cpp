@@ -9,16 +9,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneCarInside";
+const levelplay::ThisLevel kThis{kLevel, "level6.txt"};
 constexpr const char* kMain = "Carinside.csb";
 constexpr const char* kEat = "CarEat.csb";
 constexpr const char* kBelt = "CarBeltMaking.csb";
@@ -73,17 +70,6 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript("level6.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level6.txt", line);
-}
-
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
-
 }  // namespace
 
 TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSix) {
@@ -91,8 +77,8 @@ TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSix) {
     bool beltShown = false;
     std::string beltPicture;
     frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
-            auto* l = level();
+        kThis.script(), levelsteps::atEnd([&] {
+            auto* l = kThis.running();
             if (!l) return;
             popups = popupsOver(l, &popupLevel);
             opacity = l->sceneRoot->childPath("DrawingBg/flower1")->opacity();
@@ -188,8 +174,8 @@ TEST(CarInside, EatingRestoresTheLastChosenSnackPage) {
         std::array<bool, 5> armed{}, shown{};
         bool panelArmed = false;
         frames::Run run = levelplay::play(
-            until(c.stopAt) + c.more, levelsteps::atEnd([&] {
-                auto* l = level();
+            kThis.until(c.stopAt) + c.more, levelsteps::atEnd([&] {
+                auto* l = kThis.running();
                 if (!l) return;
                 const PlayState state = l->playState();
                 for (int i = 0; i < 5; ++i) armed[i] = levelplay::holds(state.armed, n("snack", i));
@@ -211,10 +197,10 @@ TEST(CarInside, MoneyReleasedAwayFromItsTargetFliesHomeAndCanBePickedAgain) {
     engine::Vec2 coin{};
     bool armed = false, held = true, handShown = true;
     frames::Run run = levelplay::play(
-        until("drag-node MoneyBg/item0") +
+        kThis.until("drag-node MoneyBg/item0") +
             "down 489.45 133.84\nmove 400 300\nmove 300 400\necho released\nup 300 400\nwait 1\n",
         levelsteps::atEnd([&] {
-            auto* l = level();
+            auto* l = kThis.running();
             if (!l) return;
             coin = l->sceneRoot->childPath("MoneyBg/item0")->position();
             const PlayState state = l->playState();
@@ -232,7 +218,7 @@ TEST(CarInside, MoneyReleasedAwayFromItsTargetFliesHomeAndCanBePickedAgain) {
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMoney}, {"name", "itemAni0"}, {"loop", "true"}},
                       frameAfter(released, 0.5)));
 
-    frames::Run note = levelplay::play(until("drag-node MoneyBg/item3") +
+    frames::Run note = levelplay::play(kThis.until("drag-node MoneyBg/item3") +
                                        "drag-node MoneyBg/item3 HandPointer\nwait 1\n"
                                        "drag-node MoneyBg/item3 MoneyBg/Shadow1\nwait 2\n");
     ASSERT_EQ(note.result.status, 0) << note.result.error;
@@ -247,12 +233,12 @@ TEST(CarInside, BrushReleasedBeforeTheFlowerIsDoneReturnsHome) {
     engine::Vec2 brush{};
     bool armed = false;
     frames::Run run = levelplay::play(
-        until("rub-node DrawingBg/item") +
+        kThis.until("rub-node DrawingBg/item") +
             "down 483.64 171.48\nmove 480 250\nmove 470 300\nup 470 300\nwait 1\n"  // off the
                                                                                     // flower
             "echo rub\nrub-node DrawingBg/item DrawingBg/flower1 99\nwait 1\n",
         levelsteps::atEnd([&] {
-            auto* l = level();
+            auto* l = kThis.running();
             if (!l) return;
             strokes = l->playState().counts["stroke"];
             opacity = l->sceneRoot->childPath("DrawingBg/flower1")->opacity();
@@ -277,7 +263,8 @@ TEST(CarInside, BrushReleasedBeforeTheFlowerIsDoneReturnsHome) {
 // Next while the painting's last sequence is pending: level 7 comes and the
 // popup the sequence would have opened never does.
 TEST(CarInside, NextDuringThePendingLastStepOpensNoPopup) {
-    frames::Run run = levelplay::play(until("wait 4 ") + "wait 1\ntap-node nextButton\nwait 4\n");
+    frames::Run run =
+        levelplay::play(kThis.until("wait 4 ") + "wait 1\ntap-node nextButton\nwait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_GE(run.first("scene", {{"screen", "GamePlaySceneShopping"}}).frame, 0);
     EXPECT_EQ(run.count("anim", {{"file", kMain}, {"name", "DrawingBgOut"}}), 0u);

@@ -15,6 +15,7 @@ using levelplay::hasAt;
 namespace {
 
 constexpr const char* kLevel = "GamePlayScenceDressUp";
+const levelplay::ThisLevel kThis{kLevel, "level4.txt"};
 constexpr const char* kMain = "DressUp.csb";
 constexpr const char* kStage = "DressUpGirl.csb";
 constexpr const char* kPopUp = "DressUpPopUp1.csb";
@@ -24,10 +25,6 @@ constexpr const char* kCamera = "sounds/camera.mp3";
 constexpr const char* kSavePhoto = "{\"calling_method_name\":\"savePhoto\"}";
 
 constexpr int kCategories = 8;
-
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
 
 bool shown(const std::string& path) {
     engine::Node* node = levelplay::nodeAt(path);
@@ -54,7 +51,7 @@ frames::Run playLevel(const std::string& script, std::function<void()> atEnd = {
 }  // namespace
 
 TEST(DressUp, PlaythroughChoosesEveryCategoryTakesAPhotoAndGoesOn) {
-    frames::Run run = levelplay::play(levelplay::readScript("level4.txt"));
+    frames::Run run = levelplay::play(kThis.script());
     EXPECT_EQ(run.count("missing"), 0u);
 
     // Intro, from the end of the enter transition.
@@ -96,8 +93,8 @@ TEST(DressUp, PlaythroughChoosesEveryCategoryTakesAPhotoAndGoesOn) {
 TEST(DressUp, ChosenItemsAreWornAndButtonsComeBackAfterThePhoto) {
     bool seen = false;
     levelplay::play(
-        levelplay::scriptUntil("level4.txt", "tap-node nextButton"), levelsteps::atEnd([&] {
-            LevelScene* d = level();
+        kThis.until("tap-node nextButton"), levelsteps::atEnd([&] {
+            LevelScene* d = kThis.running();
             if (!d) return;
             seen = true;
             // Choices of the script: category -> item number.
@@ -160,8 +157,8 @@ TEST(DressUp, ButtonsAnswerOnlyWhenTheirRulesAllow) {
     bool gridHidden = false;
     frames::Run switched = playLevel(
         "tap-node btn1\nwait 0.2\ntap-node girlBtn2\nwait 0.2\ntap 98 193\nwait 1\n", [&] {
-            gridHidden = level() && !shown("grid") &&
-                         !levelplay::holds(level()->playState().armed, "cameraButton");
+            gridHidden = kThis.running() && !shown("grid") &&
+                         !levelplay::holds(kThis.running()->playState().armed, "cameraButton");
         });
     EXPECT_TRUE(gridHidden);
     EXPECT_EQ(switched.count("effect", {{"file", "sounds/DressUp/0.mp3"}}), 0u);
@@ -196,7 +193,7 @@ TEST(DressUp, FailedPhotoLeavesButtonsHiddenAndHomeStillLeaves) {
         "tap-node btn1\nwait 0.2\ntap-node gridItem_0_0_0\nwait 1\ntap-node cameraButton\n"
         "wait 0.3\ntap-node cameraButton\nwait 0.3\n",
         [&] {
-            LevelScene* d = level();
+            LevelScene* d = kThis.running();
             if (!d) return;
             hidden = !d->homeButton->visible() && !d->cameraButton->visible() && !shown("btn1") &&
                      d->photoFrame->visible() &&

@@ -10,16 +10,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneKitchenCleaning";
+const levelplay::ThisLevel kThis{kLevel, "level2.txt"};
 constexpr const char* kMain = "KitchenCleaning.csb";
 constexpr const char* kBin = "KitchDustBin.csb";
 constexpr const char* kBucket = "kitchenWaterBalti.csb";
@@ -113,19 +110,12 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript("level2.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level2.txt", line);
-}
-
 }  // namespace
 
 TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     int popups = 0, popupLevel = 0;
     frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
+        kThis.script(), levelsteps::atEnd([&] {
             popups =
                 popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>(), &popupLevel);
         }));
@@ -169,19 +159,19 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     int count = -1, opacity1 = -1, opacity2 = -1;
     bool armed = false, dragging = true, girlArmed = true;
     // 100 contacts (the move to the spot and 99 more), each over both spots.
-    frames::Run run =
-        levelplay::play(until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
-                        levelsteps::atEnd([&] {
-                            LevelScene* level = levelplay::runningLevel(kLevel);
-                            if (!level) return;
-                            const PlayState state = level->playState();
-                            count = state.counts.at("kitchenRub");
-                            opacity1 = level->sceneRoot->child("dust1")->opacity();
-                            opacity2 = level->sceneRoot->child("dust2")->opacity();
-                            armed = levelplay::holds(state.armed, "kitchen5");
-                            dragging = levelplay::holds(state.dragged, "kitchen5");
-                            girlArmed = levelplay::holds(state.armed, "girlTap");
-                        }));
+    frames::Run run = levelplay::play(
+        kThis.until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
+        levelsteps::atEnd([&] {
+            LevelScene* level = levelplay::runningLevel(kLevel);
+            if (!level) return;
+            const PlayState state = level->playState();
+            count = state.counts.at("kitchenRub");
+            opacity1 = level->sceneRoot->child("dust1")->opacity();
+            opacity2 = level->sceneRoot->child("dust2")->opacity();
+            armed = levelplay::holds(state.armed, "kitchen5");
+            dragging = levelplay::holds(state.dragged, "kitchen5");
+            girlArmed = levelplay::holds(state.armed, "girlTap");
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(count, 200);  // shared by both spots
     EXPECT_EQ(opacity1, 155);
@@ -198,7 +188,7 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
 
     // 155 -> 21 takes 135 more counts; the next contact finds both spots clean.
     frames::Run more =
-        levelplay::play(until("rub-node item6") +
+        levelplay::play(kThis.until("rub-node item6") +
                             "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
                             "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
                         levelsteps::atEnd([&] {
@@ -224,7 +214,8 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
     int opacity = -1, count = -1;
     bool done = false;
     frames::Run run = levelplay::play(
-        until("rub-node FridageBg/item7") + "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
+        kThis.until("rub-node FridageBg/item7") +
+            "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
         levelsteps::atEnd([&] {
             LevelScene* level = levelplay::runningLevel(kLevel);
             if (!level) return;
@@ -242,7 +233,7 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
 TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
     bool handPlaced = false;
     frames::Run run = levelplay::play(
-        until("tap-node item5") +
+        kThis.until("tap-node item5") +
             "tap-node item5\nwait 1\necho home\ntap-node homeButton\nwait 2\n",
         levelsteps::atEnd([&] {
             auto* selection = levelplay::runningLayer<GamePlaySceneSelection>();
@@ -270,7 +261,7 @@ TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
 // popup the sequence would have opened never does.
 TEST(KitchenCleaning, NextDuringThePendingLastStepOpensNoPopup) {
     frames::Run run =
-        levelplay::play(until("tap-node washBg/item3") +
+        levelplay::play(kThis.until("tap-node washBg/item3") +
                         "tap-node washBg/item3\nwait 3\ntap-node nextButton\nwait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_GE(run.first("anim", {{"file", kSink}, {"name", "PlateMoveOnStand2"}}).frame, 0);
@@ -282,7 +273,7 @@ TEST(KitchenCleaning, NextDuringThePendingLastStepOpensNoPopup) {
 // A drag that is cancelled flies home and hints again; the item stays armed,
 // and a hint left pending by a release is dropped once the item is picked again.
 TEST(KitchenCleaning, CancelledAndRepickedDragsKeepTheItemArmed) {
-    const std::string start = until("drag-node item1");
+    const std::string start = kThis.until("drag-node item1");
     frames::Run run = levelplay::play(
         start +
         "down 398.77 352.02\nmove 390 330\nmove 380 300\necho cancel\ncancel 380 300\n"

@@ -10,23 +10,17 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::popupsOver;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneMakeUp";
+const levelplay::ThisLevel kThis{kLevel, "level5.txt"};
 constexpr const char* kMain = "MakeUp.csb";
 constexpr const char* kSavePhoto = "{\"calling_method_name\":\"savePhoto\"}";
 constexpr const char* kStart = "tap-node btn5\nwait 8\n";
 
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level5.txt", line);
-}
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
 // The face sprite that category c puts its item on.
 engine::Sprite* target(LevelScene*, int c) {
     const char* paths[] = {"lip1", "Mak2", "lenBone/len", "eyeBrowBone/eyebrow"};
@@ -53,8 +47,8 @@ TEST(MakeUp, PlaythroughChoosesFourItemsTakesAPhotoAndGoesOn) {
     bool buttonsBack = false, frameHidden = false, gridHidden = false;
     // The script up to next, so the level is still running at its end.
     frames::Run run = levelplay::play(
-        until("tap-node nextButton"), levelsteps::atEnd([&] {
-            auto* l = level();
+        kThis.until("tap-node nextButton"), levelsteps::atEnd([&] {
+            auto* l = kThis.running();
             if (!l) return;
             for (int c = 0; c < 4; ++c)
                 looks.push_back(
@@ -131,8 +125,9 @@ TEST(MakeUp, IntroGatesTheButtonsAndTheCameraAnswersAtOnce) {
     frames::Run run = levelplay::play(
         "tap-node btn5\nwait 7\ntap-node cameraButton\ntap-node btn1\nwait 0.6\necho ready\n"
         "tap-node cameraButton\nwait 0.1\ntap-node cameraButton\nwait 0.5\n",
-        levelsteps::atEnd(
-            [&] { gridShown = level() && level()->sceneRoot->child("grid")->visible(); }));
+        levelsteps::atEnd([&] {
+            gridShown = kThis.running() && kThis.running()->sceneRoot->child("grid")->visible();
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t ready = run.first("mark", {{"text", "ready"}}).frame;
     EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/camera.mp3"}}, 0),
@@ -165,7 +160,7 @@ TEST(MakeUp, PagingWrapsOverFourPages) {
         bool shownOnPage = false;
         frames::Run run = levelplay::play(
             std::string(kStart) + "tap-node btn1\n" + c.taps + "wait 0.1\n", levelsteps::atEnd([&] {
-                if (!level()) return;
+                if (!kThis.running()) return;
                 // The page shown is the one whose icons are visible: all three of them.
                 shown = 0;
                 for (int cat = 0; cat < 4; ++cat)
@@ -193,7 +188,7 @@ TEST(MakeUp, EyeLensFollowsTheFingerAndReturnsOnLift) {
     frames::Run held = levelplay::play(
         std::string(kStart) + "dump " + restDump + "\ndown 700 500\nmove 720 520\nwait 0.1\n",
         levelsteps::atEnd([&] {
-            if (auto* l = level()) during = target(l, 2)->position();
+            if (auto* l = kThis.running()) during = target(l, 2)->position();
         }));
     const levelplay::Pose lens = levelplay::findInDump(restDump, "len");
     ASSERT_TRUE(lens.found);
@@ -205,7 +200,7 @@ TEST(MakeUp, EyeLensFollowsTheFingerAndReturnsOnLift) {
 
     frames::Run lifted = levelplay::play(
         std::string(kStart) + "down 700 500\nmove 720 520\nup 720 520\n", levelsteps::atEnd([&] {
-            if (auto* l = level()) after = target(l, 2)->position();
+            if (auto* l = kThis.running()) after = target(l, 2)->position();
         }));
     ASSERT_EQ(lifted.result.status, 0) << lifted.result.error;
     EXPECT_EQ(after, rest);
@@ -220,7 +215,7 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
                                             "tap-node btn1\ntap-node gridItem_0_0_0\nwait "
                                             "1\ntap-node btn1\ntap-node gridItem_0_0_1\nwait 0.1\n",
                                         levelsteps::atEnd([&] {
-                                            if (auto* l = level())
+                                            if (auto* l = kThis.running())
                                                 exploding = l->explosionParticle->active();
                                         }));
     ASSERT_EQ(twice.result.status, 0) << twice.result.error;
@@ -229,7 +224,8 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
                                              "tap-node btn1\ntap-node gridItem_0_0_0\nwait "
                                              "1\ntap-node btn1\ntap-node gridItem_0_0_1\nwait 1\n",
                                          levelsteps::atEnd([&] {
-                                             if (auto* l = level()) scale = target(l, 0)->scaleX();
+                                             if (auto* l = kThis.running())
+                                                 scale = target(l, 0)->scaleX();
                                          }));
     ASSERT_EQ(landed.result.status, 0) << landed.result.error;
     EXPECT_FLOAT_EQ(scale, 1.32f);

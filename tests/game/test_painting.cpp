@@ -12,16 +12,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlayScenePainting";
+const levelplay::ThisLevel kThis{kLevel, "level9.txt"};
 constexpr const char* kMain = "PaintingScene.csb";
 constexpr const char* kWorking = "PaintingWorkingGirl1.csb";
 constexpr const char* kPopup = "levelUpMenu.csb";
@@ -55,20 +52,11 @@ std::vector<Step> steps() {
     };
 }
 
-std::string script() {
-    return levelplay::readScript("level9.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level9.txt", line);
-}
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
 engine::Node* board(const char* name) {
-    return level()->sceneRoot->child("PaintBg1")->child(name);
+    return kThis.running()->sceneRoot->child("PaintBg1")->child(name);
 }
 engine::Node* faceLayer(int i) {
-    return level()
+    return kThis.running()
         ->sceneRoot->child("Girl1")
         ->child("MainBone")
         ->child("BodyBone")
@@ -84,9 +72,9 @@ TEST(Painting, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupNine) {
     int outline = -1, colour = -1;
     bool glasses = false, sticker = false, page = false;
     frames::Run run =
-        levelplay::play(script(), levelsteps::atEnd([&] {
-                            if (!level()) return;
-                            popups = popupsOver(level(), &popupLevel);
+        levelplay::play(kThis.script(), levelsteps::atEnd([&] {
+                            if (!kThis.running()) return;
+                            popups = popupsOver(kThis.running(), &popupLevel);
                             for (int p = 1; p <= 9; ++p)
                                 paints.push_back(board(n("paint", p).c_str())->opacity());
                             outline = faceLayer(1)->opacity();
@@ -139,15 +127,15 @@ TEST(Painting, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupNine) {
 TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
     int opacity = -1, moves = -1, pulsing = -1, heldPulsing = -1;
     bool armed = false, atHome = false, nextArmed = true;
-    const std::string start = until("rub-node PaintBg1/Brush1");
+    const std::string start = kThis.until("rub-node PaintBg1/Brush1");
     const std::string homeDump = frames::freshFolder() + "/home.json";
     frames::Run run = levelplay::play(
         start + "dump " + homeDump + "\nrub-node PaintBg1/Brush1 PaintBg1/paint1 100\nwait 1\n",
         levelsteps::atEnd([&] {
-            if (!level()) return;
+            if (!kThis.running()) return;
             engine::Node* brush = board("Brush1");
             opacity = board("paint1")->opacity();
-            const PlayState state = level()->playState();
+            const PlayState state = kThis.running()->playState();
             moves = state.counts.at("brush0");
             armed = levelplay::holds(state.armed, "brush0");
             nextArmed = levelplay::holds(state.armed, "brush1");
@@ -170,7 +158,8 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
                             "rub-node PaintBg1/Brush1 PaintBg1/paint1 10\nwait 0.35\n"
                             "down 898.63 458.53\nmove 890 450\nwait 1\n",
                         levelsteps::atEnd([&] {
-                            if (level()) heldPulsing = board("Brush1")->runningActionCount();
+                            if (kThis.running())
+                                heldPulsing = board("Brush1")->runningActionCount();
                         }));
     ASSERT_EQ(held.result.status, 0) << held.result.error;
     EXPECT_EQ(heldPulsing, 0);
@@ -182,9 +171,9 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
                             "rub-node PaintBg1/Brush1 PaintBg1/paint1 138\nwait 0.1\necho not yet\n"
                             "rub-node PaintBg1/Brush1 PaintBg1/paint1 0\nwait 1.1\n",
                         levelsteps::atEnd([&] {
-                            if (!level()) return;
+                            if (!kThis.running()) return;
                             opacity = board("paint1")->opacity();
-                            const PlayState state = level()->playState();
+                            const PlayState state = kThis.running()->playState();
                             moves = state.counts.at("brush0");
                             nextArmed = levelplay::holds(state.armed, "brush1");
                         }));
@@ -206,7 +195,7 @@ TEST(Painting, GridHalvesSwitchInAnyOrderAndCloseFromEither) {
     };
     std::vector<Probe> probes;
     auto probe = [&] {
-        auto* l = level();
+        auto* l = kThis.running();
         if (!l) return;
         Probe p;
         engine::Node* grid = board("stickergrid");
@@ -218,7 +207,7 @@ TEST(Painting, GridHalvesSwitchInAnyOrderAndCloseFromEither) {
         }
         probes.push_back(p);
     };
-    const std::string start = until("tap-node stickergrid/btn1");
+    const std::string start = kThis.until("tap-node stickergrid/btn1");
     frames::Run run = levelplay::play(
         start +
             "tap-node stickergrid/btn7\ntap-node stickergrid/btn7\ntap-node stickergrid/btn6\n"
@@ -247,17 +236,17 @@ TEST(Painting, GridHalvesSwitchInAnyOrderAndCloseFromEither) {
 TEST(Painting, FaceDrawingChangedOrClosedMidStep) {
     int outline = -1, colour = -1;
     bool brushArmed = true, brushShown = true;
-    const std::string start = until("tap-node tatoogrid/btn0");
-    frames::Run run =
-        levelplay::play(start +
-                            "tap-node tatoogrid/btn0\nwait 0.8\nrub-node Brush Dummy 99\nwait 0.5\n"
-                            "echo second\ntap-node tatoogrid/btn2\nwait 0.8\n",
-                        levelsteps::atEnd([&] {
-                            if (!level()) return;
-                            outline = faceLayer(1)->opacity();
-                            colour = faceLayer(2)->opacity();
-                            brushArmed = levelplay::holds(level()->playState().armed, "faceBrush");
-                        }));
+    const std::string start = kThis.until("tap-node tatoogrid/btn0");
+    frames::Run run = levelplay::play(
+        start +
+            "tap-node tatoogrid/btn0\nwait 0.8\nrub-node Brush Dummy 99\nwait 0.5\n"
+            "echo second\ntap-node tatoogrid/btn2\nwait 0.8\n",
+        levelsteps::atEnd([&] {
+            if (!kThis.running()) return;
+            outline = faceLayer(1)->opacity();
+            colour = faceLayer(2)->opacity();
+            brushArmed = levelplay::holds(kThis.running()->playState().armed, "faceBrush");
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(outline, 255);
     EXPECT_EQ(colour, 0);
@@ -266,20 +255,20 @@ TEST(Painting, FaceDrawingChangedOrClosedMidStep) {
     EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/DecoApply/3.mp3"}}, second),
               1u);
 
-    frames::Run closed =
-        levelplay::play(start + "tap-node tatoogrid/btn0\ntap-node tatoogrid/btn8\nwait 1\n",
-                        levelsteps::atEnd([&] {
-                            if (!level()) return;
-                            brushArmed = levelplay::holds(level()->playState().armed, "faceBrush");
-                            brushShown = level()->sceneRoot->child("Brush")->visible();
-                        }));
+    frames::Run closed = levelplay::play(
+        start + "tap-node tatoogrid/btn0\ntap-node tatoogrid/btn8\nwait 1\n",
+        levelsteps::atEnd([&] {
+            if (!kThis.running()) return;
+            brushArmed = levelplay::holds(kThis.running()->playState().armed, "faceBrush");
+            brushShown = kThis.running()->sceneRoot->child("Brush")->visible();
+        }));
     ASSERT_EQ(closed.result.status, 0) << closed.result.error;
     EXPECT_FALSE(brushArmed);
     EXPECT_FALSE(brushShown);
 }
 
 TEST(Painting, HomeStoresNineAndLeavesAtOnce) {
-    frames::Run run = levelplay::play(until("tap-node item1") +
+    frames::Run run = levelplay::play(kThis.until("tap-node item1") +
                                       "tap-node item1\nwait 1\necho home\ntap-node homeButton\n"
                                       "wait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;

@@ -9,16 +9,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlayScenePicnic";
+const levelplay::ThisLevel kThis{kLevel, "level8.txt"};
 constexpr const char* kMain = "picnic.csb";
 constexpr const char* kPopup = "levelUpMenu.csb";
 constexpr const char* kBoom = "sounds/explosion.mp3";
@@ -90,23 +87,13 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript("level8.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level8.txt", line);
-}
-
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
-
 }  // namespace
 
 TEST(Picnic, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupEight) {
     int popups = 0, popupLevel = 0;
-    frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] { popups = popupsOver(level(), &popupLevel); }));
+    frames::Run run = levelplay::play(kThis.script(), levelsteps::atEnd([&] {
+                                          popups = popupsOver(kThis.running(), &popupLevel);
+                                      }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
@@ -180,15 +167,15 @@ TEST(Picnic, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupEight) {
 TEST(Picnic, PlateReleasedOffItsTargetGlidesHomeAndIsOfferedAgain) {
     int frame = -1;
     bool markerShown = false, dragging = false;
-    frames::Run held =
-        levelplay::play(until("drag-node plate0") + "down 934 156\nmove 800 200\nmove 700 300\n",
-                        levelsteps::atEnd([&] {
-                            if (auto* l = level()) {
-                                frame = l->sceneTimeline->currentFrame();
-                                markerShown = l->sceneRoot->child("platePlaced0")->visible();
-                                dragging = levelplay::holds(l->playState().dragged, "plate0");
-                            }
-                        }));
+    frames::Run held = levelplay::play(
+        kThis.until("drag-node plate0") + "down 934 156\nmove 800 200\nmove 700 300\n",
+        levelsteps::atEnd([&] {
+            if (auto* l = kThis.running()) {
+                frame = l->sceneTimeline->currentFrame();
+                markerShown = l->sceneRoot->child("platePlaced0")->visible();
+                dragging = levelplay::holds(l->playState().dragged, "plate0");
+            }
+        }));
     ASSERT_EQ(held.result.status, 0) << held.result.error;
     EXPECT_EQ(frame, 35);
     EXPECT_TRUE(markerShown);
@@ -198,12 +185,12 @@ TEST(Picnic, PlateReleasedOffItsTargetGlidesHomeAndIsOfferedAgain) {
     bool armed = false;
     markerShown = true;
     frames::Run run =
-        levelplay::play(until("drag-node plate0") +
+        levelplay::play(kThis.until("drag-node plate0") +
                             "down 934 156\nmove 800 300\necho cancel\ncancel 800 300\nwait 1.2\n"
                             "down 934 156\nmove 800 300\necho released\nup 800 300\nwait 0.6\n"
                             "down 934 156\nmove 900 300\nup 900 300\nwait 0.7\n",
                         levelsteps::atEnd([&] {
-                            if (auto* l = level()) {
+                            if (auto* l = kThis.running()) {
                                 position = l->sceneRoot->child("plate0")->position();
                                 armed = levelplay::holds(l->playState().armed, "plate0");
                                 markerShown = l->sceneRoot->child("platePlaced0")->visible();
@@ -233,9 +220,9 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
     bool slotShown = false, armed = false;
     engine::Vec2 position;
     frames::Run run = levelplay::play(
-        until("drag-node pianoBtn0") + "down 338 58\nmove 338 150\nup 338 150\nwait 0.6\n",
+        kThis.until("drag-node pianoBtn0") + "down 338 58\nmove 338 150\nup 338 150\nwait 0.6\n",
         levelsteps::atEnd([&] {
-            if (auto* l = level()) {
+            if (auto* l = kThis.running()) {
                 slotShown = l->sceneRoot->child("frame")->child("btn0")->visible();
                 armed = levelplay::holds(l->playState().armed, "pianoButton0");
                 position = l->sceneRoot->child("pianoBtn0")->position();
@@ -248,7 +235,7 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
     EXPECT_NEAR(position.y, 58.22f, 0.01f);
 
     frames::Run twice =
-        levelplay::play(until("tap-node 2ndBtn0") +
+        levelplay::play(kThis.until("tap-node 2ndBtn0") +
                         "tap 700 600\ntap-node 2ndBtn0\ntap-node 2ndBtn0\nwait 1.5\n"
                         "tap-node 2ndBtn0\ntap-node 2ndBtn1\nwait 1.5\n");
     ASSERT_EQ(twice.result.status, 0) << twice.result.error;
@@ -259,7 +246,7 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
 
 TEST(Picnic, HomeStoresEightAndNextStoresNothing) {
     frames::Run home = levelplay::play(
-        until("drag-node plate3") +
+        kThis.until("drag-node plate3") +
         "drag-node plate3 platePlaced3\nwait 2.5\necho home\ntap-node homeButton\nwait 2\n");
     ASSERT_EQ(home.result.status, 0) << home.result.error;
     const int64_t h = home.first("mark", {{"text", "home"}}).frame;
@@ -269,8 +256,8 @@ TEST(Picnic, HomeStoresEightAndNextStoresNothing) {
     EXPECT_EQ(home.count("anim", {{"file", kMain}, {"name", "foodComes"}}), 1u);
     EXPECT_EQ(home.count("anim", {{"file", kMain}, {"name", "foodAnim0"}}), 0u);
 
-    frames::Run next =
-        levelplay::play(until("drag-node plate0") + "echo next\ntap-node nextButton\nwait 1\n");
+    frames::Run next = levelplay::play(kThis.until("drag-node plate0") +
+                                       "echo next\ntap-node nextButton\nwait 1\n");
     ASSERT_EQ(next.result.status, 0) << next.result.error;
     const int64_t x = next.first("mark", {{"text", "next"}}).frame;
     EXPECT_TRUE(hasAt(next, "scene", {{"screen", "GamePlayScenePainting"}}, x));

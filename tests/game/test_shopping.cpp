@@ -9,15 +9,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::countFrom;
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneShopping";
+const levelplay::ThisLevel kThis{kLevel, "level7.txt"};
 constexpr const char* kMain = "ShoppingScne.csb";
 constexpr const char* kArrival = "ShoppinGirlCome.csb";
 constexpr const char* kGirl1 = "ShoppingGirl1.csb";
@@ -25,15 +23,6 @@ constexpr const char* kGirl2 = "ShoppingGirl2.csb";
 constexpr const char* kPopup = "levelUpMenu.csb";
 constexpr const char* kItemMove = "sounds/shoppingitemMove.mp3";
 
-std::string script() {
-    return levelplay::readScript("level7.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level7.txt", line);
-}
-LevelScene* level() {
-    return levelplay::runningLevel(kLevel);
-}
 // The indexes of the items armed now.
 std::vector<int> armedItems() {
     std::vector<int> armed;
@@ -48,8 +37,8 @@ std::vector<int> armedItems() {
 TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSeven) {
     int popups = 0, popupLevel = 0, inTrolley = 0, entriesShown = -1;
     frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
-            auto* l = level();
+        kThis.script(), levelsteps::atEnd([&] {
+            auto* l = kThis.running();
             if (!l) return;
             popups = popupsOver(l, &popupLevel);
             entriesShown = 0;
@@ -131,7 +120,7 @@ TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSeven) {
 TEST(Shopping, ArrowsPageOnlyWhenAllowedAndBoughtItemsStayBought) {
     std::vector<int> armed;
     frames::Run run =
-        levelplay::play(until("drag-node PickItem0") +
+        levelplay::play(kThis.until("drag-node PickItem0") +
                             "echo early\ntap-node grid/gridbtn1\ntap-node grid/gridbtn2\nwait 0.5\n"
                             "drag-node PickItem0 dummy\nwait 1.5\n"
                             "echo previous\ntap-node grid/gridbtn2\nwait 0.5\n"
@@ -169,7 +158,7 @@ TEST(Shopping, ReleasedItemsReturnToTheShelfUnlessPickedAgain) {
     };
     auto state = [](State& s) {
         return levelsteps::atEnd([&s] {
-            auto* l = level();
+            auto* l = kThis.running();
             if (!l) return;
             engine::Node* pick = l->sceneRoot->child("PickItem0");
             s.pickShown = pick->visible();
@@ -179,7 +168,7 @@ TEST(Shopping, ReleasedItemsReturnToTheShelfUnlessPickedAgain) {
             s.dragging = levelplay::holds(l->playState().dragged, "item0");
         });
     };
-    const std::string start = until("drag-node PickItem0");
+    const std::string start = kThis.until("drag-node PickItem0");
     State released, repicked;
     frames::Run run =
         levelplay::play(start + "down 653 252\nmove 600 300\nmove 550 320\nup 550 320\nwait 0.6\n",
@@ -209,23 +198,23 @@ TEST(Shopping, ReleasedItemsReturnToTheShelfUnlessPickedAgain) {
 // of the second half end the level once.
 TEST(Shopping, HalvesEndOnceAndOfferThePageOfTheMoment) {
     std::vector<int> armed;
-    frames::Run shown = levelplay::play(until("drag-node PickItem9"),
+    frames::Run shown = levelplay::play(kThis.until("drag-node PickItem9"),
                                         levelsteps::atEnd([&] { armed = armedItems(); }));
     ASSERT_EQ(shown.result.status, 0) << shown.result.error;
     EXPECT_EQ(armed, std::vector<int>({9, 10, 11}));
 
-    frames::Run moving = levelplay::play(levelplay::scriptUntil("level7.txt", "wait 3.5") +
-                                             "wait 2.2\ntap-node grid/gridbtn2\nwait 1.3\n",
-                                         levelsteps::atEnd([&] { armed = armedItems(); }));
+    frames::Run moving =
+        levelplay::play(kThis.until("wait 3.5") + "wait 2.2\ntap-node grid/gridbtn2\nwait 1.3\n",
+                        levelsteps::atEnd([&] { armed = armedItems(); }));
     ASSERT_EQ(moving.result.status, 0) << moving.result.error;
     EXPECT_EQ(armed, std::vector<int>({6, 7, 8}));
 
     int popups = -1;
     frames::Run quick =
-        levelplay::play(until("drag-node PickItem6") +
+        levelplay::play(kThis.until("drag-node PickItem6") +
                             "drag-node PickItem6 dummy 3\ndrag-node PickItem7 dummy 3\n"
                             "drag-node PickItem8 dummy 3\nwait 5\n",
-                        levelsteps::atEnd([&] { popups = popupsOver(level()); }));
+                        levelsteps::atEnd([&] { popups = popupsOver(kThis.running()); }));
     ASSERT_EQ(quick.result.status, 0) << quick.result.error;
     EXPECT_EQ(quick.count("anim", {{"file", kMain}, {"name", "gridMove"}}), 1u);
     EXPECT_EQ(quick.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
@@ -250,10 +239,10 @@ TEST(Shopping, HomeMidIntroStopsTheIntroAndTheGirls) {
 // drop that completed it, not after the first (and still only once).
 TEST(Shopping, AHalfEndsOneSecondAfterTheDropThatCompletedIt) {
     const std::string dir = frames::freshFolder();
-    frames::Run first =
-        levelplay::play(until("drag-node PickItem4") + "drag-node PickItem4 dummy 3\nwait 0.5\n" +
-                        "drag-node PickItem5 dummy 3\nwait 0.5\ndump " + dir +
-                        "/early.json\nwait 1\ndump " + dir + "/late.json\n");
+    frames::Run first = levelplay::play(kThis.until("drag-node PickItem4") +
+                                        "drag-node PickItem4 dummy 3\nwait 0.5\n" +
+                                        "drag-node PickItem5 dummy 3\nwait 0.5\ndump " + dir +
+                                        "/early.json\nwait 1\ndump " + dir + "/late.json\n");
     ASSERT_EQ(first.result.status, 0) << first.result.error;
     const auto drops = first.all("effect", {{"file", kItemMove}});
     ASSERT_GE(drops.size(), 2u);
@@ -264,7 +253,7 @@ TEST(Shopping, AHalfEndsOneSecondAfterTheDropThatCompletedIt) {
     EXPECT_FALSE(early.visible) << "the second half's entries came with the earlier drop";
     EXPECT_TRUE(late.visible);
 
-    frames::Run second = levelplay::play(until("drag-node PickItem7") +
+    frames::Run second = levelplay::play(kThis.until("drag-node PickItem7") +
                                          "drag-node PickItem7 dummy 3\nwait 0.5\n"
                                          "drag-node PickItem8 dummy 3\nwait 5\n");
     ASSERT_EQ(second.result.status, 0) << second.result.error;

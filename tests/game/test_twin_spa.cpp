@@ -10,14 +10,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneTwinSpa";
+const levelplay::ThisLevel kThis{kLevel, "level3.txt"};
 constexpr const char* kMain = "TwinSpa.csb";
 constexpr const char* kShelf = "TwinSpa2.csb";
 constexpr const char* kEar = "TwinSpaEarCleaning.csb";
@@ -92,19 +91,12 @@ std::vector<Step> steps() {
     };
 }
 
-std::string script() {
-    return levelplay::readScript("level3.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level3.txt", line);
-}
-
 }  // namespace
 
 TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
     int popups = 0, popupLevel = 0;
     frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
+        kThis.script(), levelsteps::atEnd([&] {
             popups = popupsOver(levelplay::runningLayer<GamePlaySceneTwinSpa>(), &popupLevel);
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -143,7 +135,7 @@ TEST(TwinSpa, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupThree) {
 // any leaving step, and the level goes on as if nothing happened.
 TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
     const levels::WithheldLevel hidden(4);
-    std::string played = script();
+    std::string played = kThis.script();
     const std::string intro = "wait 8.5";
     played.insert(played.find(intro) + intro.size(), "\ntap-node nextButton");
     int popups = 0;
@@ -194,7 +186,7 @@ TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
             passArmed = levelplay::holds(state.armed, item + "0");
             nextArmed = levelplay::holds(state.armed, item + "1");
         };
-        const std::string start = until(c.stopLine) + "echo rub\n" + c.rub + "\nwait 1\n";
+        const std::string start = kThis.until(c.stopLine) + "echo rub\n" + c.rub + "\nwait 1\n";
         frames::Run part = levelplay::play(start, levelsteps::atEnd(inspect));
         ASSERT_EQ(part.result.status, 0) << part.result.error;
         EXPECT_EQ(opacity, c.opacityBefore);
@@ -219,16 +211,16 @@ TEST(TwinSpa, BuildUpAndWipeRubsCountToTheirThresholds) {
 TEST(TwinSpa, CombingEndsOnlyWhenBothTanglesAreClean) {
     int tangle1 = -1, tangle2 = -1, popups = -1;
     bool combArmed = false;
-    frames::Run run =
-        levelplay::play(until("rub-node SpaBg/item6 dummy0") + "wait 3\n", levelsteps::atEnd([&] {
-                            LevelScene* level = levelplay::runningLevel(kLevel);
-                            if (!level) return;
-                            engine::Node* tub = level->sceneRoot->child("tubback");
-                            tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
-                            tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
-                            combArmed = levelplay::holds(level->playState().armed, "comb");
-                            popups = popupsOver(level);
-                        }));
+    frames::Run run = levelplay::play(
+        kThis.until("rub-node SpaBg/item6 dummy0") + "wait 3\n", levelsteps::atEnd([&] {
+            LevelScene* level = levelplay::runningLevel(kLevel);
+            if (!level) return;
+            engine::Node* tub = level->sceneRoot->child("tubback");
+            tangle1 = tub->child("girl1")->childPath(kTangle)->opacity();
+            tangle2 = tub->child("girl2")->childPath(kTangle)->opacity();
+            combArmed = levelplay::holds(level->playState().armed, "comb");
+            popups = popupsOver(level);
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(tangle1, 0);
     EXPECT_EQ(tangle2, 255);
@@ -248,7 +240,7 @@ TEST(TwinSpa, ContactWithACleanTangleRestartsTheSharedCounter) {
         };
     };
     const std::string rubbed =
-        until("rub-node SpaBg/item6 dummy0") + "rub-node SpaBg/item6 dummy0 49\nwait 1\n";
+        kThis.until("rub-node SpaBg/item6 dummy0") + "rub-node SpaBg/item6 dummy0 49\nwait 1\n";
     frames::Run part = levelplay::play(rubbed, levelsteps::atEnd(combCount(countBefore)));
     ASSERT_EQ(part.result.status, 0) << part.result.error;
     EXPECT_EQ(countBefore, 50);
@@ -272,7 +264,7 @@ TEST(TwinSpa, ContactWithACleanTangleRestartsTheSharedCounter) {
 }
 
 TEST(TwinSpa, HomeDuringAShowerStoresThreeAndStopsTheSequence) {
-    frames::Run run = levelplay::play(until("tap-node item1") +
+    frames::Run run = levelplay::play(kThis.until("tap-node item1") +
                                       "tap-node item1\nwait 1\necho home\n"
                                       "tap-node homeButton\nwait 8\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
