@@ -1,7 +1,7 @@
 // Level 10 played through by its QA script (every step's sounds and animations
 // at their times, the end-of-game menu, the capture and the 0.8 s fade to the
 // photo screen), the end menu's home and replay, drags released off target,
-// the paint and sand rub rules, the colour grid, and a touch storm.
+// the paint and sand rub rules, and the colour grid.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,5 +1,7 @@
 // Level 1 played through by its QA script: every step's sounds and animations
-// at their times, the level-up popup for level 1, then next into level 2.
+// at their times up to the level-up popup, a fruit released off its target, and
+// the hand pointer by the offered item. The end, next and the storm are in
+// test_every_level.cpp.
 #include <gtest/gtest.h>
 #include <jansson.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "game/app/level_registry.h"
-#include "game/levels/breakfast_making.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -137,13 +138,8 @@ std::map<std::string, std::string> fieldsOf(const Follow& f) {
 
 }  // namespace
 
-TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
-    int popupLevel = 0, popups = 0;
-    frames::Run run = levelplay::play(
-        levelplay::readScript("level1.txt"), {.atEnd = [&] {
-            popups = levelsteps::popupsOver(levelplay::runningLayer<GamePlaySceneBreakFastMaking>(),
-                                            &popupLevel);
-        }});
+TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
+    frames::Run run = levelplay::play(levelplay::readScript("level1.txt"));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     for (const auto& missing : run.all("missing"))  // the loading screen's pictures are not ours
         EXPECT_EQ(missing["name"].rfind("Adloading/", 0), 0u) << missing["name"];
@@ -181,10 +177,6 @@ TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
             EXPECT_TRUE(hasAt(run, f.ev, fieldsOf(f), frameAfter(s, f.at)))
                 << f.ev << " " << f.file << " " << f.name << " at +" << f.at << " s";
     }
-
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 1);
-    EXPECT_EQ(run.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
 }
 
 // A fruit released off the hand pointer flies home and replays its own hint

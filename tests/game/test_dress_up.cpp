@@ -1,6 +1,6 @@
 // Level 4 played through by its QA script (the intro's steps at their times,
 // every category's choice and landing, a photo, next into level 5), the
-// choices' rules, photos that succeed or fail, and a touch storm.
+// choices' rules, and photos that succeed or fail.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The level skeleton, driven through level 1: leaving by home and next from the
 // middle of a step, cancelled and repeated drags, touches on items that are not
-// armed, and a seeded storm of random touches.
+// armed, missing content, the layout table and the set-up order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/app/settings_keys.h"
-#include "game/levels/breakfast_making.h"
 #include "game/levels/level_scene.h"
 #include "game/menus/level_selection.h"
 #include "level_play.h"
@@ -130,12 +129,10 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
             "down 671 219\nmove 640 250\nup 640 250\nwait 0.1\ndown 655 235\nwait 0.5\nup 655 235\n"
             "wait 1\n",
         atLevel([&] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>()) {
+            if (auto* level = levelplay::runningLevel(kLevel)) {
                 slicePosition = level->sceneRoot->child("item5")->position();
                 const PlayState state = level->playState();
-                armed = levelplay::holds(
-                    state.armed,
-                    "main" + std::to_string(GamePlaySceneBreakFastMaking::kFirstSlice));
+                armed = levelplay::holds(state.armed, "main4");  // the first slice
                 dragging = levelplay::holds(state.dragged, "slice0");
                 handShown = level->handPointer->visible();
             }
@@ -293,7 +290,7 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
     engine::Vec2 soundAt{}, blackScale{}, blackAnchor{-1, -1}, frameAnchor{-1, -1}, rootAnchor{};
     frames::Run run = levelplay::play(
         "wait 0.1\n", atLevel([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
+            auto* level = levelplay::runningLevel(kLevel);
             if (!level) return;
             for (const auto& child : level->children()) names.push_back(child->name());
             for (const Expect& e : order) {
@@ -434,7 +431,7 @@ TEST(LevelSkeleton, CompletionStarsBurstOneSecondApart) {
         std::vector<int> counts;
         frames::Run run = levelplay::play(
             script + "wait " + std::to_string(8.8888 + k + 0.5) + "\n", atLevel([&] {
-                if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
+                if (auto* level = levelplay::runningLevel(kLevel))
                     for (auto* star : level->completionStars)
                         counts.push_back(star ? star->particleCount() : -1);
             }));

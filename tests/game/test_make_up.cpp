@@ -1,6 +1,6 @@
 // Level 5 played through by its QA script (intro times, the four make-up
-// choices with their sounds and landings, the photo, next), paging, the eye
-// lens, leaving during a flight, and a touch storm.
+// choices with their sounds and landings, the photo), paging, the eyes that
+// follow every touch, and leaving during a flight.
 #include <gtest/gtest.h>
 
 #include <string>
