@@ -148,20 +148,20 @@ TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
 TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     int count = -1, opacity1 = -1, opacity2 = -1;
     bool armed = false, dragging = true, girlArmed = true;
+    auto inspect = levelsteps::atEnd([&] {
+        LevelScene* level = levelplay::runningLevel(kLevel);
+        if (!level) return;
+        const PlayState state = level->playState();
+        count = state.counts.at("kitchenRub");
+        opacity1 = level->sceneRoot->child("dust1")->opacity();
+        opacity2 = level->sceneRoot->child("dust2")->opacity();
+        armed = levelplay::holds(state.armed, "kitchen5");
+        dragging = levelplay::holds(state.dragged, "kitchen5");
+        girlArmed = levelplay::holds(state.armed, "girlTap");
+    });
     // 100 contacts (the move to the spot and 99 more), each over both spots.
     frames::Run run = levelplay::play(
-        kThis.until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
-        levelsteps::atEnd([&] {
-            LevelScene* level = levelplay::runningLevel(kLevel);
-            if (!level) return;
-            const PlayState state = level->playState();
-            count = state.counts.at("kitchenRub");
-            opacity1 = level->sceneRoot->child("dust1")->opacity();
-            opacity2 = level->sceneRoot->child("dust2")->opacity();
-            armed = levelplay::holds(state.armed, "kitchen5");
-            dragging = levelplay::holds(state.dragged, "kitchen5");
-            girlArmed = levelplay::holds(state.armed, "girlTap");
-        }));
+        kThis.until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n", inspect);
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(count, 200);  // shared by both spots
     EXPECT_EQ(opacity1, 155);
@@ -181,14 +181,7 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
         levelplay::play(kThis.until("rub-node item6") +
                             "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
                             "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
-                        levelsteps::atEnd([&] {
-                            LevelScene* level = levelplay::runningLevel(kLevel);
-                            if (!level) return;
-                            const PlayState state = level->playState();
-                            count = state.counts.at("kitchenRub");
-                            opacity1 = level->sceneRoot->child("dust1")->opacity();
-                            girlArmed = levelplay::holds(state.armed, "girlTap");
-                        }));
+                        inspect);
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
     EXPECT_EQ(levelplay::countFrom(more, "anim", {{"file", kMain}, {"name", "RemoveBalti"}}, 0),
