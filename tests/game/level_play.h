@@ -129,6 +129,10 @@ struct ThisLevel {
     // The playthrough up to (not including) the first line that starts with `line`.
     std::string until(const std::string& line) const { return scriptUntil(scriptFile, line); }
     LevelScene* running() const { return runningLevel(screen); }
+    // The frame in which the level's enter transition ended; -1 when it never did.
+    int64_t ready(const frames::Run& run) const {
+        return run.first("ready", {{"screen", screen}}).frame;
+    }
 };
 
 // The running level's layer (the scene's only child), cast to T.

@@ -88,9 +88,8 @@ TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
-    const auto ready = run.first("ready", {{"screen", kLevel}});
-    ASSERT_GE(ready.frame, 0);
-    const int64_t r = ready.frame;
+    const int64_t r = kThis.ready(run);
+    ASSERT_GE(r, 0);
     // The intro: two speech pop-ups, then the ride starts and the music button bobs.
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/Carinsidestart.mp3"}}, r));
     for (double at : {3.0, 7.3333})

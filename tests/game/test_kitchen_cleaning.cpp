@@ -116,9 +116,8 @@ TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
-    const auto ready = run.first("ready", {{"screen", kLevel}});
-    ASSERT_GE(ready.frame, 0);
-    const int64_t r = ready.frame;
+    const int64_t r = kThis.ready(run);
+    ASSERT_GE(r, 0);
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/kitchcleaningstart.mp3"}}, r));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/popup-come.mp3"}}, frameAfter(r, 3)));
     EXPECT_TRUE(

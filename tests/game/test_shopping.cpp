@@ -51,9 +51,8 @@ TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
-    const auto ready = run.first("ready", {{"screen", kLevel}});
-    ASSERT_GE(ready.frame, 0);
-    const int64_t r = ready.frame;
+    const int64_t r = kThis.ready(run);
+    ASSERT_GE(r, 0);
     struct At {
         double at;
         std::string ev, file, name;
