@@ -22,6 +22,7 @@ struct LevelRow {
     const char* screen;      // the level's class name
     const char* nextScreen;  // where its end leads: the popup's next, next (4, 5), the photo (10)
     int popup;               // the level-up popup's number; 0: the level has none
+    bool photo;              // the playthrough hands one photo to the gallery (4, 5)
     // The storm: the script from the map into the level, where it touches, its
     // seed, and how many items may still be armed after it (-1: not checked).
     const char* stormStart;
@@ -39,50 +40,33 @@ constexpr levelsteps::Area kLeftOfColumn{2, 2, 860, 638};
 constexpr levelsteps::Area kRightOfColumn{100, 2, 958, 638};
 constexpr levelsteps::Area kAboveBar{2, 90, 958, 638};
 
+// clang-format off
 const LevelRow kLevels[] = {
-    {1, "GamePlaySceneBreakFastMaking", "GamePlaySceneKitchenCleaning", 1,
+    {1, "GamePlaySceneBreakFastMaking", "GamePlaySceneKitchenCleaning", 1, false,
      "tap-node btn1\nwait 1.5\n", kAboveBar, 20240607, 1},
-    {2, "GamePlaySceneKitchenCleaning", "GamePlaySceneTwinSpa", 2, "tap-node btn2\nwait 12.5\n",
-     kLeftOfColumn, 2, 1},
-    {3,
-     "GamePlaySceneTwinSpa",
-     "GamePlayScenceDressUp",
-     3,
-     "tap-node btn3\nwait 8.5\n",
-     {2, 2, 850, 638},
-     3,
-     1},
-    {4,
-     "GamePlayScenceDressUp",
-     "GamePlaySceneMakeUp",
-     0,
-     "tap-node btn4\nwait 13\n",
-     {2, 100, 958, 640},
-     4,
-     -1},
-    {5, "GamePlaySceneMakeUp", "GamePlaySceneCarInside", 0, "tap-node btn5\nwait 8\n",
-     kLeftOfColumn, 5, -1},
-    {6, "GamePlaySceneCarInside", "GamePlaySceneShopping", 6, "tap-node btn6\nwait 12.5\n",
-     kRightOfColumn, 6, -1},
+    {2, "GamePlaySceneKitchenCleaning", "GamePlaySceneTwinSpa", 2, false,
+     "tap-node btn2\nwait 12.5\n", kLeftOfColumn, 2, 1},
+    {3, "GamePlaySceneTwinSpa", "GamePlayScenceDressUp", 3, false,
+     "tap-node btn3\nwait 8.5\n", {2, 2, 850, 638}, 3, 1},
+    {4, "GamePlayScenceDressUp", "GamePlaySceneMakeUp", 0, true,
+     "tap-node btn4\nwait 13\n", {2, 100, 958, 640}, 4, -1},
+    {5, "GamePlaySceneMakeUp", "GamePlaySceneCarInside", 0, true,
+     "tap-node btn5\nwait 8\n", kLeftOfColumn, 5, -1},
+    {6, "GamePlaySceneCarInside", "GamePlaySceneShopping", 6, false,
+     "tap-node btn6\nwait 12.5\n", kRightOfColumn, 6, -1},
     // Level 7's storm may finish the level: its popup then closes the gate.
-    {7,
-     "GamePlaySceneShopping",
-     "GamePlayScenePicnic",
-     7,
-     "tap-node btn7\nwait 16.5\n",
-     {2, 2, 958, 500},
-     7,
-     -1,
-     "wait 8\nset touchState bool true\n",
-     "ShoppingScne.csb",
-     "gridMove"},
-    {8, "GamePlayScenePicnic", "GamePlayScenePainting", 8, "tap-node btn8\nwait 5\n",
-     kRightOfColumn, 8, 1},
-    {9, "GamePlayScenePainting", "GamePlaySceneBeachParty", 9, "tap-node btn9\nwait 6.2\n",
-     kAboveBar, 9, -1},
-    {10, "GamePlaySceneBeachParty", "GamePlaySceneSnapShot", 0, "tap-node btn10\nwait 4\n",
-     kAboveBar, 10, -1, "wait 2\n", "levelUpMenuEnd.csb", "inComingGE"},
+    {7, "GamePlaySceneShopping", "GamePlayScenePicnic", 7, false,
+     "tap-node btn7\nwait 16.5\n", {2, 2, 958, 500}, 7, -1,
+     "wait 8\nset touchState bool true\n", "ShoppingScne.csb", "gridMove"},
+    {8, "GamePlayScenePicnic", "GamePlayScenePainting", 8, false,
+     "tap-node btn8\nwait 5\n", kRightOfColumn, 8, 1},
+    {9, "GamePlayScenePainting", "GamePlaySceneBeachParty", 9, false,
+     "tap-node btn9\nwait 6.2\n", kAboveBar, 9, -1},
+    {10, "GamePlaySceneBeachParty", "GamePlaySceneSnapShot", 0, false,
+     "tap-node btn10\nwait 4\n", kAboveBar, 10, -1, "wait 2\n", "levelUpMenuEnd.csb",
+     "inComingGE"},
 };
+// clang-format on
 
 std::string scriptOf(const LevelRow& row) {
     return levelplay::readScript("level" + std::to_string(row.number) + ".txt");
@@ -114,6 +98,10 @@ void expectPlaythroughEnd(const frames::Run& run, const LevelRow& row, const std
     } else {
         EXPECT_TRUE(numbers.empty());
     }
+
+    // The photo of the camera levels reaches the gallery once.
+    const char* savePhoto = "{\"calling_method_name\":\"savePhoto\"}";
+    EXPECT_EQ(countFrom(run, "bridge_out", {{"json", savePhoto}}, start), row.photo ? 1u : 0u);
 
     // Then the next screen, once, and after the popup.
     const auto next = run.all("scene", {{"screen", row.nextScreen}});
