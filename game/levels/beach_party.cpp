@@ -100,10 +100,10 @@ constexpr Vec2 kSandBrushHome{662.55f, 114.02f};
 constexpr Vec2 kHandAtSand{414.58f, 458.58f};
 constexpr int kPopUpStopFrame = 60;
 
-const PieceValues& valuesOf(const GamePlaySceneBeachParty::Board& board,
-                            const GamePlaySceneBeachParty& level, int i) {
-    if (&board == &level.slide) return kSlidePieces[i];
-    if (&board == &level.ship) return kShipPieces[i];
+// Piece values by board: 0 slide, 1 ship, 2 necklace.
+const PieceValues& valuesOf(int board, int i) {
+    if (board == 0) return kSlidePieces[i];
+    if (board == 1) return kShipPieces[i];
     return kShells[i];
 }
 
@@ -113,21 +113,28 @@ std::string picture(const char* folder, int k) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneBeachParty::createScene() {
-    return createLevelScene<GamePlaySceneBeachParty>();
-}
-
-engine::Ref<GamePlaySceneBeachParty> GamePlaySceneBeachParty::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneBeachParty>(world);
-}
-
-GamePlaySceneBeachParty::GamePlaySceneBeachParty() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneBeachParty::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     LoadButton();
     return true;
+}
+
+void GamePlaySceneBeachParty::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "activity", activityArmed);
+    for (const auto& [group, board] :
+         {std::pair{"slide", &slide}, std::pair{"ship", &ship}, std::pair{"necklace", &necklace}}) {
+        PlayState::add(state.armed, group, board->armed);
+        PlayState::add(state.dragged, group, board->dragging);
+    }
+    PlayState::add(state.armed, "shipGrid", shipGrid.armed);
+    PlayState::add(state.armed, "sandGrid", sandGrid.armed);
+    PlayState::add(state.armed, "sandBrush", sandBrushArmed);
+    PlayState::add(state.dragged, "sandBrush", sandBrushDragging);
+    PlayState::add(state.armed, "endMenu", endMenuShown);
+    state.counts["paint"] = paintCount;
+    state.counts["sand"] = sandCount;
+    state.counts["colour"] = colourIndex;
 }
 
 void GamePlaySceneBeachParty::loadBoard(Board& board, const char* name, const char* file,
@@ -138,6 +145,10 @@ void GamePlaySceneBeachParty::loadBoard(Board& board, const char* name, const ch
         board.pieces[i] = board.node->child(numbered("item", i));
         if (i < slots) board.shadows[i] = board.node->child(numbered("Shadow", i + 1));
     }
+}
+
+int GamePlaySceneBeachParty::boardIndex(const Board& board) const {
+    return &board == &slide ? 0 : &board == &ship ? 1 : 2;
 }
 
 void GamePlaySceneBeachParty::loadGrid(Grid& grid, engine::Node* parent) {
@@ -391,7 +402,7 @@ void GamePlaySceneBeachParty::startFinale() {
 
 bool GamePlaySceneBeachParty::pickPiece(Board& board, int i) {
     playEffect(kSelection, false);
-    const PieceValues& v = valuesOf(board, *this, i);
+    const PieceValues& v = valuesOf(boardIndex(board), i);
     pick(board.pieces[i]);
     board.timeline->stopAt(v.pickFrame);
     if (v.pickScale > 0) board.pieces[i]->setScale(v.pickScale);
@@ -528,7 +539,7 @@ void GamePlaySceneBeachParty::releasePieces() {
         for (int i = 0; i < kPieces; ++i) {
             if (!board->dragging[i]) continue;
             board->dragging[i] = false;
-            const PieceValues& v = valuesOf(*board, *this, i);
+            const PieceValues& v = valuesOf(boardIndex(*board), i);
             if (board->shadows[i])
                 board->shadows[i]->setVisible(false);
             else

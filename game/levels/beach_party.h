@@ -11,14 +11,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneBeachParty : public RubbingLevel {
+class GamePlaySceneBeachParty : public LevelOf<GamePlaySceneBeachParty, 10, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 10;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneBeachParty> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneBeachParty();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kActivities = 6;
@@ -43,7 +37,17 @@ public:
         std::array<bool, kGridButtons> armed{};
     };
 
-    // Level state (public for tests that check the chain).
+    // The finale's end-of-game menu: shown, then its hearts and sounds.
+    void completionendShow();
+    // Completion of the photo: a successful capture leads to the photo screen.
+    void onScreenShot(bool success, const std::string& path);
+
+protected:
+    void forwardButtonTapped() override;
+    bool cameraAllowed() const override { return true; }
+
+private:
+    // Level state.
     std::array<bool, kActivities> activityArmed{};
     Board slide, ship, necklace;
     Grid shipGrid, sandGrid;
@@ -55,24 +59,13 @@ public:
     int sandCount = 0;
     bool endMenuShown = false;
     bool photoTaken = false;
+    void reportState(PlayState& state) const override;
 
     engine::Node* endMenu = nullptr;
     engine::Ref<engine::Timeline> endMenuTimeline;
 
-    // The finale's end-of-game menu: shown, then its hearts and sounds.
-    void completionendShow();
-    // Completion of the photo: a successful capture leads to the photo screen.
-    void onScreenShot(bool success, const std::string& path);
-
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-    void forwardButtonTapped() override;
-    bool cameraAllowed() const override { return true; }
-
-private:
+    // 0 slide, 1 ship, 2 necklace.
+    int boardIndex(const Board& board) const;
     void loadContent();
     void loadBoard(Board& board, const char* name, const char* file, int slots);
     static void loadGrid(Grid& grid, engine::Node* parent);
@@ -140,4 +133,10 @@ private:
 
     engine::Ref<engine::Timeline> girl1Timeline_, girl2Timeline_, backTimeline_, houseTimeline_;
     std::array<engine::Ref<engine::Timeline>, 2> popUpTimelines_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -138,23 +138,20 @@ GamePlaySceneBreakFastMaking::DragChain GamePlaySceneBreakFastMaking::chain(int 
             .machineArmed = juiceArmed[kBlender]};
 }
 
-engine::Ref<engine::Scene> GamePlaySceneBreakFastMaking::createScene() {
-    return createLevelScene<GamePlaySceneBreakFastMaking>();
-}
-
-engine::Ref<GamePlaySceneBreakFastMaking> GamePlaySceneBreakFastMaking::create(
-    engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneBreakFastMaking>(world);
-}
-
-GamePlaySceneBreakFastMaking::GamePlaySceneBreakFastMaking() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneBreakFastMaking::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     clearState();
     LoadButton();
     return true;
+}
+
+void GamePlaySceneBreakFastMaking::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "main", mainArmed);
+    PlayState::add(state.armed, "juice", juiceArmed);
+    PlayState::add(state.armed, "eating", eatingArmed);
+    PlayState::add(state.dragged, "slice", sliceDragging);
+    PlayState::add(state.dragged, "fruit", fruitDragging);
 }
 
 void GamePlaySceneBreakFastMaking::loadContent() {
@@ -185,7 +182,7 @@ void GamePlaySceneBreakFastMaking::clearState() {
     lastReleasedFruit = kFirstFruit;
 }
 
-// Step 0: the speech popup, then the oil is offered; the girl idles meanwhile.
+// The opening: the speech popup, then the oil is offered; the girl idles meanwhile.
 void GamePlaySceneBreakFastMaking::levelIntro() {
     runSteps({
         act::wait(3),
@@ -263,7 +260,7 @@ void GamePlaySceneBreakFastMaking::tapMain(int index) {
     }
 }
 
-// Step 1.
+// The oil goes into the pan; then the egg is offered.
 void GamePlaySceneBreakFastMaking::tapOil() {
     mainArmed[kOil] = false;
     sceneTimeline->stopAt(kOilFrame);
@@ -281,7 +278,7 @@ void GamePlaySceneBreakFastMaking::tapOil() {
     });
 }
 
-// Step 2.
+// The egg is cracked into the pan; then the oven is offered.
 void GamePlaySceneBreakFastMaking::tapEgg() {
     mainArmed[kEgg] = false;
     sceneTimeline->stopAt(kEggFrame);
@@ -328,7 +325,7 @@ engine::ActionList GamePlaySceneBreakFastMaking::sisterVisit(double workSeconds,
     return steps;
 }
 
-// Step 3: the oven fries the egg; the sister comes to taste.
+// The oven fries the egg; the sister comes to taste.
 void GamePlaySceneBreakFastMaking::tapOven() {
     mainArmed[kOven] = false;
     hideHand();
@@ -347,7 +344,7 @@ void GamePlaySceneBreakFastMaking::tapOven() {
                          }));
 }
 
-// Step 4: the bread slices go onto the plate.
+// The bread slices go onto the plate.
 void GamePlaySceneBreakFastMaking::tapBread() {
     mainArmed[kBread] = false;
     hideHand();
@@ -365,8 +362,8 @@ void GamePlaySceneBreakFastMaking::tapBread() {
     });
 }
 
-// Steps 5 and 6 (slices), 11 to 15 (fruits): a tap on an item starts its drag;
-// the item stays armed until it is dropped.
+// The slices and the fruits: a tap on an item starts its drag; the item stays
+// armed until it is dropped.
 void GamePlaySceneBreakFastMaking::pickDrag(int which, int i) {
     DragChain c = chain(which);
     c.timeline->stopAt(c.hintFrames[i]);
@@ -408,7 +405,7 @@ void GamePlaySceneBreakFastMaking::dropDrag(int which, int i) {
     }
 }
 
-// Step 7: the toaster toasts; the sister comes again.
+// The toaster toasts; the sister comes again.
 void GamePlaySceneBreakFastMaking::tapToaster() {
     mainArmed[kToaster] = false;
     hideHand();
@@ -425,7 +422,7 @@ void GamePlaySceneBreakFastMaking::tapToaster() {
                          }));
 }
 
-// Step 8: the toast goes onto the plate and the juice bench comes in.
+// The toast goes onto the plate and the juice bench comes in.
 void GamePlaySceneBreakFastMaking::tapToast() {
     mainArmed[kToast] = false;
     hideHand();
@@ -456,50 +453,44 @@ void GamePlaySceneBreakFastMaking::tapJuice(int index) {
     pickDrag(kFruitChain, index - kFirstFruit);
 }
 
-// Step 9.
+// The milk, then the sugar, is poured into the blender; then `next` is offered.
 void GamePlaySceneBreakFastMaking::tapMilk() {
-    juiceArmed[kMilk] = false;
-    juiceTimeline_->stopAt(kMilkFrame);
-    juiceTimeline_->play("milkDrop", false);
-    runSteps({
-        act::wait(0.5),
-        act::call([this] { playEffect(kPouring, true); }),
-        act::wait(2),
-        act::call([this] { stopAllEffect(); }),
-        act::wait(1),
-        act::call([this] { ExplosionParticalPlay(); }),
-        act::wait(2),
-        act::call([this] {
-            playEffect(kSugarAdded);
-            juiceTimeline_->play("itemAni1", true);
-            juiceArmed[kSugar] = true;
-        }),
+    pour(kMilk, kMilkFrame, "milkDrop", kPouring, [this] {
+        playEffect(kSugarAdded);
+        juiceTimeline_->play("itemAni1", true);
+        juiceArmed[kSugar] = true;
     });
 }
 
-// Step 10.
 void GamePlaySceneBreakFastMaking::tapSugar() {
-    juiceArmed[kSugar] = false;
-    juiceTimeline_->stopAt(kSugarFrame);
-    juiceTimeline_->play("sugarDrop", false);
+    pour(kSugar, kSugarFrame, "sugarDrop", kPutInMaker, [this] {
+        moveHand(kHandAtBlenderTop);
+        playEffect(kAppleAdded);
+        juiceTimeline_->play("itemAni2", true);
+        juiceArmed[kFirstFruit] = true;
+    });
+}
+
+// A pour: the item stops at `frame` and plays `animation`; its sound loops
+// for 2 s from 0.5 s on, the stars burst 1 s after, and 2 s later `next` runs.
+void GamePlaySceneBreakFastMaking::pour(int item, int frame, const char* animation,
+                                        const char* sound, std::function<void()> next) {
+    juiceArmed[item] = false;
+    juiceTimeline_->stopAt(frame);
+    juiceTimeline_->play(animation, false);
     runSteps({
         act::wait(0.5),
-        act::call([this] { playEffect(kPutInMaker, true); }),
+        act::call([this, sound] { playEffect(sound, true); }),
         act::wait(2),
         act::call([this] { stopAllEffect(); }),
         act::wait(1),
         act::call([this] { ExplosionParticalPlay(); }),
         act::wait(2),
-        act::call([this] {
-            moveHand(kHandAtBlenderTop);
-            playEffect(kAppleAdded);
-            juiceTimeline_->play("itemAni2", true);
-            juiceArmed[kFirstFruit] = true;
-        }),
+        act::call(std::move(next)),
     });
 }
 
-// Step 16: the blender mixes; the sister comes to taste.
+// The blender mixes; the sister comes to taste.
 void GamePlaySceneBreakFastMaking::tapBlender() {
     juiceArmed[kBlender] = false;
     hideHand();
@@ -516,7 +507,7 @@ void GamePlaySceneBreakFastMaking::tapBlender() {
                          }));
 }
 
-// Step 17: the juice is poured; the bench leaves and the eating table comes.
+// The juice is poured; the bench leaves and the eating table comes.
 void GamePlaySceneBreakFastMaking::tapGlass() {
     juiceArmed[kGlass] = false;
     hideHand();
@@ -542,7 +533,7 @@ void GamePlaySceneBreakFastMaking::tapGlass() {
     });
 }
 
-// Steps 18 and 19: the girls eat and drink; the level ends with its popup.
+// The girls eat and drink; the level ends with its popup.
 void GamePlaySceneBreakFastMaking::tapEating(int index) {
     eatingArmed[index] = false;
     if (index == 0) {

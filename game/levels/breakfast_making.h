@@ -5,12 +5,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneBreakFastMaking : public RubbingLevel {
+class GamePlaySceneBreakFastMaking : public LevelOf<GamePlaySceneBreakFastMaking, 1, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 1;
     static constexpr int kMainItems = 8;
     static constexpr int kJuiceItems = 9;
     static constexpr int kEatingItems = 2;
@@ -19,28 +19,18 @@ public:
     static constexpr int kFirstSlice = 4;
     static constexpr int kFirstFruit = 2;
 
-    static engine::Ref<engine::Scene> createScene();
-    // The level's layer on `world`; null when its initialisation fails.
-    static engine::Ref<GamePlaySceneBreakFastMaking> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneBreakFastMaking();
     bool init(engine::PhysicsWorld* world) override;
 
-    // Level state (public so tests can check the chain).
+private:
+    // Level state.
     std::array<bool, kMainItems> mainArmed{};
     std::array<bool, kSlices> sliceDragging{};
     std::array<bool, kJuiceItems> juiceArmed{};
     std::array<bool, kFruits> fruitDragging{};
     std::array<bool, kEatingItems> eatingArmed{};
     int lastReleasedFruit = kFirstFruit;
+    void reportState(PlayState& state) const override;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
     void clearState();
 
@@ -56,6 +46,8 @@ private:
     void tapJuice(int index);
     void tapMilk();
     void tapSugar();
+    void pour(int item, int frame, const char* animation, const char* sound,
+              std::function<void()> next);
     void tapBlender();
     void tapGlass();
     // Eating phase.
@@ -69,7 +61,7 @@ private:
     void pickDrag(int which, int i);
     void dropDrag(int which, int i);
     void releaseDrags();
-    // Steps 3, 7 and 16: `workSeconds` after the machine starts its sound stops
+    // The oven, toaster and blender: `workSeconds` after the machine starts its sound stops
     // and "Girl2" walks in, tastes (with `tasteSound` when given) and walks out
     // under stars 4 s later; `after` follows.
     engine::ActionList sisterVisit(double workSeconds, const char* tasteSound,
@@ -87,4 +79,10 @@ private:
 
     engine::Ref<engine::Timeline> curtainTimeline_, girl1Timeline_, girl2Timeline_, popupTimeline_,
         juiceTimeline_, eatingTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

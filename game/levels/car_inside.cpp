@@ -69,21 +69,25 @@ constexpr int kKey = 5;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneCarInside::createScene() {
-    return createLevelScene<GamePlaySceneCarInside>();
-}
-
-engine::Ref<GamePlaySceneCarInside> GamePlaySceneCarInside::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneCarInside>(world);
-}
-
-GamePlaySceneCarInside::GamePlaySceneCarInside() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneCarInside::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     LoadButton();
     return true;
+}
+
+void GamePlaySceneCarInside::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "button", buttonArmed);
+    PlayState::add(state.armed, "snack", snackArmed);
+    PlayState::add(state.armed, "snackPanel", snackPanelArmed);
+    PlayState::add(state.armed, "plainBelt", plainBeltArmed);
+    PlayState::add(state.armed, "design", designArmed);
+    PlayState::add(state.armed, "beltPanel", beltPanelArmed);
+    PlayState::add(state.armed, "money", moneyArmed);
+    PlayState::add(state.armed, "brush", brushArmed);
+    PlayState::add(state.dragged, "money", moneyHeld);
+    PlayState::add(state.dragged, "brush", brushHeld);
+    state.counts["stroke"] = strokeCount;
 }
 
 void GamePlaySceneCarInside::loadContent() {

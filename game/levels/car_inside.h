@@ -9,14 +9,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneCarInside : public RubbingLevel {
+class GamePlaySceneCarInside : public LevelOf<GamePlaySceneCarInside, 6, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 6;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneCarInside> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneCarInside();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kButtons = 5;
@@ -26,7 +20,8 @@ public:
     static constexpr int kMoneyItems = 6;  // three coins, two notes, the key
     static constexpr int kHeldItems = 5;   // the key is tapped, not held
 
-    // Level state (public for tests that check the chain).
+private:
+    // Level state.
     std::array<bool, kButtons> buttonArmed{};
     std::array<bool, kSnacks> snackArmed{};
     std::array<bool, kPanelButtons> snackPanelArmed{};
@@ -42,14 +37,8 @@ public:
     bool brushArmed = false;
     bool brushHeld = false;
     int strokeCount = 0;
+    void reportState(PlayState& state) const override;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
 
     void startActivity(int button);
@@ -98,4 +87,10 @@ private:
 
     engine::Ref<engine::Timeline> carBgTimeline_, carTimeline_, girlTimeline_, popUp1Timeline_,
         popUp2Timeline_, eatTimeline_, beltTimeline_, moneyTimeline_, drawingTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

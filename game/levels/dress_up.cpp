@@ -14,7 +14,6 @@ constexpr const char* kGirlBgFile = "DressUpGirl.csb";
 constexpr const char* kGirlFiles[] = {"DressUpGirl1.csb", "DressUpGirl2.csb"};
 constexpr const char* kLowerDressFolders[] = {"DressUp/Gril1DownDress/", "DressUp/Gril2DownDress/"};
 constexpr const char* kItemFolderPrefix = "DressUp/AppledItem";
-constexpr const char* kSmallFolder = "Small/";
 // Wearable sprites under each girl, for categories 0-3 (girl 1) and 4-7 (girl 2).
 constexpr const char* kTargetPaths[] = {
     "MainBone/BodyBone/DressBone1/dress1",
@@ -53,14 +52,10 @@ constexpr double kGirlButtonDelay = 1.2;
 
 // Grid: icon places by slot, in the grid's space (both pages share them).
 constexpr Vec2 kSlotPositions[] = {{78, 83}, {78, 202}, {78, 333}};
-constexpr int kIconZ = 2;
 
-// Flight of a chosen item onto the girl.
+// Flight of a chosen item onto the girl: from off the right edge, at half size.
 constexpr Vec2 kFlightStart{1060, 320};
 constexpr float kFlightScale = 0.5f;
-constexpr double kFlightSeconds = 0.7;
-constexpr float kFlightEaseRate = 3;  // cubic
-constexpr int kFlightZ = 5;
 
 constexpr int kGirlOneLowerDressCategory = 0;
 constexpr int kGirlTwoLowerDressCategory = 4;
@@ -71,29 +66,22 @@ std::string itemNumberFile(const std::string& folder, int n) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlayScenceDressUp::createScene() {
-    return createLevelScene<GamePlayScenceDressUp>();
-}
-
-engine::Ref<GamePlayScenceDressUp> GamePlayScenceDressUp::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlayScenceDressUp>(world);
-}
-
-GamePlayScenceDressUp::GamePlayScenceDressUp() : LevelScene(kLevelNumber) {}
+GamePlayScenceDressUp::GamePlayScenceDressUp()
+    : LevelOf(Shape{kCategories, kPages, kSlots}, kCategoryOpened, Flight{kFlightScale}) {}
 
 bool GamePlayScenceDressUp::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
-    categoryEnabled.fill(false);
     girlButtonEnabled.fill(false);
-    selectedCategory = 0;
-    gridPage = 0;
-    gridOpen = false;
     cameraReady = true;
     itemApplied = false;
     loadContent();
-    makeGridItems();
     LoadButton();
     return true;
+}
+
+void GamePlayScenceDressUp::reportState(PlayState& state) const {
+    reportCategories(state);
+    PlayState::add(state.armed, "girlButton", girlButtonEnabled);
 }
 
 void GamePlayScenceDressUp::loadContent() {
@@ -102,17 +90,13 @@ void GamePlayScenceDressUp::loadContent() {
     popUpTimeline = attachTimeline(popUp, kPopUpFile);
     girlBg = root->child("GirlBg");
     girlBgTimeline = attachTimeline(girlBg, kGirlBgFile);
-    grid = girlBg->child("grid");
-    grid->setVisible(false);
 
     for (int g = 0; g < 2; ++g) {
         girls[g] = girlBg->child(numbered("girl", g + 1));
         girlTimelines[g] = attachTimeline(girls[g], kGirlFiles[g]);
         girlTimelines[g]->play("Breath", true);
-        gridArrows[g] = grid->child(numbered("girdbtn", g + 1));
         girlButtons[g] = root->child(numbered("girlBtn", g + 1));
     }
-    for (int c = 0; c < kCategories; ++c) categoryButtons[c] = root->child(numbered("btn", c + 1));
 
     for (int c = 0; c < kCategories; ++c) {
         engine::Node* girl = girls[c / 4];
@@ -120,34 +104,11 @@ void GamePlayScenceDressUp::loadContent() {
     }
     for (int g = 0; g < 2; ++g)
         lowerDressSprites[g] = dynamic_cast<engine::Sprite*>(girls[g]->childPath(kLowerDressPath));
-}
 
-void GamePlayScenceDressUp::makeGridItems() {
-    categoryCount = kCategories;
-    pageCount = kPages;
-    slotCount = kSlots;
-    for (int c = 0; c < categoryCount; ++c) {
-        itemFolders[c] = kItemFolderPrefix + std::to_string(c + 1) + "/";
-        for (int p = 0; p < pageCount; ++p)
-            for (int s = 0; s < slotCount; ++s) {
-                const int n = p * slotCount + s + 1;
-                engine::Ref<engine::Sprite> icon =
-                    engine::Sprite::create(itemNumberFile(itemFolders[c] + kSmallFolder, n));
-                icon->setPosition(kSlotPositions[s]);
-                icon->setTag(n - 1);
-                icon->setVisible(false);
-                grid->addChild(icon, kIconZ,
-                               "gridItem_" + std::to_string(c) + "_" + std::to_string(p) + "_" +
-                                   std::to_string(s));
-                gridItems[c][p][s] = icon.get();
-            }
-    }
-}
-
-engine::Ref<engine::Action> GamePlayScenceDressUp::step(std::function<void()> fn) {
-    return act::call([this, fn = std::move(fn)] {
-        if (!leaving()) fn();
-    });
+    std::vector<std::string> folders;
+    for (int c = 0; c < kCategories; ++c)
+        folders.push_back(kItemFolderPrefix + std::to_string(c + 1) + "/");
+    buildGrid(girlBg, root, std::move(folders), kSlotPositions);
 }
 
 // --- intro -------------------------------------------------------------------
@@ -176,7 +137,7 @@ void GamePlayScenceDressUp::levelIntro() {
         act::wait(kArmDelay),
         step([this] {
             sceneTimeline->play("AniButton", true);
-            for (int c = 0; c < 4; ++c) categoryEnabled[c] = true;
+            for (int c = 0; c < 4; ++c) setCategoryEnabled(c, true);
             girlButtonEnabled[1] = true;
         }),
     });
@@ -188,47 +149,7 @@ bool GamePlayScenceDressUp::levelTouchBegan(Vec2 point) {
     // "girlBtn1" brings girl 1 forward, "girlBtn2" girl 2; the checks go on.
     for (int g = 0; g < 2; ++g)
         if (girlButtonEnabled[g] && hits(girlButtons[g], point)) switchToGirl(g);
-    for (int c = 0; c < kCategories; ++c) {
-        engine::Node* button = categoryButtons[c];
-        if (!categoryEnabled[c] || !button->visible() || !hits(button, point)) continue;
-        selectedCategory = c;
-        grid->setVisible(true);
-        gridFun();
-        playEffect(kCategoryOpened);
-        gridOpen = true;
-        return false;
-    }
-    // The arrows and icons answer only while the grid is shown, so a hidden
-    // grid (closed, or hidden for a photo) never pages or hands out an item.
-    if (!grid->visible()) return true;
-    for (int a = 0; a < 2; ++a) {
-        if (!gridArrows[a]->visible() ||
-            !getChildRect(grid, gridArrows[a])
-                 .contains(grid->parent()->toNodeSpace(toWorldSpace(point))))
-            continue;
-        gridPage = (gridPage + (a == 0 ? 1 : kPages - 1)) % kPages;
-        gridFun();
-        return false;
-    }
-    if (gridOpen) {
-        const Vec2 inGridParent = grid->parent()->toNodeSpace(toWorldSpace(point));
-        for (int p = 0; p < kPages; ++p)
-            for (int s = 0; s < kSlots; ++s) {
-                engine::Sprite* icon = gridItems[selectedCategory][p][s];
-                if (!icon->visible() || !getChildRect(grid, icon).contains(inGridParent)) continue;
-                chooseItem(selectedCategory, p, s);
-                return true;
-            }
-    }
-    return true;
-}
-
-void GamePlayScenceDressUp::levelTouchMoved(Vec2 point) {
-    if (touchParticle) touchParticle->setPosition(point);
-}
-
-void GamePlayScenceDressUp::levelTouchEnded(Vec2) {
-    if (touchParticle) touchParticle->stop();
+    return gridTouch(point);
 }
 
 void GamePlayScenceDressUp::switchToGirl(int girl) {
@@ -243,8 +164,8 @@ void GamePlayScenceDressUp::switchToGirl(int girl) {
     gridFunOut();
     for (int c = 0; c < kCategories; ++c) {
         const bool front = (c / 4) == girl;
-        categoryButtons[c]->setVisible(front);
-        categoryEnabled[c] = front;
+        categoryButton(c)->setVisible(front);
+        setCategoryEnabled(c, front);
     }
     const int other = girl == 0 ? 1 : 0;
     girlButtonEnabled[girl] = false;
@@ -252,32 +173,14 @@ void GamePlayScenceDressUp::switchToGirl(int girl) {
         {act::wait(kGirlButtonDelay), step([this, other] { girlButtonEnabled[other] = true; })});
 }
 
-// --- grid ----------------------------------------------------------------------
-
-void GamePlayScenceDressUp::gridFun() {
-    for (auto& pages : gridItems)
-        for (auto& slots : pages)
-            for (engine::Sprite* icon : slots) icon->setVisible(false);
-    for (engine::Sprite* icon : gridItems[selectedCategory][gridPage]) {
-        stopAllEffect();
-        icon->setVisible(true);
-    }
-}
-
-void GamePlayScenceDressUp::gridFunOut() {
-    for (auto& pages : gridItems)
-        for (auto& slots : pages)
-            for (engine::Sprite* icon : slots) icon->setVisible(false);
-    grid->setVisible(false);
-}
+// --- choosing and flying an item on ---------------------------------------------
 
 void GamePlayScenceDressUp::chooseItem(int category, int page, int slot) {
-    const int n = page * kSlots + slot + 1;
-    gridOpen = false;
+    const int n = itemNumber(page, slot);
+    closeGrid();
     itemApplied = true;
     playEffect((kChoicePrefix + std::to_string(category) + ".mp3").c_str());
-    updateTexture(category, itemNumberFile(itemFolders[category], n),
-                  gridItems[category][page][slot], targetSprites[category]);
+    updateTexture(category, itemNumberFile(folder(category), n), nullptr, targetSprites[category]);
     gridFunOut();
     if (category == kGirlOneLowerDressCategory && lowerDressSprites[0])
         lowerDressSprites[0]->setTexture(itemNumberFile(kLowerDressFolders[0], n));
@@ -285,35 +188,12 @@ void GamePlayScenceDressUp::chooseItem(int category, int page, int slot) {
         lowerDressSprites[1]->setTexture(itemNumberFile(kLowerDressFolders[1], n));
 }
 
-void GamePlayScenceDressUp::updateTexture(int category, const std::string& image,
-                                          engine::Sprite* icon, engine::Sprite* target) {
-    (void)category;
-    (void)icon;
-    if (!target || !target->parent()) return;
-    // The landing place in the layer's space (the flying sprite is a child of the layer).
-    const Vec2 landing = toNodeSpace(target->parent()->toWorldSpace(target->position()));
-    engine::Ref<engine::Sprite> flying = engine::Sprite::create(image);
-    flying->setName("flyingItem");
-    flying->setPosition(kFlightStart);
-    flying->setScale(kFlightScale);
-    addChild(flying, kFlightZ);
+Vec2 GamePlayScenceDressUp::flightStart(const engine::Node*) const {
+    return kFlightStart;
+}
 
-    // Each flight puts on its own image when it lands; the last to land wins.
-    engine::Weak<engine::Sprite> targetHandle(target);
-    flying->runAction(act::sequence({
-        act::easeInOut(act::spawn({act::moveTo(kFlightSeconds, landing),
-                                   act::scaleTo(kFlightSeconds, kFlightScale)}),
-                       kFlightEaseRate),
-        act::call([this, image, targetHandle] {
-            if (leaving()) return;
-            if (engine::Sprite* t = targetHandle.get()) {
-                t->setTexture(image);
-                t->setVisible(true);
-            }
-            playEffect(kItemLanded);
-        }),
-        act::removeSelf(),
-    }));
+void GamePlayScenceDressUp::itemLanded(int, engine::Node*) {
+    playEffect(kItemLanded);
 }
 
 // --- photo ---------------------------------------------------------------------
@@ -324,13 +204,13 @@ void GamePlayScenceDressUp::showControls(bool shown) {
           static_cast<engine::Node*>(cameraButton)})
         if (button) button->setVisible(shown);
     for (engine::Node* button : girlButtons) button->setVisible(shown);
-    for (engine::Node* button : categoryButtons) button->setVisible(shown);
+    for (engine::Node* button : categoryButtons()) button->setVisible(shown);
 }
 
 void GamePlayScenceDressUp::forwardButtonTapped() {
     cameraReady = false;
     showControls(false);
-    grid->setVisible(false);
+    grid()->setVisible(false);
     photoFrame->setVisible(true);
     engine::Weak<GamePlayScenceDressUp> self(this);
     takePhoto(this, [self](bool success, const std::string& path) {
@@ -344,6 +224,6 @@ void GamePlayScenceDressUp::onScreenShot(bool success, const std::string& path) 
     showControls(true);
     photoFrame->setVisible(false);
     cameraReady = true;
-    grid->setVisible(false);
+    grid()->setVisible(false);
     SendMessageWithParams(kSavePhoto);
 }

@@ -85,21 +85,26 @@ constexpr int kPlate1 = 2;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneKitchenCleaning::createScene() {
-    return createLevelScene<GamePlaySceneKitchenCleaning>();
-}
-
-engine::Ref<GamePlaySceneKitchenCleaning> GamePlaySceneKitchenCleaning::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneKitchenCleaning>(world);
-}
-
-GamePlaySceneKitchenCleaning::GamePlaySceneKitchenCleaning() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneKitchenCleaning::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     LoadButton();
     return true;
+}
+
+void GamePlaySceneKitchenCleaning::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "kitchen", kitchenArmed);
+    PlayState::add(state.armed, "girlTap", girlTapArmed);
+    PlayState::add(state.armed, "fridge", fridgeArmed);
+    PlayState::add(state.armed, "sponge", spongeArmed);
+    PlayState::add(state.armed, "tap", tapArmed);
+    PlayState::add(state.armed, "plate", plateArmed);
+    PlayState::add(state.dragged, "kitchen", kitchenDragging);
+    PlayState::add(state.dragged, "fridge", fridgeDragging);
+    PlayState::add(state.dragged, "sponge", spongeDragging);
+    state.counts["kitchenRub"] = kitchenRubCount;
+    state.counts["fridgeRub"] = fridgeRubCount;
+    for (int p = 0; p < kPasses; ++p) state.counts["foam" + std::to_string(p)] = foamCount[p];
 }
 
 void GamePlaySceneKitchenCleaning::loadContent() {

@@ -10,14 +10,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneKitchenCleaning : public RubbingLevel {
+class GamePlaySceneKitchenCleaning : public LevelOf<GamePlaySceneKitchenCleaning, 2, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 2;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneKitchenCleaning> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneKitchenCleaning();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kKitchenItems = 8;
@@ -28,7 +22,8 @@ public:
     static constexpr int kFridgeSpots = 5;
     static constexpr int kPasses = 2;
 
-    // Level state (public for tests that check the chain).
+private:
+    // Level state.
     std::array<bool, kKitchenItems> kitchenArmed{};
     std::array<bool, kKitchenItems> kitchenDragging{};  // items 1-4 and 6
     int lastKitchenReleased = 0;
@@ -45,14 +40,8 @@ public:
     std::array<bool, kPasses> plateArmed{};
     std::array<bool, kPasses> spongeDragging{};
     std::array<int, kPasses> foamCount{};
+    void reportState(PlayState& state) const override;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
 
     // Kitchen station.
@@ -102,4 +91,10 @@ private:
         bucketTimeline_, handMoveTimeline_, popupTimeline_, fridgeTimeline_, fridgeBinTimeline_,
         sinkTimeline_;
     engine::Weak<engine::Action> idleLoopA_;  // stopped when girl 1 starts mopping
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

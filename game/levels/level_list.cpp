@@ -7,9 +7,9 @@
 #include "game/levels/car_inside.h"
 #include "game/levels/dress_up.h"
 #include "game/levels/kitchen_cleaning.h"
+#include "game/levels/make_up.h"
 #include "game/levels/painting.h"
 #include "game/levels/picnic.h"
-#include "game/levels/make_up.h"
 #include "game/levels/shopping.h"
 #include "game/levels/twin_spa.h"
 

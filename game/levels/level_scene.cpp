@@ -100,6 +100,16 @@ const LevelLayout* levelLayout(int number) {
     return nullptr;
 }
 
+void PlayState::add(std::vector<std::string>& to, const char* group, std::span<const bool> flags,
+                    int first) {
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) to.push_back(group + std::to_string(first + int(i)));
+}
+
+void PlayState::add(std::vector<std::string>& to, const char* group, bool flag) {
+    if (flag) to.push_back(group);
+}
+
 LevelScene::LevelScene(int number) : number_(number), layout_(levelLayout(number)) {}
 
 LevelScene::~LevelScene() = default;
@@ -203,6 +213,13 @@ void LevelScene::ExplosionParticalPlay() {
     runSteps(std::move(steps));
 }
 
+PlayState LevelScene::playState() const {
+    PlayState state;
+    PlayState::add(state.armed, "cameraButton", cameraButton && cameraAllowed());
+    reportState(state);
+    return state;
+}
+
 void LevelScene::onEnter() {
     addBlackEntry(this);
     // The exit dialog on the back key (dress-up keeps it low, at z-order 1).
@@ -223,6 +240,7 @@ void LevelScene::onReady() {
 bool LevelScene::touchBegan(engine::Touch& touch) {
     if (!isSceneTouchEnable() || leaving_) return false;
     Vec2 point = toNodeSpace(touch.location);
+    levelTouchStarted(point);
     if (homeButton && homeButton->boundingBox().contains(point)) {
         goHome();
         return true;
@@ -285,6 +303,12 @@ void LevelScene::goNext() {
 
 engine::Action* LevelScene::runSteps(engine::ActionList steps) {
     return runAction(engine::act::sequence(std::move(steps)));
+}
+
+engine::Ref<engine::Action> LevelScene::step(std::function<void()> fn) {
+    return engine::act::call([this, fn = std::move(fn)] {
+        if (!leaving()) fn();
+    });
 }
 
 void LevelScene::openLevelUp() {

@@ -8,8 +8,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/geometry.h"
 #include "engine/content/timeline.h"
@@ -43,6 +48,20 @@ struct LevelLayout {
 // Rows for levels 1 ... 10 (null outside).
 const LevelLayout* levelLayout(int number);
 
+// What a level shows of its state where the journal and the node tree cannot:
+// the items that answer a touch now, those the finger holds, and the counters
+// of its rubs and strokes. Items are named by their group and index ("plate2").
+struct PlayState {
+    std::vector<std::string> armed;
+    std::vector<std::string> dragged;
+    std::map<std::string, int> counts;
+
+    // Adds `group` + i for every set flag i, counting from `first`.
+    static void add(std::vector<std::string>& to, const char* group, std::span<const bool> flags,
+                    int first = 0);
+    static void add(std::vector<std::string>& to, const char* group, bool flag);
+};
+
 class LevelScene : public loadAd {
 public:
     explicit LevelScene(int number);
@@ -60,6 +79,8 @@ public:
 
     int levelNumber() const { return number_; }
     const LevelLayout& layout() const { return *layout_; }
+    // The camera button while it answers ("cameraButton"), then the level's own.
+    PlayState playState() const;
 
     // Members of the skeleton (nodes are owned by the layer's tree).
     engine::PhysicsWorld* physicsWorld = nullptr;
@@ -83,6 +104,9 @@ public:
 protected:
     // Hooks for the level.
     virtual void levelIntro() {}
+    // Every touch the gate lets in, before home, next and camera are tested
+    // (so it also sees the touches that then leave or take a photo).
+    virtual void levelTouchStarted(engine::Vec2 point) { (void)point; }
     // After the prologue; `point` is in the layer's space. Answer whether the
     // touch is claimed (levels 1-3 claim every touch once the gate is open).
     virtual bool levelTouchBegan(engine::Vec2 point) {
@@ -95,9 +119,13 @@ protected:
     // Levels 4, 5, 10: the camera button (only when the level allows it).
     virtual void forwardButtonTapped() {}
     virtual bool cameraAllowed() const { return false; }
+    // The level's part of playState().
+    virtual void reportState(PlayState& state) const { (void)state; }
 
     // Runs a sequence of steps on the layer (ends when the layer stops its actions).
     engine::Action* runSteps(engine::ActionList steps);
+    // A call for a timed sequence; skipped once home or next has been accepted.
+    engine::Ref<engine::Action> step(std::function<void()> fn);
     // Opens the level-up popup for this level once; never after leaving began.
     void openLevelUp();
     // "item" and 3 give "item3": node and animation names of numbered items.
@@ -114,6 +142,10 @@ protected:
     bool boxesMeet(const engine::Node* a, const engine::Node* b) const;
     // A layer-space point in the space of `node`'s parent (for dragging it).
     engine::Vec2 toParentSpace(const engine::Node* node, engine::Vec2 point) const;
+    // A dragged item follows the finger (`point` in the layer's space).
+    void dragTo(engine::Node* item, engine::Vec2 point) {
+        item->setPosition(toParentSpace(item, point));
+    }
     // True once home or next has been accepted: pending steps must not act any more.
     bool leaving() const { return leaving_; }
     // Whether a touch restarts the touch-trail particle (levels may turn it off).
@@ -132,18 +164,28 @@ private:
     bool levelUpOpened_ = false;
 };
 
-// A new level layer of type T on `world`: constructed, then initialised; null
-// when the initialisation fails (the level's static create(physicsWorld)).
-template <class T>
-engine::Ref<T> createLevelLayer(engine::PhysicsWorld* world) {
-    return createScreen<T>(world);
-}
+// What every level class has on top of its base (LevelScene, or a shared
+// level base derived from it): its number, and the creation pair the scene
+// changes call. createScene() builds a scene with a physics world holding the
+// level's layer, or no layer when the layer's initialisation fails;
+// create(physicsWorld) makes and initialises the layer, null on failure.
+//   class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLevel>
+template <class Level, int Number, class Base = LevelScene>
+class LevelOf : public Base {
+public:
+    static constexpr int kLevelNumber = Number;
 
-// A scene with a physics world holding a new level layer made by the level's
-// T::create(physicsWorld); without the layer when its initialisation fails.
-template <class T>
-engine::Ref<engine::Scene> createLevelScene() {
-    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
-    if (engine::Ref<T> layer = T::create(scene->physicsWorld())) scene->addChild(layer);
-    return scene;
-}
+    static engine::Ref<engine::Scene> createScene() {
+        engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
+        if (engine::Ref<Level> layer = Level::create(scene->physicsWorld())) scene->addChild(layer);
+        return scene;
+    }
+    static engine::Ref<Level> create(engine::PhysicsWorld* world) {
+        return createScreen<Level>(world);
+    }
+
+protected:
+    // The base's arguments after the level number.
+    template <class... Args>
+    LevelOf(Args&&... args) : Base(Number, std::forward<Args>(args)...) {}
+};

@@ -9,63 +9,45 @@
 #include <string>
 
 #include "engine/base/geometry.h"
-#include "game/levels/level_scene.h"
+#include "game/levels/item_grid_level.h"
 
-class GamePlaySceneMakeUp : public LevelScene {
+class GamePlaySceneMakeUp : public LevelOf<GamePlaySceneMakeUp, 5, ItemGridLevel> {
 public:
-    static constexpr int kLevelNumber = 5;
     static constexpr int kCategories = 4;
     static constexpr int kPages = 4;
     static constexpr int kSlots = 3;
 
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneMakeUp> create(engine::PhysicsWorld* world);
-
     GamePlaySceneMakeUp();
     bool init(engine::PhysicsWorld* world) override;
 
-    // Shows the three icons of (selectedCategory, gridPage); hides the others.
-    void gridFun();
-    // Hides every icon and the grid (gridOpen is left as it is).
-    void gridFunOut();
-    // Flies `image` from the chosen icon onto `target` and puts it on there.
-    void updateTexture(int category, const std::string& image, engine::Node* icon,
-                       engine::Node* target);
-
-    // Level state (public for tests).
-    std::array<bool, kCategories> categoryEnabled{};
-    int selectedCategory = 0;
-    int gridPage = 0;
-    bool gridOpen = false;
-    bool cameraEnabled = false;
-    engine::Vec2 lensRestPosition{};
-    std::array<std::array<std::array<engine::Node*, kSlots>, kPages>, kCategories> gridItems{};
-    std::array<engine::Node*, kCategories> targetSprites{};
-
 protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
     void forwardButtonTapped() override;
     bool cameraAllowed() const override { return cameraEnabled; }
+    bool refuseTouch() override;
+    void chooseItem(int category, int page, int slot) override;
+    engine::Vec2 flightStart(const engine::Node* icon) const override;
+    void itemLanded(int category, engine::Node* target) override;
 
 private:
+    // Level state.
+    bool cameraEnabled = false;
+    engine::Vec2 lensRestPosition{};
+    std::array<engine::Node*, kCategories> targetSprites{};
+    void reportState(PlayState& state) const override;
+
     void loadContent();
-    void buildGrid();
-    void chooseItem(int category, int page, int slot);
     void onScreenShot(bool success);
     void setPhotoButtonsVisible(bool visible);
     void followFinger(engine::Vec2 point);
-    bool gridShown() const;
-    bool refuseTouch();
 
     engine::Node* girl_ = nullptr;
-    engine::Node* grid_ = nullptr;
-    engine::Node* nextPageButton_ = nullptr;
-    engine::Node* previousPageButton_ = nullptr;
-    std::array<engine::Node*, kCategories> categoryButtons_{};
     engine::Node* lens_ = nullptr;
     engine::Ref<engine::Timeline> girlTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    void levelTouchStarted(engine::Vec2 point) override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -82,22 +82,26 @@ std::string sound(const char* folder, int n) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlayScenePainting::createScene() {
-    return createLevelScene<GamePlayScenePainting>();
-}
-
-engine::Ref<GamePlayScenePainting> GamePlayScenePainting::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlayScenePainting>(world);
-}
-
-GamePlayScenePainting::GamePlayScenePainting() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlayScenePainting::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     LoadButton();
     workingreset();
     return true;
+}
+
+void GamePlayScenePainting::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "activity", activityArmed);
+    PlayState::add(state.armed, "sketch", sketchArmed);
+    PlayState::add(state.armed, "tool", toolArmed);
+    PlayState::add(state.armed, "brush", brushArmed);
+    for (int g = 0; g < kGrids; ++g)
+        PlayState::add(state.armed, ("grid" + std::to_string(g) + "_").c_str(), gridArmed[g]);
+    PlayState::add(state.armed, "faceBrush", faceBrushArmed);
+    PlayState::add(state.dragged, "brush", brushDragging);
+    PlayState::add(state.dragged, "faceBrush", faceBrushDragging);
+    for (int b = 0; b < kBrushes; ++b) state.counts["brush" + std::to_string(b)] = brushMoves[b];
+    state.counts["faceBrush"] = faceBrushMoves;
 }
 
 void GamePlayScenePainting::loadContent() {

@@ -9,14 +9,8 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlayScenePainting : public RubbingLevel {
+class GamePlayScenePainting : public LevelOf<GamePlayScenePainting, 9, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 9;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlayScenePainting> create(engine::PhysicsWorld* world);
-
-    GamePlayScenePainting();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kActivities = 3;
@@ -33,7 +27,8 @@ public:
     // The opening: the popup comes, then the hand points at the first activity.
     void workingStart();
 
-    // Level state (public for tests that check the chain).
+private:
+    // Level state.
     std::array<bool, kActivities> activityArmed{};
     std::array<bool, kSketches> sketchArmed{};
     std::array<bool, kTools> toolArmed{};
@@ -49,14 +44,8 @@ public:
     int pageIndex = 0;
     int lastReleasedBrush = 0;
     std::array<engine::Vec2, kBrushes> brushHome{};
+    void reportState(PlayState& state) const override;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
     bool gridOpen(Grid grid) const;
 
@@ -110,4 +99,10 @@ private:
     int brushPickSerial_ = 0;
     // Bumped by every choice in a grid, so only the latest choice's delayed step applies.
     std::array<int, kGrids> choiceSerial_{};
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

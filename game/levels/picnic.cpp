@@ -91,16 +91,6 @@ constexpr double kExpressionRest = 10;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlayScenePicnic::createScene() {
-    return createLevelScene<GamePlayScenePicnic>();
-}
-
-engine::Ref<GamePlayScenePicnic> GamePlayScenePicnic::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlayScenePicnic>(world);
-}
-
-GamePlayScenePicnic::GamePlayScenePicnic() : LevelScene(kLevelNumber) {}
-
 // The skeleton's set-up has no scene file for this level (its row has none);
 // the level loads its own and keeps it, with the bar and emitters, until entered.
 bool GamePlayScenePicnic::init(engine::PhysicsWorld* world) {
@@ -109,6 +99,22 @@ bool GamePlayScenePicnic::init(engine::PhysicsWorld* world) {
     loadContent();
     startGirlsLoop();
     return true;
+}
+
+void GamePlayScenePicnic::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "plate", plateArmed);
+    PlayState::add(state.armed, "food", foodArmed);
+    PlayState::add(state.armed, "placedFood", placedFoodArmed);
+    PlayState::add(state.armed, "pianoCall", pianoCallArmed);
+    PlayState::add(state.armed, "rough", roughArmed);
+    PlayState::add(state.armed, "pianoButton", pianoButtonArmed);
+    PlayState::add(state.armed, "bookCall", bookCallArmed);
+    PlayState::add(state.armed, "book", bookArmed);
+    PlayState::add(state.dragged, "plate", plateDragging);
+    PlayState::add(state.dragged, "food", foodDragging);
+    PlayState::add(state.dragged, "rough", roughDragging);
+    PlayState::add(state.dragged, "pianoButton", pianoButtonDragging);
+    PlayState::add(state.dragged, "book", bookDragging);
 }
 
 void GamePlayScenePicnic::buildBarAndEmitters() {
@@ -222,12 +228,6 @@ void GamePlayScenePicnic::startExpressionLoop() {
 
 // --- helpers -------------------------------------------------------------------------
 
-engine::Ref<engine::Action> GamePlayScenePicnic::step(std::function<void()> fn) {
-    return act::call([this, fn = std::move(fn)] {
-        if (!leaving()) fn();
-    });
-}
-
 void GamePlayScenePicnic::explosion() {
     playEffect(kExplosionSound, false);
     explosionParticle->restart();
@@ -250,31 +250,6 @@ void GamePlayScenePicnic::glideHome(engine::Node* item, Vec2 home, std::function
               step([this, serial, hint = std::move(hint), stillOffered = std::move(stillOffered)] {
                   if (serial == picks_ && stillOffered()) hint();
               })});
-}
-
-void GamePlayScenePicnic::dragTo(engine::Node* item, Vec2 point) {
-    item->setPosition(toParentSpace(item, point));
-}
-
-int GamePlayScenePicnic::armedCount() const {
-    int n = pianoCallArmed + bookCallArmed;
-    for (bool a : plateArmed) n += a;
-    for (bool a : foodArmed) n += a;
-    for (bool a : placedFoodArmed) n += a;
-    for (bool a : roughArmed) n += a;
-    for (bool a : pianoButtonArmed) n += a;
-    for (bool a : bookArmed) n += a;
-    return n;
-}
-
-int GamePlayScenePicnic::draggingCount() const {
-    int n = 0;
-    for (bool d : plateDragging) n += d;
-    for (bool d : foodDragging) n += d;
-    for (bool d : roughDragging) n += d;
-    for (bool d : pianoButtonDragging) n += d;
-    for (bool d : bookDragging) n += d;
-    return n;
 }
 
 // --- intro and touches -------------------------------------------------------------

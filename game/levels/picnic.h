@@ -12,14 +12,8 @@
 
 #include "game/levels/level_scene.h"
 
-class GamePlayScenePicnic : public LevelScene {
+class GamePlayScenePicnic : public LevelOf<GamePlayScenePicnic, 8> {
 public:
-    static constexpr int kLevelNumber = 8;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlayScenePicnic> create(engine::PhysicsWorld* world);
-
-    GamePlayScenePicnic();
     bool init(engine::PhysicsWorld* world) override;
     void onEnter() override;
 
@@ -29,7 +23,8 @@ public:
     static constexpr int kBooks = 4;
     static constexpr int kExpressionSounds = 13;
 
-    // Level state (public for tests that check the chain).
+private:
+    // Level state.
     std::array<bool, kPlates> plateArmed{};
     std::array<bool, kPlates> plateDragging{};
     std::array<bool, kFoods> foodArmed{};
@@ -44,25 +39,13 @@ public:
     std::array<bool, kBooks> bookArmed{};
     std::array<bool, kBooks> bookDragging{};
     int expressionIndex = 0;
+    void reportState(PlayState& state) const override;
 
-    // How many items are armed or being dragged (for tests).
-    int armedCount() const;
-    int draggingCount() const;
-
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void buildBarAndEmitters();
     void loadContent();
     void startGirlsLoop();
     void startExpressionLoop();
 
-    // A call for a timed sequence; skipped once home or next has been accepted.
-    engine::Ref<engine::Action> step(std::function<void()> fn);
     void explosion();
     void bob(engine::Node* node, float seconds);
     // The finger takes `item`: its glide home stops and hints of earlier releases go stale.
@@ -71,7 +54,6 @@ private:
     // picked since or `stillOffered` answers false by then.
     void glideHome(engine::Node* item, engine::Vec2 home, std::function<void()> hint,
                    std::function<bool()> stillOffered);
-    void dragTo(engine::Node* item, engine::Vec2 point);
 
     // Plates.
     void pickPlate(int i);
@@ -127,4 +109,10 @@ private:
     std::array<engine::Node*, kBooks> bookButtons_{};
     std::array<engine::Node*, kBooks> books_{};
     engine::Ref<engine::Timeline> girl1Timeline_, girl2Timeline_, carTimeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -14,12 +14,6 @@ constexpr engine::Vec2 kPopupHidden{310, -409};
 constexpr int kPopupStopFrame = 60;
 }  // namespace
 
-engine::Ref<engine::Action> RubbingLevel::step(std::function<void()> fn) {
-    return act::call([this, fn = std::move(fn)] {
-        if (!leaving()) fn();
-    });
-}
-
 void RubbingLevel::pick(engine::Node* item) {
     item->stopAllActions();
     ++pickSerial_;

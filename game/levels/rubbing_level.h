@@ -1,7 +1,7 @@
 // What the levels that drag items (and rub some of them: levels 1-3) share on
-// top of the skeleton: timed-sequence calls that do nothing once the level is
-// being left, and items that fly home when released and restart their hint
-// unless picked again meanwhile.
+// top of the skeleton: items that fly home when released and restart their
+// hint unless picked again meanwhile, the speech-popup opening, and rubbing
+// spots clean.
 #pragma once
 
 #include <functional>
@@ -17,12 +17,6 @@ public:
 protected:
     static constexpr double kFlyHomeSeconds = 0.3;
 
-    // A call for a timed sequence; skipped once home or next has been accepted.
-    engine::Ref<engine::Action> step(std::function<void()> fn);
-    // A dragged item follows the finger (`point` in the layer's space).
-    void dragTo(engine::Node* item, engine::Vec2 point) {
-        item->setPosition(toParentSpace(item, point));
-    }
     // An item is taken by the finger: a fly-home still running stops, and any
     // hint scheduled by an earlier release becomes stale.
     void pick(engine::Node* item);

@@ -58,21 +58,18 @@ constexpr int kPreviousArrow = 1;  // "gridbtn2"
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneShopping::createScene() {
-    return createLevelScene<GamePlaySceneShopping>();
-}
-
-engine::Ref<GamePlaySceneShopping> GamePlaySceneShopping::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneShopping>(world);
-}
-
-GamePlaySceneShopping::GamePlaySceneShopping() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneShopping::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     LoadButton();
     return true;
+}
+
+void GamePlaySceneShopping::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "car", carArmed);
+    PlayState::add(state.armed, "item", itemArmed);
+    PlayState::add(state.armed, "arrow", arrowArmed);
+    PlayState::add(state.dragged, "item", dragging);
 }
 
 void GamePlaySceneShopping::loadContent() {
@@ -272,7 +269,10 @@ void GamePlaySceneShopping::dropItem(int i) {
         return;
     }
     const int h = i < kHalfItems ? First : Second;
-    runSteps({act::wait(1), step([this, h] { checkHalfDone(h); })});
+    // Only the drop that completes the half ends it, 1 s after that drop.
+    const auto first = bought.begin() + h * kHalfItems;
+    if (!std::all_of(first, first + kHalfItems, [](bool b) { return b; })) return;
+    runSteps({act::wait(1), step([this, h] { halfDone(h); })});
 }
 
 void GamePlaySceneShopping::firstItemBought() {
@@ -291,12 +291,9 @@ void GamePlaySceneShopping::firstItemBought() {
               })});
 }
 
-// Runs once per half, for the drop that completed it, however close together
-// the last drops came.
-void GamePlaySceneShopping::checkHalfDone(int h) {
-    const auto first = bought.begin() + h * kHalfItems;
-    if (halfCompleted[h] || !std::all_of(first, first + kHalfItems, [](bool b) { return b; }))
-        return;
+// Runs once per half, 1 s after the drop that completed it.
+void GamePlaySceneShopping::halfDone(int h) {
+    if (halfCompleted[h]) return;
     halfCompleted[h] = true;
     ExplosionParticalPlay();
     if (h == First) {

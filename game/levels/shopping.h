@@ -8,21 +8,16 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneShopping : public RubbingLevel {
+class GamePlaySceneShopping : public LevelOf<GamePlaySceneShopping, 7, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 7;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneShopping> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneShopping();
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kItems = 12;
     static constexpr int kHalfItems = 6;
     enum Half { First = 0, Second = 1 };
 
-    // Level state (public for tests that check the chain).
+private:
+    // Level state.
     bool carArmed = false;
     std::array<bool, kItems> itemArmed{};
     std::array<bool, kItems> dragging{};
@@ -32,21 +27,15 @@ public:
     int releasedItem = 0;
     int page = 0;  // the shelf page shown, or being moved to (0 first, 1 second)
     std::array<bool, 2> halfCompleted{};
+    void reportState(PlayState& state) const override;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
     void tapCar();
     void tapArrow(int arrow);
     void pickItem(int i);
     void dropItem(int i);
     void firstItemBought();
-    void checkHalfDone(int h);
+    void halfDone(int h);
     void releaseItem(int i);
     // Arms item `i` unless it is already in the trolley.
     void offer(int i, bool on);
@@ -66,4 +55,10 @@ private:
 
     engine::Ref<engine::Timeline> arrivalTimeline_, pop1Timeline_, pop2Timeline_, girl1Timeline_,
         girl2Timeline_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

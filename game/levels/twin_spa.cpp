@@ -78,21 +78,37 @@ constexpr double kHintAfterRelease = 0.5;
 
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneTwinSpa::createScene() {
-    return createLevelScene<GamePlaySceneTwinSpa>();
-}
-
-engine::Ref<GamePlaySceneTwinSpa> GamePlaySceneTwinSpa::create(engine::PhysicsWorld* world) {
-    return createLevelLayer<GamePlaySceneTwinSpa>(world);
-}
-
-GamePlaySceneTwinSpa::GamePlaySceneTwinSpa() : RubbingLevel(kLevelNumber) {}
-
 bool GamePlaySceneTwinSpa::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;
     loadContent();
     LoadButton();
     return true;
+}
+
+void GamePlaySceneTwinSpa::reportState(PlayState& state) const {
+    PlayState::add(state.armed, "soap", soapArmed);
+    PlayState::add(state.armed, "shower", showerArmed);
+    PlayState::add(state.armed, "towel", towelArmed);
+    PlayState::add(state.armed, "shampoo", shampooArmed);
+    PlayState::add(state.armed, "mask", maskArmed);
+    PlayState::add(state.armed, "picker", pickerArmed);
+    PlayState::add(state.armed, "earStick", earStickArmed);
+    PlayState::add(state.armed, "earItem", earItemArmed);
+    PlayState::add(state.armed, "comb", combArmed);
+    PlayState::add(state.dragged, "soap", soapDragging);
+    PlayState::add(state.dragged, "towel", towelDragging);
+    PlayState::add(state.dragged, "mask", maskDragging);
+    PlayState::add(state.dragged, "earItem1", earItem2Dragging);
+    PlayState::add(state.dragged, "comb", combDragging);
+    auto count = [&](const char* group, std::span<const int> counts) {
+        for (size_t i = 0; i < counts.size(); ++i)
+            state.counts[group + std::to_string(i)] = counts[i];
+    };
+    count("soap", soapCount);
+    count("towel", towelCount);
+    count("mask", maskCount);
+    state.counts["ear"] = earCount;
+    state.counts["comb"] = combCount;
 }
 
 void GamePlaySceneTwinSpa::loadContent() {

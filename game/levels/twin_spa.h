@@ -9,17 +9,12 @@
 
 #include "game/levels/rubbing_level.h"
 
-class GamePlaySceneTwinSpa : public RubbingLevel {
+class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLevel> {
 public:
-    static constexpr int kLevelNumber = 3;
-    static engine::Ref<engine::Scene> createScene();
-    // The layer on `world`, or null when its initialisation fails.
-    static engine::Ref<GamePlaySceneTwinSpa> create(engine::PhysicsWorld* world);
-
-    GamePlaySceneTwinSpa();
     bool init(engine::PhysicsWorld* world) override;
 
-    // Level state (public for tests that check the chain).
+private:
+    // Level state.
     std::array<bool, 2> soapArmed{};
     std::array<bool, 4> showerArmed{};
     std::array<bool, 4> towelArmed{};
@@ -41,14 +36,8 @@ public:
     int combCount = 0;
     std::array<bool, 3> dirtClean{};
     std::array<bool, 2> tangleClean{};
+    void reportState(PlayState& state) const override;
 
-protected:
-    void levelIntro() override;
-    bool levelTouchBegan(engine::Vec2 point) override;
-    void levelTouchMoved(engine::Vec2 point) override;
-    void levelTouchEnded(engine::Vec2 point) override;
-
-private:
     void loadContent();
 
     void pickSoap(int pass);
@@ -83,4 +72,10 @@ private:
 
     engine::Ref<engine::Timeline> shelfTimeline_, popupTimeline_, earTimeline_;
     std::array<engine::Ref<engine::Timeline>, 2> girlTimelines_;
+
+    // The level's part of the skeleton.
+    void levelIntro() override;
+    bool levelTouchBegan(engine::Vec2 point) override;
+    void levelTouchMoved(engine::Vec2 point) override;
+    void levelTouchEnded(engine::Vec2 point) override;
 };

@@ -115,8 +115,9 @@ struct Setup {
     std::string start = {};     // start screen ("" = the normal launch)
     std::string writable = {};  // "" = a fresh folder
     uint64_t seed = 1;
-    std::function<void()> atEnd = {};  // runs before the teardown
-    std::string resources = {};        // "" = the build's content
+    std::function<void()> atEnd = {};           // runs before the teardown
+    std::string resources = {};                 // "" = the build's content
+    std::string scriptFile = "frame_test.txt";  // names the script; base of `include`
     // The publisher's server ("" = a closed loopback port: no server); a
     // stalling one is given up after netTimeout seconds.
     std::string promoServer = {};
@@ -136,7 +137,7 @@ inline Run play(const std::string& script, Setup setup = {}) {
     o.startScreen = setup.start;
     o.resources = setup.resources;
     o.writable = setup.writable.empty() ? freshFolder() : setup.writable;
-    o.scriptFile = "frame_test.txt";
+    o.scriptFile = setup.scriptFile;
     o.atEnd = setup.atEnd;
     Run run;
     run.result = runScript(script, o);

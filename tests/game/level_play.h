@@ -1,17 +1,24 @@
 // Helpers for the level tests: the playthrough scripts, runs that start on a
 // given screen with includes resolved against tests/scripts, journal lookups at
-// exact frames, and the seeded random touch storm.
+// exact frames, the running level and its nodes, and lookups in a `dump`.
 #pragma once
 
+#include <jansson.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
-#include <random>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "desktop/node_path.h"
 #include "engine/runtime.h"
 #include "engine/scene/scene.h"
 #include "frame_journal.h"
+#include "game/levels/level_scene.h"
 
 namespace levelplay {
 
@@ -65,22 +72,12 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     // choosing a level waits that out first.
     const bool choosesAtOnce =
         setup.start == "GamePlaySceneSelection" && script.rfind("tap-node btn", 0) == 0;
-    HostOptions o;
-    o.headless = true;
-    o.quiet = true;
-    o.promoServer = promo_test::noServerBase();  // no server
-    o.netTimeout = 1;
-    o.javaSide = "none";
-    o.seed = setup.seed;
-    o.startScreen = setup.start;
-    o.writable = frames::freshFolder();
-    o.scriptFile = scriptsDir() + "level_test.txt";  // base of `include`
-    o.atEnd = setup.atEnd;
-    o.resources = setup.resources;
-    frames::Run run;
-    run.result = runScript(choosesAtOnce ? "wait 3.2\n" + script : script, o);
-    run.events = frames::parse(run.result.journal);
-    return run;
+    return frames::play(choosesAtOnce ? "wait 3.2\n" + script : script,
+                        {.start = setup.start,
+                         .seed = setup.seed,
+                         .atEnd = std::move(setup.atEnd),
+                         .resources = setup.resources,
+                         .scriptFile = scriptsDir() + "level_test.txt"});
 }
 
 // The frame at which a call `seconds` after a sequence started in `start` runs.
@@ -104,6 +101,45 @@ inline size_t countFrom(const frames::Run& run, const std::string& ev,
     return n;
 }
 
+// The running level, when the running screen is `className`.
+inline LevelScene* runningLevel(const std::string& className) {
+    engine::Scene* scene = engine::runtime().stage.running();
+    if (!scene || engine::Stage::screenName(scene) != className) return nullptr;
+    for (const auto& child : scene->children())
+        if (auto* level = dynamic_cast<LevelScene*>(child.get())) return level;
+    return nullptr;
+}
+
+// What the running level `className` shows of its state (empty when it is not running).
+inline PlayState stateOf(const std::string& className) {
+    LevelScene* level = runningLevel(className);
+    return level ? level->playState() : PlayState{};
+}
+
+// Whether `names` (a PlayState list) holds `name`.
+inline bool holds(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The node a script path names in the running scene, or null.
+inline engine::Node* nodeAt(const std::string& path) {
+    return findNodeByPath(engine::runtime().stage.running(), path);
+}
+
+// A level's own test file: its playthrough script and its running layer.
+struct ThisLevel {
+    const char* screen;      // class name
+    const char* scriptFile;  // its playthrough in tests/scripts
+    std::string script() const { return readScript(scriptFile); }
+    // The playthrough up to (not including) the first line that starts with `line`.
+    std::string until(const std::string& line) const { return scriptUntil(scriptFile, line); }
+    LevelScene* running() const { return runningLevel(screen); }
+    // The frame in which the level's enter transition ended; -1 when it never did.
+    int64_t ready(const frames::Run& run) const {
+        return run.first("ready", {{"screen", screen}}).frame;
+    }
+};
+
 // The running level's layer (the scene's only child), cast to T.
 template <class T>
 T* runningLayer() {
@@ -114,26 +150,41 @@ T* runningLayer() {
     return nullptr;
 }
 
-// `events` touch events at random points of the design area, seeded, kept off
-// the strip `keepOut` (the button bar) so the level is not left. Fingers go
-// down, wander, and end by lifting or by a cancel.
-inline std::string touchStorm(int events, uint32_t seed, float minY, float maxY) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> x(2, 958), y(minY, maxY);
-    std::uniform_int_distribution<int> moves(0, 12), end(0, 5);
-    std::ostringstream out;
-    int n = 0;
-    while (n < events) {
-        out << "down " << x(rng) << " " << y(rng) << "\n";
-        ++n;
-        for (int m = moves(rng); m > 0 && n < events; --m, ++n)
-            out << "move " << x(rng) << " " << y(rng) << "\n";
-        if (n < events) {
-            out << (end(rng) == 0 ? "cancel " : "up ") << x(rng) << " " << y(rng) << "\n";
-            ++n;
+struct Pose {
+    bool found = false;
+    bool visible = false;
+    float x = 0, y = 0;
+    std::string texture;
+};
+
+// Every node called `name` in a `dump` file, depth first, with its position.
+inline std::vector<Pose> allInDump(const std::string& file, const char* name) {
+    std::vector<Pose> found;
+    json_t* root = json_load_file(file.c_str(), 0, nullptr);
+    std::function<void(json_t*)> visit = [&](json_t* node) {
+        if (!node) return;
+        if (const char* n = json_string_value(json_object_get(node, "name"));
+            n && !strcmp(n, name)) {
+            json_t* pos = json_object_get(node, "pos");
+            const char* texture = json_string_value(json_object_get(node, "texture"));
+            found.push_back({true, json_is_true(json_object_get(node, "visible")),
+                             float(json_number_value(json_array_get(pos, 0))),
+                             float(json_number_value(json_array_get(pos, 1))),
+                             texture ? texture : ""});
         }
-    }
-    return out.str();
+        size_t i;
+        json_t* child;
+        json_array_foreach(json_object_get(node, "children"), i, child) visit(child);
+    };
+    visit(root);
+    json_decref(root);
+    return found;
+}
+
+// The first node called `name` in a `dump` file (depth first); not found: `found` false.
+inline Pose findInDump(const std::string& file, const char* name) {
+    std::vector<Pose> found = allInDump(file, name);
+    return found.empty() ? Pose{} : found.front();
 }
 
 }  // namespace levelplay

@@ -1,8 +1,7 @@
 // Step tables for the level tests: each step is the one event that starts it
 // (its own animation, or a sound where a rub ends it), followed by what its
 // timed sequence must do at given times after it. Also the popup count over a
-// level, a seeded touch storm that keeps clear of a button column, and the
-// playthrough that must still finish after a storm.
+// level and a seeded touch storm that keeps clear of the button bar.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -82,11 +81,17 @@ inline int popupsOver(engine::Node* level, int* number = nullptr) {
     return count;
 }
 
-// `events` touch events at seeded random points with minX <= x < maxX (clear of
-// the button column): a finger goes down, wanders, and lifts or is cancelled.
-inline std::string storm(int events, uint32_t seed, float minX, float maxX) {
+// Where a storm touches: x0 <= x < x1, y0 <= y < y1 in design points.
+struct Area {
+    float x0 = 2, y0 = 2, x1 = 958, y1 = 638;
+};
+
+// `events` touch events at seeded random points of `area` (kept clear of the
+// button bar, so the level is not left): a finger goes down, wanders, and
+// lifts or is cancelled.
+inline std::string storm(int events, uint32_t seed, Area area) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> x(minX, maxX), y(2, 638);
+    std::uniform_real_distribution<float> x(area.x0, area.x1), y(area.y0, area.y1);
     std::uniform_int_distribution<int> moves(0, 12), cancel(0, 5);
     std::ostringstream out;
     auto at = [&] { return std::to_string(x(rng)) + " " + std::to_string(y(rng)) + "\n"; };
@@ -101,23 +106,6 @@ inline std::string storm(int events, uint32_t seed, float minX, float maxX) {
         }
     }
     return out.str();
-}
-
-// After `stormed` (the level entered and stormed): home, the level's button
-// again and the whole playthrough `script`. From then on the level-up popup
-// enters once, and at the end it is the only one over the level `Layer`.
-template <class Layer>
-void expectPlaythroughAfterStorm(const std::string& stormed, const std::string& script) {
-    int finalPopups = 0;
-    frames::Run run =
-        levelplay::play(stormed + "tap-node homeButton\nwait 1\necho again\n" + script,
-                        atEnd([&] { finalPopups = popupsOver(levelplay::runningLayer<Layer>()); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(
-        levelplay::countFrom(run, "anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}, again),
-        1u);
-    EXPECT_EQ(finalPopups, 1);
 }
 
 }  // namespace levelsteps

@@ -1,34 +1,29 @@
 // Level 10 played through by its QA script (every step's sounds and animations
 // at their times, the end-of-game menu, the capture and the 0.8 s fade to the
 // photo screen), the end menu's home and replay, drags released off target,
-// the paint and sand rub rules, the colour grid, and a touch storm.
+// the paint and sand rub rules, and the colour grid.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
 #include "engine/scene/sprite.h"
-#include "game/levels/beach_party.h"
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneBeachParty";
+const levelplay::ThisLevel kThis{kLevel, "level10.txt"};
 constexpr const char* kMain = "BeachScene.csb";
 constexpr const char* kSlide = "BeachSlideMaking.csb";
 constexpr const char* kShip = "BeachShipMaking.csb";
 constexpr const char* kNeck = "BeachNeckleMaking.csb";
 constexpr const char* kHouse = "BeachHouseMaking.csb";
 constexpr const char* kMenu = "levelUpMenuEnd.csb";
-constexpr const char* kScript = "level10.txt";
 
 std::vector<Step> steps() {
     std::vector<Step> t;
@@ -126,17 +121,6 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript(kScript);
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil(kScript, line);
-}
-
-GamePlaySceneBeachParty* level() {
-    return levelplay::runningLayer<GamePlaySceneBeachParty>();
-}
-
 }  // namespace
 
 TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhotoScreen) {
@@ -144,10 +128,11 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
     int popups = -1;
     float scaleY = 0;
     frames::Run run =
-        levelplay::play(until("tap-node endMenu/capture"), levelsteps::atEnd([&] {
-                            GamePlaySceneBeachParty* l = level();
+        levelplay::play(kThis.until("tap-node endMenu/capture"), levelsteps::atEnd([&] {
+                            LevelScene* l = kThis.running();
                             if (!l) return;
-                            menuShown = l->endMenuShown && l->endMenu->visible();
+                            menuShown = levelplay::holds(l->playState().armed, "endMenu") &&
+                                        levelplay::nodeAt("endMenu")->visible();
                             homeHidden = !l->homeButton->visible() && !l->cameraButton->visible();
                             popups = popupsOver(l);
                         }));
@@ -177,7 +162,7 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
 
     // The capture: the boards and controls go, the frame shows, the layer is
     // unsqueezed, and the photo screen comes through a 0.8 s fade.
-    frames::Run photo = levelplay::play(script(), levelsteps::atEnd([] {}));
+    frames::Run photo = levelplay::play(kThis.script(), levelsteps::atEnd([] {}));
     ASSERT_EQ(photo.result.status, 0) << photo.result.error;
     const int64_t mark = photo.first("mark", {{"text", "end menu"}}).frame;
     EXPECT_TRUE(hasAt(photo, "effect", {{"file", "sounds/camera.mp3"}}, mark));
@@ -191,15 +176,17 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
     EXPECT_GE(photo.first("ready", {{"screen", "GamePlaySceneSnapShot"}}).frame, snap.frame + 24);
 
     // What the capture saw.
-    frames::Run seen = levelplay::play(
-        until("tap-node endMenu/capture") + "tap-node endMenu/capture\n", levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
-            if (!l) return;
-            boardsHidden = !l->sceneRoot->child("SlideMakingBg")->visible() &&
-                           !l->sceneRoot->child("SandHouseBg")->visible() && !l->endMenu->visible();
-            frameShown = l->photoFrame->visible();
-            scaleY = l->scaleY();
-        }));
+    frames::Run seen =
+        levelplay::play(kThis.until("tap-node endMenu/capture") + "tap-node endMenu/capture\n",
+                        levelsteps::atEnd([&] {
+                            LevelScene* l = kThis.running();
+                            if (!l) return;
+                            boardsHidden = !l->sceneRoot->child("SlideMakingBg")->visible() &&
+                                           !l->sceneRoot->child("SandHouseBg")->visible() &&
+                                           !levelplay::nodeAt("endMenu")->visible();
+                            frameShown = l->photoFrame->visible();
+                            scaleY = l->scaleY();
+                        }));
     ASSERT_EQ(seen.result.status, 0) << seen.result.error;
     EXPECT_TRUE(boardsHidden);
     EXPECT_TRUE(frameShown);
@@ -209,7 +196,7 @@ TEST(BeachParty, PlaythroughPlaysEveryStepAtItsTimeThenTheCaptureLeadsToThePhoto
 // The end menu: home goes to the level selection without the loading screen
 // and stores 0; replay starts level 10 again from its opening, flags cleared.
 TEST(BeachParty, EndMenuHomeAndReplay) {
-    const std::string toMenu = until("tap-node endMenu/capture");
+    const std::string toMenu = kThis.until("tap-node endMenu/capture");
     frames::Run home = levelplay::play(toMenu + "tap-node endMenu/home\nwait 1\n");
     ASSERT_EQ(home.result.status, 0) << home.result.error;
     const int64_t m = home.first("mark", {{"text", "end menu"}}).frame;
@@ -220,10 +207,13 @@ TEST(BeachParty, EndMenuHomeAndReplay) {
     bool fresh = false;
     frames::Run replay = levelplay::play(
         toMenu + "tap-node endMenu/replay\nwait 4\n", levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
-            fresh = l->activityArmed[0] && !l->activityArmed[5] && !l->endMenuShown &&
-                    !l->endMenu->visible() && l->homeButton->visible() &&
+            const PlayState state = l->playState();
+            fresh = levelplay::holds(state.armed, "activity0") &&
+                    !levelplay::holds(state.armed, "activity5") &&
+                    !levelplay::holds(state.armed, "endMenu") &&
+                    !levelplay::nodeAt("endMenu")->visible() && l->homeButton->visible() &&
                     l->sceneRoot->child("BachBack")->child("Backitem1")->visible() == false;
         }));
     ASSERT_EQ(replay.result.status, 0) << replay.result.error;
@@ -241,7 +231,7 @@ TEST(BeachParty, HomeCameraAndTheHiddenMenu) {
     EXPECT_GE(home.first("setting", {{"key", "HandPointerPosition"}, {"value", "0"}}).frame, 0);
     EXPECT_EQ(home.count("setting", {{"key", "HandPointerPosition"}, {"value", "10"}}), 0u);
 
-    frames::Run camera = levelplay::play(until("drag-node shipbg/item0") +
+    frames::Run camera = levelplay::play(kThis.until("drag-node shipbg/item0") +
                                          "echo camera\ntap-node cameraButton\nwait 2\n");
     ASSERT_EQ(camera.result.status, 0) << camera.result.error;
     const int64_t c = camera.first("mark", {{"text", "camera"}}).frame;
@@ -264,14 +254,15 @@ TEST(BeachParty, ReleasedPieceFliesHomeAndIsPickedAgain) {
     engine::Vec2 at{};
     bool dragging = false, shadow = false;
     frames::Run run = levelplay::play(
-        until("drag-node SlideMakingBg/item0") +
+        kThis.until("drag-node SlideMakingBg/item0") +
             "down 294.27 460.84\nmove 350 460\nmove 400 470\necho release\nup 400 470\nwait 1\n"
             "echo again\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
-            at = l->slide.pieces[0]->position();
-            releasedScale = l->slide.pieces[0]->scaleX();
+            engine::Node* piece = levelplay::nodeAt("SlideMakingBg/item0");
+            at = piece->position();
+            releasedScale = piece->scaleX();
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t rel = run.first("mark", {{"text", "release"}}).frame;
@@ -282,15 +273,15 @@ TEST(BeachParty, ReleasedPieceFliesHomeAndIsPickedAgain) {
     EXPECT_NEAR(releasedScale, 0.16f, 0.03f);  // the hint pulses around it
 
     frames::Run again = levelplay::play(
-        until("drag-node SlideMakingBg/item0") +
+        kThis.until("drag-node SlideMakingBg/item0") +
             "down 294.27 460.84\nmove 350 460\nup 350 460\nwait 1\ndown 294.27 460.84\n"
             "move 300 460\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
-            pickedScale = l->slide.pieces[0]->scaleX();
-            dragging = l->slide.dragging[0];
-            shadow = l->slide.shadows[0]->visible();
+            pickedScale = levelplay::nodeAt("SlideMakingBg/item0")->scaleX();
+            dragging = levelplay::holds(l->playState().dragged, "slide0");
+            shadow = levelplay::nodeAt("SlideMakingBg/Shadow1")->visible();
         }));
     ASSERT_EQ(again.result.status, 0) << again.result.error;
     EXPECT_FLOAT_EQ(pickedScale, 0.4f);
@@ -304,16 +295,16 @@ TEST(BeachParty, PaintAndSandRubRules) {
     int count = -1, plain = -1, painted = -1;
     bool armed = false;
     frames::Run paint = levelplay::play(
-        until("rub-node SlideMakingBg/item3") +
+        kThis.until("rub-node SlideMakingBg/item3") +
             "down 291.69 202.76\nmove 291 150\nmove 200 120\nup 200 120\nwait 1\n"
             "echo rub\nrub-node SlideMakingBg/item3 SlideMakingBg/ApplyItem1 99\nwait 1\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
-            count = l->paintCount;
-            plain = l->slide.node->child("ApplyItem1")->opacity();
-            painted = l->slide.node->child("ApplyItem2")->opacity();
-            armed = l->slide.armed[3];
+            count = l->playState().counts["paint"];
+            plain = levelplay::nodeAt("SlideMakingBg/ApplyItem1")->opacity();
+            painted = levelplay::nodeAt("SlideMakingBg/ApplyItem2")->opacity();
+            armed = levelplay::holds(l->playState().armed, "slide3");
         }));
     ASSERT_EQ(paint.result.status, 0) << paint.result.error;
     EXPECT_EQ(count, 100);
@@ -324,23 +315,18 @@ TEST(BeachParty, PaintAndSandRubRules) {
     EXPECT_EQ(levelplay::countFrom(paint, "effect", {{"file", "sounds/paint-brush.mp3"}}, 0), 2u);
     EXPECT_GT(paint.first("effect", {{"file", "sounds/paint-brush.mp3"}}).frame, rub);
 
-    std::array<bool, 3> done{};
     std::array<int, 3> sand{};
     bool brushArmed = false;
     frames::Run brush = levelplay::play(
-        until("rub-node SandHouseBg/sandRemove SandHouseBg/sandpic2") + "wait 1\n",
+        kThis.until("rub-node SandHouseBg/sandRemove SandHouseBg/sandpic2") + "wait 1\n",
         levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
-            done = l->sandDone;
             for (int i = 0; i < 3; ++i)
                 sand[i] = l->sceneRoot->child("SandHouseBg")->child(n("sandpic", i + 1))->opacity();
-            brushArmed = l->sandBrushArmed;
+            brushArmed = levelplay::holds(l->playState().armed, "sandBrush");
         }));
     ASSERT_EQ(brush.result.status, 0) << brush.result.error;
-    EXPECT_TRUE(done[0]);
-    EXPECT_FALSE(done[1]);
-    EXPECT_FALSE(done[2]);
     EXPECT_EQ(sand[0], 0);
     EXPECT_EQ(sand[1], 255);
     EXPECT_EQ(sand[2], 255);
@@ -355,15 +341,17 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
     int colour = -1;
     auto grab = [&](std::array<bool, 9>& armed) {
         return [&] {
-            GamePlaySceneBeachParty* l = level();
+            LevelScene* l = kThis.running();
             if (!l) return;
-            armed = l->shipGrid.armed;
-            for (int k = 0; k < 6; ++k) shownPaged[k] = l->shipGrid.buttons[k]->visible();
-            colour = l->colourIndex;
+            const PlayState state = l->playState();
+            for (int k = 0; k < 9; ++k) armed[k] = levelplay::holds(state.armed, n("shipGrid", k));
+            for (int k = 0; k < 6; ++k)
+                shownPaged[k] = levelplay::nodeAt(n("shipbg/grid/btn", k))->visible();
+            colour = state.counts.at("colour");
         };
     };
-    frames::Run paged =
-        levelplay::play(until("tap-node shipbg/grid/btn8"), levelsteps::atEnd(grab(armedPaged)));
+    frames::Run paged = levelplay::play(kThis.until("tap-node shipbg/grid/btn8"),
+                                        levelsteps::atEnd(grab(armedPaged)));
     ASSERT_EQ(paged.result.status, 0) << paged.result.error;
     const std::array<bool, 9> expected = {false, false, false, true, true, true, true, true, true};
     EXPECT_EQ(armedPaged, expected);
@@ -375,7 +363,7 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
                       frameAfter(moves.back().frame, 0.6666)));
 
     frames::Run closed =
-        levelplay::play(until("tap-node shipbg/grid/btn8") +
+        levelplay::play(kThis.until("tap-node shipbg/grid/btn8") +
                             "tap-node shipbg/grid/btn8\ntap-node shipbg/grid/btn3\n"
                             "tap-node shipbg/grid/btn8\nwait 1\n",
                         levelsteps::atEnd(grab(armedClosed)));
@@ -383,31 +371,4 @@ TEST(BeachParty, ShipColourGridPagesAndCloses) {
     EXPECT_EQ(armedClosed, (std::array<bool, 9>{}));
     EXPECT_EQ(closed.count("anim", {{"file", kShip}, {"name", "gridRemove"}}), 1u);
     EXPECT_EQ(closed.count("anim", {{"file", kShip}, {"name", "ShipMove"}}), 2u);
-}
-
-TEST(BeachParty, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int dragging = -1, popups = -1;
-    frames::Run stormed = levelplay::play(
-        "tap-node btn10\nwait 4\n" + levelplay::touchStorm(5000, 10, 90, 638) + "wait 2\n",
-        levelsteps::atEnd([&] {
-            GamePlaySceneBeachParty* l = level();
-            if (!l) return;
-            dragging = l->sandBrushDragging;
-            for (const auto* b : {&l->slide, &l->ship, &l->necklace})
-                for (bool d : b->dragging) dragging += d;
-            popups = popupsOver(l);
-        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_EQ(dragging, 0);
-    EXPECT_EQ(popups, 0);
-    EXPECT_LE(stormed.count("anim", {{"file", kMenu}, {"name", "inComingGE"}}), 1u);
-
-    frames::Run run =
-        levelplay::play("tap-node btn10\nwait 4\n" + levelplay::touchStorm(5000, 10, 90, 638) +
-                        "wait 2\ntap-node homeButton\nwait 1\necho again\n" + script());
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "anim", {{"file", kMenu}, {"name", "inComingGE"}}, again),
-              1u);
-    EXPECT_EQ(levelplay::countFrom(run, "scene", {{"screen", "GamePlaySceneSnapShot"}}, again), 1u);
 }

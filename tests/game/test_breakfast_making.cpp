@@ -1,5 +1,7 @@
 // Level 1 played through by its QA script: every step's sounds and animations
-// at their times, the level-up popup for level 1, then next into level 2.
+// at their times up to the level-up popup, a fruit released off its target, and
+// the hand pointer by the offered item. The end, next and the storm are in
+// test_every_level.cpp.
 #include <gtest/gtest.h>
 #include <jansson.h>
 
@@ -9,12 +11,13 @@
 #include <vector>
 
 #include "game/app/level_registry.h"
-#include "game/levels/breakfast_making.h"
 #include "level_play.h"
 #include "level_steps.h"
 
+using levelplay::findInDump;
 using levelplay::frameAfter;
 using levelplay::hasAt;
+using levelplay::Pose;
 
 namespace {
 
@@ -135,13 +138,8 @@ std::map<std::string, std::string> fieldsOf(const Follow& f) {
 
 }  // namespace
 
-TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
-    int popupLevel = 0, popups = 0;
-    frames::Run run = levelplay::play(
-        levelplay::readScript("level1.txt"), {.atEnd = [&] {
-            popups = levelsteps::popupsOver(levelplay::runningLayer<GamePlaySceneBreakFastMaking>(),
-                                            &popupLevel);
-        }});
+TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
+    frames::Run run = levelplay::play(levelplay::readScript("level1.txt"));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     for (const auto& missing : run.all("missing"))  // the loading screen's pictures are not ours
         EXPECT_EQ(missing["name"].rfind("Adloading/", 0), 0u) << missing["name"];
@@ -179,66 +177,18 @@ TEST(BreakfastMaking, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupOne) {
             EXPECT_TRUE(hasAt(run, f.ev, fieldsOf(f), frameAfter(s, f.at)))
                 << f.ev << " " << f.file << " " << f.name << " at +" << f.at << " s";
     }
-
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 1);
-    EXPECT_EQ(run.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
-}
-
-TEST(BreakfastMaking, NextInThePopupStartsLevelTwo) {
-    frames::Run run =
-        levelplay::play(levelplay::readScript("level1.txt") + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popup = run.first("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
-    ASSERT_GE(popup.frame, 0);
-    const auto next = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
-    EXPECT_GT(next.frame, popup.frame);
-    EXPECT_GE(run.first("ready", {{"screen", "GamePlaySceneKitchenCleaning"}}).frame,
-              next.frame + 15);
-}
-
-// The day's first three levels in a row, each entered from the previous popup;
-// level 3's popup then leads on to level 4 (or says it is not built).
-TEST(BreakfastMaking, PopupNextLeadsThroughLevelsTwoAndThreeToLevelFour) {
-    using levelplay::readScript;
-    using levelplay::withoutLine;
-    const std::string script =
-        readScript("level1.txt") + "tap-node next\n" +
-        withoutLine(readScript("level2.txt"), "tap-node btn2") + "tap-node next\n" +
-        withoutLine(readScript("level3.txt"), "tap-node btn3") + "tap-node next\nwait 1\n";
-    frames::Run run = levelplay::play(script);
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popups = run.all("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}});
-    ASSERT_EQ(popups.size(), 3u);
-    const auto level2 = run.first("scene", {{"screen", "GamePlaySceneKitchenCleaning"}});
-    const auto level3 = run.first("scene", {{"screen", "GamePlaySceneTwinSpa"}});
-    EXPECT_GT(level2.frame, popups[0].frame);
-    EXPECT_LT(level2.frame, popups[1].frame);
-    EXPECT_GT(level3.frame, popups[1].frame);
-    EXPECT_LT(level3.frame, popups[2].frame);
-    if (levels::exists(4)) {
-        const auto level4 = run.first("scene", {{"screen", levels::className(4)}});
-        EXPECT_GT(level4.frame, popups[2].frame);
-        EXPECT_EQ(run.count("scene"), 5u);  // selection, then levels 1, 2, 3 and 4
-    } else {
-        EXPECT_TRUE(run.logged("level 4 not built"));
-        EXPECT_EQ(run.count("scene"), 4u);  // selection, then levels 1, 2 and 3
-    }
 }
 
 // A fruit released off the hand pointer flies home and replays its own hint
 // 0.3 s later; it stays armed, and dropped afterwards the chain goes on.
 TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) {
-    int lastReleased = 0;
     bool armedAfterRelease = false;
     frames::Run run = levelplay::play(
         levelplay::scriptUntil("level1.txt", "drag-node juiceBg/item4") +
             "echo release\ndrag-node juiceBg/item4 homeButton 4\nwait 0.5\n",
         {.atEnd = [&] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>()) {
-                lastReleased = level->lastReleasedFruit;
-                armedAfterRelease = level->juiceArmed[3] && !level->fruitDragging[1];
-            }
+            const PlayState state = levelplay::stateOf("GamePlaySceneBreakFastMaking");
+            armedAfterRelease = levelplay::holds(state.armed, "juice3") && state.dragged.empty();
         }});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     // The mark shares the down's frame; four moves, then the release.
@@ -246,7 +196,6 @@ TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) 
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kJuice}, {"name", "itemAni3"}, {"loop", "true"}},
                       frameAfter(release, 0.3)));
     EXPECT_EQ(run.count("anim", {{"file", kJuice}, {"name", "itemDrop3"}}), 0u);
-    EXPECT_EQ(lastReleased, 3);
     EXPECT_TRUE(armedAfterRelease);
 
     frames::Run dropped = levelplay::play(
@@ -260,41 +209,7 @@ TEST(BreakfastMaking, FruitReleasedOffTargetReplaysItsHintAndCanStillBeDropped) 
                       frameAfter(drop.frame, 1)));
 }
 
-namespace {
-
-struct Pose {
-    bool found = false;
-    bool visible = false;
-    float x = 0, y = 0;
-};
-
-// The first node called `name` in a dump file (depth first), with its position.
-Pose findInDump(const std::string& file, const char* name) {
-    Pose pose;
-    json_t* root = json_load_file(file.c_str(), 0, nullptr);
-    std::function<bool(json_t*)> visit = [&](json_t* node) {
-        if (!node) return false;
-        if (const char* n = json_string_value(json_object_get(node, "name"));
-            n && !strcmp(n, name)) {
-            json_t* pos = json_object_get(node, "pos");
-            pose = {true, json_is_true(json_object_get(node, "visible")),
-                    float(json_number_value(json_array_get(pos, 0))),
-                    float(json_number_value(json_array_get(pos, 1)))};
-            return true;
-        }
-        size_t i;
-        json_t* child;
-        json_array_foreach(json_object_get(node, "children"), i, child) {
-            if (visit(child)) return true;
-        }
-        return false;
-    };
-    visit(root);
-    json_decref(root);
-    return pose;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The hand pointer after every step of the playthrough (and during a drag):
 // shown by the item offered next, hidden where the step hides it; the sister

@@ -1,26 +1,21 @@
 // Level 6 played through by its QA script (every step's sounds and animations
-// at their times, the popup for level 6, then next), activities answering only
-// in turn, the snack pages, money and brush released away from their targets,
-// next during the last pending step, and a touch storm.
+// at their times, up to the popup), activities answering only in turn, the
+// snack pages, money and brush released away from their targets, and next
+// during the last pending step.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/app/level_registry.h"
-#include "game/levels/car_inside.h"
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneCarInside";
+const levelplay::ThisLevel kThis{kLevel, "level6.txt"};
 constexpr const char* kMain = "Carinside.csb";
 constexpr const char* kEat = "CarEat.csb";
 constexpr const char* kBelt = "CarBeltMaking.csb";
@@ -75,28 +70,16 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript("level6.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level6.txt", line);
-}
-
-GamePlaySceneCarInside* level() {
-    return levelplay::runningLayer<GamePlaySceneCarInside>();
-}
-
 }  // namespace
 
-TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSix) {
-    int popups = 0, popupLevel = 0, opacity = -1;
+TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
+    int opacity = -1;
     bool beltShown = false;
     std::string beltPicture;
     frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
-            auto* l = level();
+        kThis.script(), levelsteps::atEnd([&] {
+            auto* l = kThis.running();
             if (!l) return;
-            popups = popupsOver(l, &popupLevel);
             opacity = l->sceneRoot->childPath("DrawingBg/flower1")->opacity();
             engine::Node* belt = l->sceneRoot->childPath("Car/car/Girl/BeltBone/Belt");
             beltShown = belt->visible();
@@ -105,9 +88,8 @@ TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSix) {
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
-    const auto ready = run.first("ready", {{"screen", kLevel}});
-    ASSERT_GE(ready.frame, 0);
-    const int64_t r = ready.frame;
+    const int64_t r = kThis.ready(run);
+    ASSERT_GE(r, 0);
     // The intro: two speech pop-ups, then the ride starts and the music button bobs.
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/Carinsidestart.mp3"}}, r));
     for (double at : {3.0, 7.3333})
@@ -141,23 +123,6 @@ TEST(CarInside, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSix) {
     // 240 strokes: the pencil sound on every 40th.
     EXPECT_EQ(run.count("effect", {{"file", "sounds/PencilSounds.mp3"}}), 6u);
     EXPECT_EQ(opacity, 255);
-
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 6);
-    EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-}
-
-TEST(CarInside, NextInThePopupStartsLevelSevenOrSaysItIsNotBuilt) {
-    frames::Run run = levelplay::play(script() + "echo next\ntap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t next = run.first("mark", {{"text", "next"}}).frame;
-    ASSERT_GE(next, 0);
-    if (levels::exists(7)) {
-        EXPECT_GE(run.first("scene", {{"screen", levels::className(7)}}).frame, next);
-    } else {
-        EXPECT_TRUE(run.logged("level 7 not built"));
-        EXPECT_EQ(run.count("scene", {{"screen", kLevel}}), 1u);  // the level stays
-    }
 }
 
 // No activity button answers before the intro ends, and afterwards only the
@@ -203,11 +168,12 @@ TEST(CarInside, EatingRestoresTheLastChosenSnackPage) {
         std::array<bool, 5> armed{}, shown{};
         bool panelArmed = false;
         frames::Run run = levelplay::play(
-            until(c.stopAt) + c.more, levelsteps::atEnd([&] {
-                auto* l = level();
+            kThis.until(c.stopAt) + c.more, levelsteps::atEnd([&] {
+                auto* l = kThis.running();
                 if (!l) return;
-                armed = l->snackArmed;
-                panelArmed = l->snackPanelArmed[2];
+                const PlayState state = l->playState();
+                for (int i = 0; i < 5; ++i) armed[i] = levelplay::holds(state.armed, n("snack", i));
+                panelArmed = levelplay::holds(state.armed, "snackPanel2");
                 for (int i = 0; i < 5; ++i)
                     shown[i] = l->sceneRoot->childPath(n("EatingBg/eatitem", i))->visible();
             }));
@@ -225,14 +191,15 @@ TEST(CarInside, MoneyReleasedAwayFromItsTargetFliesHomeAndCanBePickedAgain) {
     engine::Vec2 coin{};
     bool armed = false, held = true, handShown = true;
     frames::Run run = levelplay::play(
-        until("drag-node MoneyBg/item0") +
+        kThis.until("drag-node MoneyBg/item0") +
             "down 489.45 133.84\nmove 400 300\nmove 300 400\necho released\nup 300 400\nwait 1\n",
         levelsteps::atEnd([&] {
-            auto* l = level();
+            auto* l = kThis.running();
             if (!l) return;
             coin = l->sceneRoot->childPath("MoneyBg/item0")->position();
-            armed = l->moneyArmed[0];
-            held = l->moneyHeld[0];
+            const PlayState state = l->playState();
+            armed = levelplay::holds(state.armed, "money0");
+            held = levelplay::holds(state.dragged, "money0");
             handShown = l->handPointer->visible();
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -245,7 +212,7 @@ TEST(CarInside, MoneyReleasedAwayFromItsTargetFliesHomeAndCanBePickedAgain) {
     EXPECT_TRUE(hasAt(run, "anim", {{"file", kMoney}, {"name", "itemAni0"}, {"loop", "true"}},
                       frameAfter(released, 0.5)));
 
-    frames::Run note = levelplay::play(until("drag-node MoneyBg/item3") +
+    frames::Run note = levelplay::play(kThis.until("drag-node MoneyBg/item3") +
                                        "drag-node MoneyBg/item3 HandPointer\nwait 1\n"
                                        "drag-node MoneyBg/item3 MoneyBg/Shadow1\nwait 2\n");
     ASSERT_EQ(note.result.status, 0) << note.result.error;
@@ -260,17 +227,17 @@ TEST(CarInside, BrushReleasedBeforeTheFlowerIsDoneReturnsHome) {
     engine::Vec2 brush{};
     bool armed = false;
     frames::Run run = levelplay::play(
-        until("rub-node DrawingBg/item") +
+        kThis.until("rub-node DrawingBg/item") +
             "down 483.64 171.48\nmove 480 250\nmove 470 300\nup 470 300\nwait 1\n"  // off the
                                                                                     // flower
             "echo rub\nrub-node DrawingBg/item DrawingBg/flower1 99\nwait 1\n",
         levelsteps::atEnd([&] {
-            auto* l = level();
+            auto* l = kThis.running();
             if (!l) return;
-            strokes = l->strokeCount;
+            strokes = l->playState().counts["stroke"];
             opacity = l->sceneRoot->childPath("DrawingBg/flower1")->opacity();
             brush = l->sceneRoot->childPath("DrawingBg/item")->position();
-            armed = l->brushArmed;
+            armed = levelplay::holds(l->playState().armed, "brush");
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(strokes, 100);
@@ -290,30 +257,10 @@ TEST(CarInside, BrushReleasedBeforeTheFlowerIsDoneReturnsHome) {
 // Next while the painting's last sequence is pending: level 7 comes and the
 // popup the sequence would have opened never does.
 TEST(CarInside, NextDuringThePendingLastStepOpensNoPopup) {
-    frames::Run run = levelplay::play(until("wait 4 ") + "wait 1\ntap-node nextButton\nwait 4\n");
+    frames::Run run =
+        levelplay::play(kThis.until("wait 4 ") + "wait 1\ntap-node nextButton\nwait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
-    if (!levels::exists(7)) GTEST_SKIP() << "level 7 is not built";
-    EXPECT_GE(run.first("scene", {{"screen", levels::className(7)}}).frame, 0);
+    EXPECT_GE(run.first("scene", {{"screen", "GamePlaySceneShopping"}}).frame, 0);
     EXPECT_EQ(run.count("anim", {{"file", kMain}, {"name", "DrawingBgOut"}}), 0u);
     EXPECT_EQ(run.count("anim", {{"file", kPopup}}), 0u);
-}
-
-TEST(CarInside, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    // Seeded touches right of the button column (x >= 100), so the level is never left.
-    const std::string start =
-        "tap-node btn6\nwait 12.5\n" + levelsteps::storm(5000, 6, 100, 958) + "wait 2\n";
-    int popups = -1, held = -1;
-    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
-                                              auto* l = level();
-                                              if (!l) return;
-                                              held = l->brushHeld;
-                                              for (bool h : l->moneyHeld) held += h;
-                                              popups = popupsOver(l);
-                                          }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_EQ(held, 0);
-    EXPECT_LE(popups, 1);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    levelsteps::expectPlaythroughAfterStorm<GamePlaySceneCarInside>(start, script());
 }

@@ -1,12 +1,11 @@
 // Level 4 played through by its QA script (the intro's steps at their times,
 // every category's choice and landing, a photo, next into level 5), the
-// choices' rules, photos that succeed or fail, and a touch storm.
+// choices' rules, and photos that succeed or fail.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "game/app/level_registry.h"
-#include "game/levels/dress_up.h"
+#include "engine/scene/sprite.h"
 #include "level_play.h"
 #include "level_steps.h"
 
@@ -16,6 +15,7 @@ using levelplay::hasAt;
 namespace {
 
 constexpr const char* kLevel = "GamePlayScenceDressUp";
+const levelplay::ThisLevel kThis{kLevel, "level4.txt"};
 constexpr const char* kMain = "DressUp.csb";
 constexpr const char* kStage = "DressUpGirl.csb";
 constexpr const char* kPopUp = "DressUpPopUp1.csb";
@@ -24,10 +24,21 @@ constexpr const char* kOpened = "sounds/DressUpselection.mp3";
 constexpr const char* kCamera = "sounds/camera.mp3";
 constexpr const char* kSavePhoto = "{\"calling_method_name\":\"savePhoto\"}";
 
-using Dress = GamePlayScenceDressUp;
+constexpr int kCategories = 8;
 
-Dress* level() {
-    return levelplay::runningLayer<Dress>();
+bool shown(const std::string& path) {
+    engine::Node* node = levelplay::nodeAt(path);
+    return node && node->visible();
+}
+
+// The wearable sprite of category c (girl 1: 0-3, girl 2: 4-7).
+engine::Sprite* target(int c) {
+    const char* paths[] = {"MainBone/BodyBone/DressBone1/dress1",
+                           "MainBone/BodyBone/RightHandBone1/RightHandBone2/barselt",
+                           "MainBone/BodyBone/faceBone/HairBone/earring",
+                           "MainBone/BodyBone/DressBone1/neckle"};
+    return dynamic_cast<engine::Sprite*>(
+        levelplay::nodeAt(levelsteps::n("girl", c / 4 + 1, "/") + paths[c % 4]));
 }
 
 // A run that starts on the level itself (12.5 s: the intro is over).
@@ -40,8 +51,7 @@ frames::Run playLevel(const std::string& script, std::function<void()> atEnd = {
 }  // namespace
 
 TEST(DressUp, PlaythroughChoosesEveryCategoryTakesAPhotoAndGoesOn) {
-    registerBuiltLevels();
-    frames::Run run = levelplay::play(levelplay::readScript("level4.txt"));
+    frames::Run run = levelplay::play(kThis.script());
     EXPECT_EQ(run.count("missing"), 0u);
 
     // Intro, from the end of the enter transition.
@@ -60,7 +70,7 @@ TEST(DressUp, PlaythroughChoosesEveryCategoryTakesAPhotoAndGoesOn) {
                       frameAfter(ready, 12)));
 
     // Each category once; its item lands 0.7 s after the choice.
-    for (int c = 0; c < Dress::kCategories; ++c) {
+    for (int c = 0; c < kCategories; ++c) {
         SCOPED_TRACE(c);
         const auto chosen =
             run.all("effect", {{"file", levelsteps::n("sounds/DressUp/", c, ".mp3")}});
@@ -77,41 +87,44 @@ TEST(DressUp, PlaythroughChoosesEveryCategoryTakesAPhotoAndGoesOn) {
     EXPECT_EQ(run.first("effect", {{"file", kCamera}}).frame, captured);
     ASSERT_EQ(run.count("bridge_out", {{"json", kSavePhoto}}), 1u);
     EXPECT_GE(run.first("bridge_out", {{"json", kSavePhoto}}).frame, captured);
-
-    // Next: level 5 when it is built, else the refusal.
-    if (levels::exists(5))
-        EXPECT_GT(run.first("scene", {{"screen", "GamePlaySceneMakeUp"}}).frame, captured);
-    else
-        EXPECT_TRUE(run.logged("level 5 not built"));
+    EXPECT_GT(run.first("scene", {{"screen", "GamePlaySceneMakeUp"}}).frame, captured);
 }
 
 TEST(DressUp, ChosenItemsAreWornAndButtonsComeBackAfterThePhoto) {
     bool seen = false;
     levelplay::play(
-        levelplay::scriptUntil("level4.txt", "tap-node nextButton"), levelsteps::atEnd([&] {
-            Dress* d = level();
+        kThis.until("tap-node nextButton"), levelsteps::atEnd([&] {
+            LevelScene* d = kThis.running();
             if (!d) return;
             seen = true;
             // Choices of the script: category -> item number.
             const int items[] = {2, 4, 3, 1, 1, 2, 3, 1};
-            for (int c = 0; c < Dress::kCategories; ++c) {
-                EXPECT_EQ(d->targetSprites[c]->textureFile(),
-                          d->itemFolders[c] + std::to_string(items[c]) + ".png");
-                EXPECT_TRUE(d->targetSprites[c]->visible());
+            for (int c = 0; c < kCategories; ++c) {
+                ASSERT_TRUE(target(c));
+                EXPECT_EQ(target(c)->textureFile(),
+                          levelsteps::n("DressUp/AppledItem", c + 1, "/") +
+                              std::to_string(items[c]) + ".png");
+                EXPECT_TRUE(target(c)->visible());
             }
-            EXPECT_EQ(d->lowerDressSprites[0]->textureFile(), "DressUp/Gril1DownDress/2.png");
-            EXPECT_EQ(d->lowerDressSprites[1]->textureFile(), "DressUp/Gril2DownDress/1.png");
+            auto lowerDress = [](int girl) {
+                auto* sprite = dynamic_cast<engine::Sprite*>(levelplay::nodeAt(
+                    levelsteps::n("girl", girl, "/MainBone/BodyBone/DressBone2/dress2")));
+                return sprite ? sprite->textureFile() : std::string();
+            };
+            EXPECT_EQ(lowerDress(1), "DressUp/Gril1DownDress/2.png");
+            EXPECT_EQ(lowerDress(2), "DressUp/Gril2DownDress/1.png");
             // After the photo every button is back, the frame gone, and
             // only girl 1's categories answer (she is in front again).
-            for (engine::Node* b : d->categoryButtons) EXPECT_TRUE(b->visible());
-            for (engine::Node* b : d->girlButtons) EXPECT_TRUE(b->visible());
+            for (int c = 1; c <= kCategories; ++c) EXPECT_TRUE(shown(levelsteps::n("btn", c)));
+            EXPECT_TRUE(shown("girlBtn1") && shown("girlBtn2"));
             EXPECT_TRUE(d->homeButton->visible() && d->nextButton->visible() &&
                         d->cameraButton->visible());
             EXPECT_FALSE(d->photoFrame->visible());
-            EXPECT_FALSE(d->grid->visible());
-            EXPECT_TRUE(d->cameraReady);
-            for (int c = 0; c < Dress::kCategories; ++c)
-                EXPECT_EQ(d->categoryEnabled[c], c < 4) << c;
+            EXPECT_FALSE(shown("grid"));
+            const PlayState state = d->playState();
+            EXPECT_TRUE(levelplay::holds(state.armed, "cameraButton"));
+            for (int c = 0; c < kCategories; ++c)
+                EXPECT_EQ(levelplay::holds(state.armed, levelsteps::n("category", c)), c < 4) << c;
         }));
     EXPECT_TRUE(seen);
 }
@@ -127,33 +140,25 @@ TEST(DressUp, ButtonsAnswerOnlyWhenTheirRulesAllow) {
     EXPECT_EQ(early.count("effect", {{"file", kCamera}}), 0u);
 
     // The page is kept across categories and the arrows wrap both ways.
-    int pageAfterReopen = -1, pageAfterWrap = -1;
-    bool page1Shown = false;
+    bool page1Shown = false, wrappedToPage1 = false;
     playLevel(
         "tap-node btn2\nwait 0.2\ntap-node girdbtn1\nwait 0.2\n"
         "tap-node gridItem_1_1_0\nwait 1\ntap-node btn3\nwait 0.2\n"
         "echo reopened\n",
-        [&] {
-            Dress* d = level();
-            if (!d) return;
-            pageAfterReopen = d->gridPage;
-            page1Shown = d->gridItems[2][1][0]->visible() && !d->gridItems[2][0][0]->visible();
-        });
-    EXPECT_EQ(pageAfterReopen, 1);
+        [&] { page1Shown = shown("gridItem_2_1_0") && !shown("gridItem_2_0_0"); });
     EXPECT_TRUE(page1Shown);
     playLevel(
         "tap-node btn1\nwait 0.2\ntap-node girdbtn2\nwait 0.2\ntap-node girdbtn2\nwait 0.2\n"
         "tap-node girdbtn2\nwait 0.2\n",
-        [&] {
-            if (Dress* d = level()) pageAfterWrap = d->gridPage;
-        });
-    EXPECT_EQ(pageAfterWrap, 1);
+        [&] { wrappedToPage1 = shown("gridItem_0_1_0") && !shown("gridItem_0_0_0"); });
+    EXPECT_TRUE(wrappedToPage1);
 
     // Switching girls with the grid open hides it; its icons cannot be chosen.
     bool gridHidden = false;
     frames::Run switched = playLevel(
         "tap-node btn1\nwait 0.2\ntap-node girlBtn2\nwait 0.2\ntap 98 193\nwait 1\n", [&] {
-            if (Dress* d = level()) gridHidden = !d->grid->visible() && !d->itemApplied;
+            gridHidden = kThis.running() && !shown("grid") &&
+                         !levelplay::holds(kThis.running()->playState().armed, "cameraButton");
         });
     EXPECT_TRUE(gridHidden);
     EXPECT_EQ(switched.count("effect", {{"file", "sounds/DressUp/0.mp3"}}), 0u);
@@ -188,11 +193,11 @@ TEST(DressUp, FailedPhotoLeavesButtonsHiddenAndHomeStillLeaves) {
         "tap-node btn1\nwait 0.2\ntap-node gridItem_0_0_0\nwait 1\ntap-node cameraButton\n"
         "wait 0.3\ntap-node cameraButton\nwait 0.3\n",
         [&] {
-            Dress* d = level();
+            LevelScene* d = kThis.running();
             if (!d) return;
-            hidden = !d->homeButton->visible() && !d->cameraButton->visible() &&
-                     !d->categoryButtons[0]->visible() && d->photoFrame->visible() &&
-                     !d->cameraReady;
+            hidden = !d->homeButton->visible() && !d->cameraButton->visible() && !shown("btn1") &&
+                     d->photoFrame->visible() &&
+                     !levelplay::holds(d->playState().armed, "cameraButton");
         },
         folder);
     EXPECT_TRUE(hidden);
@@ -205,18 +210,4 @@ TEST(DressUp, FailedPhotoLeavesButtonsHiddenAndHomeStillLeaves) {
         "wait 0.3\ntap 680 50\nwait 1\n",
         {}, folder);
     EXPECT_EQ(left.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
-}
-
-TEST(DressUp, TouchStormThenAFreshPlaythrough) {
-    registerBuiltLevels();
-    const std::string script =
-        "tap-node btn4\nwait 13\n" + levelplay::touchStorm(5000, 4, 100, 640) +
-        "wait 1\ntap-node homeButton\nwait 1\n" + levelplay::readScript("level4.txt");
-    frames::Run run = levelplay::play(script);
-    EXPECT_EQ(run.count("missing"), 0u);
-    EXPECT_GE(run.count("capture", {{"ok", "true"}}), 1u);
-    EXPECT_EQ(run.count("scene", {{"screen", kLevel}}), 2u);
-    if (levels::exists(5)) {
-        EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneMakeUp"}}), 1u);
-    }
 }

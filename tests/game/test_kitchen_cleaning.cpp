@@ -1,25 +1,21 @@
 // Level 2 played through by its QA script (every step's sounds and animations
-// at their times, the popup for level 2, next into level 3), the rub rules, the
-// ways of leaving mid-step, drags released or cancelled, and a touch storm.
+// at their times, up to the popup), the rub rules, the ways of leaving mid-step,
+// and drags released or cancelled.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/levels/kitchen_cleaning.h"
 #include "game/menus/level_selection.h"
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneKitchenCleaning";
+const levelplay::ThisLevel kThis{kLevel, "level2.txt"};
 constexpr const char* kMain = "KitchenCleaning.csb";
 constexpr const char* kBin = "KitchDustBin.csb";
 constexpr const char* kBucket = "kitchenWaterBalti.csb";
@@ -113,28 +109,15 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript("level2.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level2.txt", line);
-}
-
 }  // namespace
 
-TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
-    int popups = 0, popupLevel = 0;
-    frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
-            popups =
-                popupsOver(levelplay::runningLayer<GamePlaySceneKitchenCleaning>(), &popupLevel);
-        }));
+TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
+    frames::Run run = levelplay::play(kThis.script());
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
-    const auto ready = run.first("ready", {{"screen", kLevel}});
-    ASSERT_GE(ready.frame, 0);
-    const int64_t r = ready.frame;
+    const int64_t r = kThis.ready(run);
+    ASSERT_GE(r, 0);
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/kitchcleaningstart.mp3"}}, r));
     EXPECT_TRUE(hasAt(run, "effect", {{"file", "sounds/popup-come.mp3"}}, frameAfter(r, 3)));
     EXPECT_TRUE(
@@ -157,18 +140,6 @@ TEST(KitchenCleaning, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupTwo) {
     EXPECT_GT(
         levelplay::countFrom(run, "anim", {{"file", "KitchenGirl2.csb"}, {"name", "Breath"}}, mop),
         0u);
-
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 2);
-    EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-}
-
-TEST(KitchenCleaning, NextInThePopupStartsLevelThree) {
-    frames::Run run = levelplay::play(script() + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}});
-    ASSERT_GE(popup.frame, 0);
-    EXPECT_GT(run.first("scene", {{"screen", "GamePlaySceneTwinSpa"}}).frame, popup.frame);
 }
 
 // Rub counting: every contact with a dirty spot counts, the sound plays on each
@@ -176,19 +147,20 @@ TEST(KitchenCleaning, NextInThePopupStartsLevelThree) {
 TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
     int count = -1, opacity1 = -1, opacity2 = -1;
     bool armed = false, dragging = true, girlArmed = true;
+    auto inspect = levelsteps::atEnd([&] {
+        LevelScene* level = levelplay::runningLevel(kLevel);
+        if (!level) return;
+        const PlayState state = level->playState();
+        count = state.counts.at("kitchenRub");
+        opacity1 = level->sceneRoot->child("dust1")->opacity();
+        opacity2 = level->sceneRoot->child("dust2")->opacity();
+        armed = levelplay::holds(state.armed, "kitchen5");
+        dragging = levelplay::holds(state.dragged, "kitchen5");
+        girlArmed = levelplay::holds(state.armed, "girlTap");
+    });
     // 100 contacts (the move to the spot and 99 more), each over both spots.
-    frames::Run run =
-        levelplay::play(until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n",
-                        levelsteps::atEnd([&] {
-                            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-                            if (!level) return;
-                            count = level->kitchenRubCount;
-                            opacity1 = level->sceneRoot->child("dust1")->opacity();
-                            opacity2 = level->sceneRoot->child("dust2")->opacity();
-                            armed = level->kitchenArmed[5];
-                            dragging = level->kitchenDragging[5];
-                            girlArmed = level->girlTapArmed;
-                        }));
+    frames::Run run = levelplay::play(
+        kThis.until("rub-node item6") + "echo rub\nrub-node item6 dust1 99\nwait 1\n", inspect);
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(count, 200);  // shared by both spots
     EXPECT_EQ(opacity1, 155);
@@ -205,16 +177,10 @@ TEST(KitchenCleaning, ClothRubCountsPerMoveAndKeepsProgressOverARelease) {
 
     // 155 -> 21 takes 135 more counts; the next contact finds both spots clean.
     frames::Run more =
-        levelplay::play(until("rub-node item6") +
+        levelplay::play(kThis.until("rub-node item6") +
                             "rub-node item6 dust1 99\nwait 1\nrub-node item6 dust1 134\nwait 0.2\n"
                             "echo not yet\nrub-node item6 dust1 0\nwait 5\n",
-                        levelsteps::atEnd([&] {
-                            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-                            if (!level) return;
-                            count = level->kitchenRubCount;
-                            opacity1 = level->sceneRoot->child("dust1")->opacity();
-                            girlArmed = level->girlTapArmed;
-                        }));
+                        inspect);
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
     EXPECT_EQ(levelplay::countFrom(more, "anim", {{"file", kMain}, {"name", "RemoveBalti"}}, 0),
@@ -230,13 +196,15 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
     int opacity = -1, count = -1;
     bool done = false;
     frames::Run run = levelplay::play(
-        until("rub-node FridageBg/item7") + "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
+        kThis.until("rub-node FridageBg/item7") +
+            "rub-node FridageBg/item7 FridageBg/dust3 49\nwait 1\n",
         levelsteps::atEnd([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
+            LevelScene* level = levelplay::runningLevel(kLevel);
             if (!level) return;
             opacity = level->sceneRoot->child("FridageBg")->child("dust1")->opacity();
-            count = level->fridgeRubCount;
-            done = level->kitchenArmed[7];
+            const PlayState state = level->playState();
+            count = state.counts.at("fridgeRub");
+            done = levelplay::holds(state.armed, "kitchen7");
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(opacity, 255 - 2 * 50);
@@ -247,7 +215,7 @@ TEST(KitchenCleaning, FridgeTowelWipesByTwo) {
 TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
     bool handPlaced = false;
     frames::Run run = levelplay::play(
-        until("tap-node item5") +
+        kThis.until("tap-node item5") +
             "tap-node item5\nwait 1\necho home\ntap-node homeButton\nwait 2\n",
         levelsteps::atEnd([&] {
             auto* selection = levelplay::runningLayer<GamePlaySceneSelection>();
@@ -275,7 +243,7 @@ TEST(KitchenCleaning, HomeMidStepLeavesAtOnceAndStopsTheStep) {
 // popup the sequence would have opened never does.
 TEST(KitchenCleaning, NextDuringThePendingLastStepOpensNoPopup) {
     frames::Run run =
-        levelplay::play(until("tap-node washBg/item3") +
+        levelplay::play(kThis.until("tap-node washBg/item3") +
                         "tap-node washBg/item3\nwait 3\ntap-node nextButton\nwait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_GE(run.first("anim", {{"file", kSink}, {"name", "PlateMoveOnStand2"}}).frame, 0);
@@ -287,7 +255,7 @@ TEST(KitchenCleaning, NextDuringThePendingLastStepOpensNoPopup) {
 // A drag that is cancelled flies home and hints again; the item stays armed,
 // and a hint left pending by a release is dropped once the item is picked again.
 TEST(KitchenCleaning, CancelledAndRepickedDragsKeepTheItemArmed) {
-    const std::string start = until("drag-node item1");
+    const std::string start = kThis.until("drag-node item1");
     frames::Run run = levelplay::play(
         start +
         "down 398.77 352.02\nmove 390 330\nmove 380 300\necho cancel\ncancel 380 300\n"
@@ -321,34 +289,4 @@ TEST(KitchenCleaning, ItemsThatAreNotArmedIgnoreTouches) {
     const int64_t ready = run.first("ready", {{"screen", kLevel}}).frame;
     ASSERT_GE(ready, 0);
     EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/selection.mp3"}}, ready), 0u);
-}
-
-TEST(KitchenCleaning, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int armedItems = -1, dragging = -1, popups = -1;
-    const std::string start =
-        "tap-node btn2\nwait 12.5\n" + levelsteps::storm(5000, 2, 2, 860) + "wait 2\n";
-    frames::Run stormed = levelplay::play(
-        start, levelsteps::atEnd([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneKitchenCleaning>();
-            if (!level) return;
-            armedItems = 0;
-            dragging = 0;
-            for (bool a : level->kitchenArmed) armedItems += a;
-            for (bool a : level->fridgeArmed) armedItems += a;
-            for (int p = 0; p < 2; ++p)
-                armedItems += level->spongeArmed[p] + level->tapArmed[p] + level->plateArmed[p];
-            armedItems += level->girlTapArmed;
-            for (bool d : level->kitchenDragging) dragging += d;
-            for (bool d : level->fridgeDragging) dragging += d;
-            for (bool d : level->spongeDragging) dragging += d;
-            popups = popupsOver(level);
-        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(armedItems, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(popups, 1);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    // The same storm, then home, the level's button again and the whole script.
-    levelsteps::expectPlaythroughAfterStorm<GamePlaySceneKitchenCleaning>(start, script());
 }

@@ -2,8 +2,6 @@
 // level registry, home, and taps during the fade.
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "engine/runtime.h"
 #include "frame_journal.h"
 #include "game/app/level_registry.h"
@@ -22,21 +20,6 @@ GamePlaySceneSelection* runningSelection() {
     for (const auto& child : scene->children())
         if (auto* s = dynamic_cast<GamePlaySceneSelection*>(child.get())) return s;
     return nullptr;
-}
-
-// A level number with no level behind it yet (0 when all ten are built).
-int unbuiltLevel() {
-    registerBuiltLevels();
-    for (int n = 10; n >= 1; --n)
-        if (!levels::exists(n)) return n;
-    return 0;
-}
-
-int builtLevel() {
-    registerBuiltLevels();
-    for (int n = 1; n <= 10; ++n)
-        if (levels::exists(n)) return n;
-    return 0;
 }
 
 // The hand's position when the selection is opened with `stored` in the store.
@@ -89,15 +72,24 @@ TEST(LevelSelection, OutOfRangeStoredValueIsClampedAndLogged) {
     EXPECT_FLOAT_EQ(at.y, 235.67f);
 }
 
-TEST(LevelSelection, LevelButtonStartsItsLevelOnceDespiteRapidTaps) {
-    const int level = builtLevel();
-    ASSERT_GT(level, 0) << "no level is built";
+TEST(LevelSelection, EveryLevelIsBuiltUnderItsClassName) {
     registerBuiltLevels();
-    const std::string cls = levels::className(level);
-    const std::string btn = "btn" + std::to_string(level);
-    frames::Run run =
-        play(kAfterHold + "tap-node " + btn + "\ntap-node " + btn + "\ntap-node btn2\nwait 1\n",
-             {.start = "GamePlaySceneSelection"});
+    const char* classes[] = {"GamePlaySceneBreakFastMaking", "GamePlaySceneKitchenCleaning",
+                             "GamePlaySceneTwinSpa",         "GamePlayScenceDressUp",
+                             "GamePlaySceneMakeUp",          "GamePlaySceneCarInside",
+                             "GamePlaySceneShopping",        "GamePlayScenePicnic",
+                             "GamePlayScenePainting",        "GamePlaySceneBeachParty"};
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_TRUE(levels::exists(n)) << n;
+        EXPECT_STREQ(levels::className(n), classes[n - 1]);
+    }
+    EXPECT_FALSE(levels::exists(11));
+}
+
+TEST(LevelSelection, LevelButtonStartsItsLevelOnceDespiteRapidTaps) {
+    const std::string cls = "GamePlaySceneBreakFastMaking";
+    frames::Run run = play(kAfterHold + "tap-node btn1\ntap-node btn1\ntap-node btn2\nwait 1\n",
+                           {.start = "GamePlaySceneSelection"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto scene = run.first("scene", {{"screen", cls}});
     ASSERT_GE(scene.frame, 0);
@@ -109,9 +101,9 @@ TEST(LevelSelection, LevelButtonStartsItsLevelOnceDespiteRapidTaps) {
 }
 
 TEST(LevelSelection, UnbuiltLevelIsRefusedAndTheMapStaysUsable) {
-    int missing = unbuiltLevel();
-    std::optional<levels::WithheldLevel> hidden;
-    if (missing == 0) hidden.emplace(missing = 7);  // every level is built: hide one
+    // Every level is built: the registry withholds one to show the refusal.
+    const int missing = 7;
+    const levels::WithheldLevel hidden(missing);
     const std::string btn = "btn" + std::to_string(missing);
     size_t listeners = 0;
     bool handShown = false;
@@ -193,6 +185,6 @@ TEST(LevelSelection, SceneFileWithoutAButtonStillWorks) {
                            {.start = "GamePlaySceneSelection", .resources = content.string()});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing", {{"kind", "node"}, {"name", "btn7"}}), 1u);
-    EXPECT_EQ(run.count("scene", {{"screen", levels::className(1)}}), levels::exists(1) ? 1u : 0u);
-    EXPECT_TRUE(run.logged(levels::exists(1) ? "touch is working" : "level 1 not built"));
+    EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneBreakFastMaking"}}), 1u);
+    EXPECT_TRUE(run.logged("touch is working"));
 }

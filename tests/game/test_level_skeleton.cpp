@@ -1,6 +1,6 @@
 // The level skeleton, driven through level 1: leaving by home and next from the
 // middle of a step, cancelled and repeated drags, touches on items that are not
-// armed, and a seeded storm of random touches.
+// armed, missing content, the layout table and the set-up order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "game/app/settings_keys.h"
-#include "game/levels/breakfast_making.h"
 #include "game/levels/level_scene.h"
 #include "game/menus/level_selection.h"
 #include "level_play.h"
@@ -35,11 +34,6 @@ const std::string& untilFirstSlice() {
 
 levelplay::Setup atLevel(std::function<void()> atEnd = {}) {
     return {.start = kLevel, .seed = 1, .atEnd = std::move(atEnd)};
-}
-
-int armedCount(const GamePlaySceneBreakFastMaking& level) {
-    auto n = [](const auto& flags) { return int(std::count(flags.begin(), flags.end(), true)); };
-    return n(level.mainArmed) + n(level.juiceArmed) + n(level.eatingArmed);
 }
 
 }  // namespace
@@ -135,10 +129,11 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
             "down 671 219\nmove 640 250\nup 640 250\nwait 0.1\ndown 655 235\nwait 0.5\nup 655 235\n"
             "wait 1\n",
         atLevel([&] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>()) {
+            if (auto* level = levelplay::runningLevel(kLevel)) {
                 slicePosition = level->sceneRoot->child("item5")->position();
-                armed = level->mainArmed[GamePlaySceneBreakFastMaking::kFirstSlice];
-                dragging = level->sliceDragging[0];
+                const PlayState state = level->playState();
+                armed = levelplay::holds(state.armed, "main4");  // the first slice
+                dragging = levelplay::holds(state.dragged, "slice0");
                 handShown = level->handPointer->visible();
             }
         }));
@@ -167,30 +162,6 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
     ASSERT_EQ(again.result.status, 0) << again.result.error;
     EXPECT_EQ(again.count("anim", {{"file", kMain}, {"name", "SliceDropInMachine1"}}), 1u);
     EXPECT_EQ(again.count("anim", {{"file", kMain}, {"name", "ItemAni6"}}), 1u);
-}
-
-TEST(LevelSkeleton, TouchStormNeverBreaksTheLevel) {
-    const std::string storm = levelplay::touchStorm(5000, 20240607, 90, 638);
-    int armed = -1;
-    frames::Run stormOnly = levelplay::play(
-        "wait 1\n" + storm, atLevel([&] {
-            if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
-                armed = armedCount(*level);
-        }));
-    ASSERT_EQ(stormOnly.result.status, 0) << stormOnly.result.error;
-    EXPECT_LE(armed, 1);
-    EXPECT_LE(stormOnly.count("anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}}), 1u);
-    EXPECT_EQ(stormOnly.count("scene"), 1u) << "the storm never left the level";
-
-    // After the storm: home, the level's button again, and the playthrough finishes.
-    frames::Run run = levelplay::play(
-        "wait 1\n" + storm + "tap-node homeButton\nwait 1\ninclude level1.txt\n", atLevel());
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto fresh = run.all("scene", {{"screen", kLevel}});
-    ASSERT_EQ(fresh.size(), 2u);
-    EXPECT_EQ(countFrom(run, "anim", {{"file", "levelUpMenu.csb"}, {"name", "enter"}},
-                        fresh.back().frame),
-              1u);
 }
 
 TEST(LevelSkeleton, MissingLevelContentIsReportedNeverACrash) {
@@ -320,7 +291,7 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
     engine::Vec2 soundAt{}, blackScale{}, blackAnchor{-1, -1}, frameAnchor{-1, -1}, rootAnchor{};
     frames::Run run = levelplay::play(
         "wait 0.1\n", atLevel([&] {
-            auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>();
+            auto* level = levelplay::runningLevel(kLevel);
             if (!level) return;
             for (const auto& child : level->children()) names.push_back(child->name());
             for (const Expect& e : order) {
@@ -461,7 +432,7 @@ TEST(LevelSkeleton, CompletionStarsBurstOneSecondApart) {
         std::vector<int> counts;
         frames::Run run = levelplay::play(
             script + "wait " + std::to_string(8.8888 + k + 0.5) + "\n", atLevel([&] {
-                if (auto* level = levelplay::runningLayer<GamePlaySceneBreakFastMaking>())
+                if (auto* level = levelplay::runningLevel(kLevel))
                     for (auto* star : level->completionStars)
                         counts.push_back(star ? star->particleCount() : -1);
             }));

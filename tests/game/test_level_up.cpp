@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <optional>
 #include <set>
 
 #include "engine/runtime.h"
@@ -47,13 +46,6 @@ LevelUp* runningPopup() {
     for (const auto& child : scene->children())
         if (auto* s = dynamic_cast<PopupTestScreen*>(child.get())) return s->popup.get();
     return nullptr;
-}
-
-int firstBuilt(int from) {
-    registerBuiltLevels();
-    for (int n = from; n <= 10; ++n)
-        if (levels::exists(n)) return n;
-    return 0;
 }
 
 }  // namespace
@@ -124,16 +116,10 @@ TEST(LevelUp, HomeLeadsToTheSelectionOnce) {
 }
 
 TEST(LevelUp, ReplayAndNextGoThroughTheLevelRegistry) {
-    const int level = firstBuilt(1);
-    ASSERT_GT(level, 0);
-    frames::Run replay = playPopup(level, "wait 0.5\ntap-node refresh\nwait 1\n");
-    EXPECT_EQ(replay.count("scene", {{"screen", levels::className(level)}}), 1u);
-
-    const int next = firstBuilt(2);
-    if (next > 0) {
-        frames::Run forward = playPopup(next - 1, "wait 0.5\ntap-node next\nwait 1\n");
-        EXPECT_EQ(forward.count("scene", {{"screen", levels::className(next)}}), 1u);
-    }
+    frames::Run replay = playPopup(1, "wait 0.5\ntap-node refresh\nwait 1\n");
+    EXPECT_EQ(replay.count("scene", {{"screen", "GamePlaySceneBreakFastMaking"}}), 1u);
+    frames::Run forward = playPopup(1, "wait 0.5\ntap-node next\nwait 1\n");
+    EXPECT_EQ(forward.count("scene", {{"screen", "GamePlaySceneKitchenCleaning"}}), 1u);
 }
 
 TEST(LevelUp, NextAfterTenOrIntoAnUnbuiltLevelLeavesThePopupWorking) {
@@ -143,12 +129,9 @@ TEST(LevelUp, NextAfterTenOrIntoAnUnbuiltLevelLeavesThePopupWorking) {
     EXPECT_EQ(run.count("scene"), 2u);
     EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
 
-    registerBuiltLevels();
-    int unbuilt = 0;
-    for (int n = 2; n <= 10 && !unbuilt; ++n)
-        if (!levels::exists(n)) unbuilt = n;
-    std::optional<levels::WithheldLevel> hidden;
-    if (unbuilt == 0) hidden.emplace(unbuilt = 8);  // every level is built: hide one
+    // Every level is built: the registry withholds one to show the refusal.
+    const int unbuilt = 8;
+    const levels::WithheldLevel hidden(unbuilt);
     frames::Run refused =
         playPopup(unbuilt - 1, "wait 0.5\ntap-node next\nwait 1\ntap-node home\nwait 1\n");
     EXPECT_TRUE(refused.logged("level " + std::to_string(unbuilt) + " not built"));

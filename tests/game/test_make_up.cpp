@@ -1,39 +1,38 @@
 // Level 5 played through by its QA script (intro times, the four make-up
-// choices with their sounds and landings, the photo, next), paging, the eye
-// lens, leaving during a flight, and a touch storm.
+// choices with their sounds and landings, the photo), paging, the eyes that
+// follow every touch, and leaving during a flight.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/scene/sprite.h"
-#include "game/app/level_registry.h"
-#include "game/levels/make_up.h"
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::popupsOver;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneMakeUp";
+const levelplay::ThisLevel kThis{kLevel, "level5.txt"};
 constexpr const char* kMain = "MakeUp.csb";
 constexpr const char* kSavePhoto = "{\"calling_method_name\":\"savePhoto\"}";
 constexpr const char* kStart = "tap-node btn5\nwait 8\n";
 
-std::string script() {
-    return levelplay::readScript("level5.txt");
+// The face sprite that category c puts its item on.
+engine::Sprite* target(LevelScene*, int c) {
+    const char* paths[] = {"lip1", "Mak2", "lenBone/len", "eyeBrowBone/eyebrow"};
+    return dynamic_cast<engine::Sprite*>(
+        levelplay::nodeAt(std::string("Makegirl/MainBone/BodyBone/faceBone/") + paths[c]));
 }
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level5.txt", line);
+bool shown(const std::string& path) {
+    engine::Node* node = levelplay::nodeAt(path);
+    return node && node->visible();
 }
-GamePlaySceneMakeUp* level() {
-    return levelplay::runningLayer<GamePlaySceneMakeUp>();
-}
-engine::Sprite* target(GamePlaySceneMakeUp* l, int c) {
-    return dynamic_cast<engine::Sprite*>(l->targetSprites[c]);
+std::string icon(int c, int p, int s) {
+    return "gridItem_" + std::to_string(c) + "_" + std::to_string(p) + "_" + std::to_string(s);
 }
 
 }  // namespace
@@ -48,8 +47,8 @@ TEST(MakeUp, PlaythroughChoosesFourItemsTakesAPhotoAndGoesOn) {
     bool buttonsBack = false, frameHidden = false, gridHidden = false;
     // The script up to next, so the level is still running at its end.
     frames::Run run = levelplay::play(
-        until("tap-node nextButton"), levelsteps::atEnd([&] {
-            auto* l = level();
+        kThis.until("tap-node nextButton"), levelsteps::atEnd([&] {
+            auto* l = kThis.running();
             if (!l) return;
             for (int c = 0; c < 4; ++c)
                 looks.push_back(
@@ -119,15 +118,6 @@ TEST(MakeUp, PlaythroughChoosesFourItemsTakesAPhotoAndGoesOn) {
     EXPECT_TRUE(gridHidden);
 }
 
-TEST(MakeUp, NextLeadsToLevelSix) {
-    frames::Run run = levelplay::play(script());
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    if (levels::exists(6))
-        EXPECT_GE(run.first("scene", {{"screen", levels::className(6)}}).frame, 0);
-    else
-        EXPECT_TRUE(run.logged("level 6 not built"));
-}
-
 // Nothing but home and next answers during the 7 s intro; the camera works
 // before any item was chosen, and again at once.
 TEST(MakeUp, IntroGatesTheButtonsAndTheCameraAnswersAtOnce) {
@@ -135,8 +125,9 @@ TEST(MakeUp, IntroGatesTheButtonsAndTheCameraAnswersAtOnce) {
     frames::Run run = levelplay::play(
         "tap-node btn5\nwait 7\ntap-node cameraButton\ntap-node btn1\nwait 0.6\necho ready\n"
         "tap-node cameraButton\nwait 0.1\ntap-node cameraButton\nwait 0.5\n",
-        levelsteps::atEnd(
-            [&] { gridShown = level() && level()->sceneRoot->child("grid")->visible(); }));
+        levelsteps::atEnd([&] {
+            gridShown = kThis.running() && kThis.running()->sceneRoot->child("grid")->visible();
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const int64_t ready = run.first("mark", {{"text", "ready"}}).frame;
     EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/camera.mp3"}}, 0),
@@ -169,16 +160,18 @@ TEST(MakeUp, PagingWrapsOverFourPages) {
         bool shownOnPage = false;
         frames::Run run = levelplay::play(
             std::string(kStart) + "tap-node btn1\n" + c.taps + "wait 0.1\n", levelsteps::atEnd([&] {
-                auto* l = level();
-                if (!l) return;
-                page = l->gridPage;
+                if (!kThis.running()) return;
+                // The page shown is the one whose icons are visible: all three of them.
                 shown = 0;
-                for (auto& category : l->gridItems)
-                    for (auto& p : category)
-                        for (auto* icon : p) shown += icon->visible();
-                shownOnPage = true;
-                for (auto* icon : l->gridItems[l->selectedCategory][page])
-                    shownOnPage = shownOnPage && icon->visible();
+                for (int cat = 0; cat < 4; ++cat)
+                    for (int p = 0; p < 4; ++p)
+                        for (int s = 0; s < 3; ++s)
+                            if (::shown(icon(cat, p, s))) {
+                                shown += 1;
+                                page = p;
+                                shownOnPage = ::shown(icon(cat, p, 0)) &&
+                                              ::shown(icon(cat, p, 1)) && ::shown(icon(cat, p, 2));
+                            }
             }));
         ASSERT_EQ(run.result.status, 0) << run.result.error;
         EXPECT_EQ(page, c.page);
@@ -190,14 +183,16 @@ TEST(MakeUp, PagingWrapsOverFourPages) {
 // The lens leans towards the finger on touch and while it moves, and rests
 // again when the finger lifts.
 TEST(MakeUp, EyeLensFollowsTheFingerAndReturnsOnLift) {
-    engine::Vec2 during{}, after{}, rest{};
+    engine::Vec2 during{}, after{};
+    const std::string restDump = frames::freshFolder() + "/rest.json";
     frames::Run held = levelplay::play(
-        std::string(kStart) + "down 700 500\nmove 720 520\nwait 0.1\n", levelsteps::atEnd([&] {
-            if (auto* l = level()) {
-                during = target(l, 2)->position();
-                rest = l->lensRestPosition;
-            }
+        std::string(kStart) + "dump " + restDump + "\ndown 700 500\nmove 720 520\nwait 0.1\n",
+        levelsteps::atEnd([&] {
+            if (auto* l = kThis.running()) during = target(l, 2)->position();
         }));
+    const levelplay::Pose lens = levelplay::findInDump(restDump, "len");
+    ASSERT_TRUE(lens.found);
+    const engine::Vec2 rest{lens.x, lens.y};
     ASSERT_EQ(held.result.status, 0) << held.result.error;
     EXPECT_GT(during.x, rest.x);
     EXPECT_GT(during.y, rest.y);
@@ -205,7 +200,7 @@ TEST(MakeUp, EyeLensFollowsTheFingerAndReturnsOnLift) {
 
     frames::Run lifted = levelplay::play(
         std::string(kStart) + "down 700 500\nmove 720 520\nup 720 520\n", levelsteps::atEnd([&] {
-            if (auto* l = level()) after = target(l, 2)->position();
+            if (auto* l = kThis.running()) after = target(l, 2)->position();
         }));
     ASSERT_EQ(lifted.result.status, 0) << lifted.result.error;
     EXPECT_EQ(after, rest);
@@ -220,7 +215,7 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
                                             "tap-node btn1\ntap-node gridItem_0_0_0\nwait "
                                             "1\ntap-node btn1\ntap-node gridItem_0_0_1\nwait 0.1\n",
                                         levelsteps::atEnd([&] {
-                                            if (auto* l = level())
+                                            if (auto* l = kThis.running())
                                                 exploding = l->explosionParticle->active();
                                         }));
     ASSERT_EQ(twice.result.status, 0) << twice.result.error;
@@ -229,7 +224,8 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
                                              "tap-node btn1\ntap-node gridItem_0_0_0\nwait "
                                              "1\ntap-node btn1\ntap-node gridItem_0_0_1\nwait 1\n",
                                          levelsteps::atEnd([&] {
-                                             if (auto* l = level()) scale = target(l, 0)->scaleX();
+                                             if (auto* l = kThis.running())
+                                                 scale = target(l, 0)->scaleX();
                                          }));
     ASSERT_EQ(landed.result.status, 0) << landed.result.error;
     EXPECT_FLOAT_EQ(scale, 1.32f);
@@ -246,32 +242,6 @@ TEST(MakeUp, SecondLipstickKeepsScaleAndHomeStopsAFlight) {
     EXPECT_EQ(home.count("effect", {{"file", "sounds/MakeUp/1.mp3"}}), 0u);
 }
 
-TEST(MakeUp, TouchStormLeavesTheLevelSoundAndThePlaythroughFinishesAfterwards) {
-    int popups = -1;
-    bool gridConsistent = false;
-    frames::Run stormed =
-        levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 2, 860) + "wait 2\n",
-                        levelsteps::atEnd([&] {
-                            auto* l = level();
-                            if (!l) return;
-                            popups = popupsOver(l);
-                            gridConsistent = l->gridPage >= 0 && l->gridPage < 4 &&
-                                             l->selectedCategory >= 0 && l->selectedCategory < 4;
-                        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_EQ(popups, 0);
-    EXPECT_TRUE(gridConsistent);
-    EXPECT_EQ(stormed.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
-
-    frames::Run run = levelplay::play(std::string(kStart) + levelsteps::storm(5000, 5, 2, 860) +
-                                      "wait 2\ntap-node homeButton\nwait 1\necho again\n" +
-                                      until("tap-node nextButton"));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    EXPECT_EQ(levelplay::countFrom(run, "bridge_out", {{"json", kSavePhoto}}, again), 1u);
-    EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/MakeUp/4.mp3"}}, again), 1u);
-}
-
 // The photo hides an open grid without closing it: its icons no longer answer
 // until a category opens the grid again.
 TEST(MakeUp, IconsOfAGridHiddenByThePhotoDoNotAnswer) {
@@ -284,4 +254,27 @@ TEST(MakeUp, IconsOfAGridHiddenByThePhotoDoNotAnswer) {
     EXPECT_EQ(run.count("bridge_out", {{"json", kSavePhoto}}), 1u);
     EXPECT_EQ(run.count("effect", {{"file", "sounds/MakeUp/0.mp3"}}), 1u);
     EXPECT_GT(run.first("effect", {{"file", "sounds/MakeUp/0.mp3"}}).frame, reopen);
+}
+
+// The eyes turn towards a touch on the camera, home or next too, before the
+// button answers: a dump between down and up shows the lens off its rest.
+TEST(MakeUp, EyesFollowATouchOnEveryButton) {
+    struct Case {
+        const char* button;
+        engine::Vec2 at;
+    };
+    for (const Case& c : {Case{"cameraButton", {920, 390}}, Case{"homeButton", {920, 550}},
+                          Case{"nextButton", {920, 310}}}) {
+        SCOPED_TRACE(c.button);
+        const std::string dir = frames::freshFolder();
+        const std::string at = std::to_string(c.at.x) + " " + std::to_string(c.at.y);
+        frames::Run run =
+            levelplay::play(std::string(kStart) + "dump " + dir + "/rest.json\ndown " + at +
+                            "\ndump " + dir + "/held.json\nup " + at + "\nwait 0.5\n");
+        ASSERT_EQ(run.result.status, 0) << run.result.error;
+        const levelplay::Pose rest = levelplay::findInDump(dir + "/rest.json", "len");
+        const levelplay::Pose held = levelplay::findInDump(dir + "/held.json", "len");
+        ASSERT_TRUE(rest.found && held.found);
+        EXPECT_TRUE(held.x != rest.x || held.y != rest.y) << held.x << "," << held.y;
+    }
 }

@@ -1,7 +1,7 @@
 // Level 9 played through by its QA script (every step's sounds and animations
-// at their times, the colour layers filled, the popup for level 9, next on to
-// level 10), the colouring rules over a release, the choice grids, the face
-// drawing changed or closed mid-step, and a touch storm.
+// at their times, the colour layers filled, up to the popup), the colouring
+// rules over a release, the choice grids, and the face drawing changed or
+// closed mid-step.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,16 +12,13 @@
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlayScenePainting";
+const levelplay::ThisLevel kThis{kLevel, "level9.txt"};
 constexpr const char* kMain = "PaintingScene.csb";
 constexpr const char* kWorking = "PaintingWorkingGirl1.csb";
 constexpr const char* kPopup = "levelUpMenu.csb";
@@ -55,20 +52,11 @@ std::vector<Step> steps() {
     };
 }
 
-std::string script() {
-    return levelplay::readScript("level9.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level9.txt", line);
-}
-GamePlayScenePainting* level() {
-    return levelplay::runningLayer<GamePlayScenePainting>();
-}
 engine::Node* board(const char* name) {
-    return level()->sceneRoot->child("PaintBg1")->child(name);
+    return kThis.running()->sceneRoot->child("PaintBg1")->child(name);
 }
 engine::Node* faceLayer(int i) {
-    return level()
+    return kThis.running()
         ->sceneRoot->child("Girl1")
         ->child("MainBone")
         ->child("BodyBone")
@@ -78,15 +66,13 @@ engine::Node* faceLayer(int i) {
 
 }  // namespace
 
-TEST(Painting, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupNine) {
-    int popups = 0, popupLevel = 0;
+TEST(Painting, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
     std::vector<int> paints;
     int outline = -1, colour = -1;
     bool glasses = false, sticker = false, page = false;
     frames::Run run =
-        levelplay::play(script(), levelsteps::atEnd([&] {
-                            if (!level()) return;
-                            popups = popupsOver(level(), &popupLevel);
+        levelplay::play(kThis.script(), levelsteps::atEnd([&] {
+                            if (!kThis.running()) return;
                             for (int p = 1; p <= 9; ++p)
                                 paints.push_back(board(n("paint", p).c_str())->opacity());
                             outline = faceLayer(1)->opacity();
@@ -127,21 +113,6 @@ TEST(Painting, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupNine) {
     EXPECT_EQ(outline, 0);
     EXPECT_EQ(colour, 255);
     EXPECT_TRUE(glasses && sticker && page);
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 9);
-    EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-}
-
-// The popup's next leads to level 10, or says it is not built yet.
-TEST(Painting, NextInThePopupLeadsToLevelTen) {
-    frames::Run run = levelplay::play(script() + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}}).frame;
-    ASSERT_GE(popup, 0);
-    if (levels::exists(10))
-        EXPECT_GT(run.first("scene", {{"screen", levels::className(10)}}).frame, popup);
-    else
-        EXPECT_TRUE(run.logged("level 10 not built"));
 }
 
 // A brush released early flies home, pulses again 0.5 s later and keeps its
@@ -151,16 +122,20 @@ TEST(Painting, NextInThePopupLeadsToLevelTen) {
 TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
     int opacity = -1, moves = -1, pulsing = -1, heldPulsing = -1;
     bool armed = false, atHome = false, nextArmed = true;
-    const std::string start = until("rub-node PaintBg1/Brush1");
+    const std::string start = kThis.until("rub-node PaintBg1/Brush1");
+    const std::string homeDump = frames::freshFolder() + "/home.json";
     frames::Run run = levelplay::play(
-        start + "rub-node PaintBg1/Brush1 PaintBg1/paint1 100\nwait 1\n", levelsteps::atEnd([&] {
-            if (!level()) return;
+        start + "dump " + homeDump + "\nrub-node PaintBg1/Brush1 PaintBg1/paint1 100\nwait 1\n",
+        levelsteps::atEnd([&] {
+            if (!kThis.running()) return;
             engine::Node* brush = board("Brush1");
             opacity = board("paint1")->opacity();
-            moves = level()->brushMoves[0];
-            armed = level()->brushArmed[0];
-            nextArmed = level()->brushArmed[1];
-            atHome = brush->position() == level()->brushHome[0];
+            const PlayState state = kThis.running()->playState();
+            moves = state.counts.at("brush0");
+            armed = levelplay::holds(state.armed, "brush0");
+            nextArmed = levelplay::holds(state.armed, "brush1");
+            const levelplay::Pose home = levelplay::findInDump(homeDump, "Brush1");
+            atHome = home.found && brush->position() == engine::Vec2{home.x, home.y};
             pulsing = brush->runningActionCount();
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -178,7 +153,8 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
                             "rub-node PaintBg1/Brush1 PaintBg1/paint1 10\nwait 0.35\n"
                             "down 898.63 458.53\nmove 890 450\nwait 1\n",
                         levelsteps::atEnd([&] {
-                            if (level()) heldPulsing = board("Brush1")->runningActionCount();
+                            if (kThis.running())
+                                heldPulsing = board("Brush1")->runningActionCount();
                         }));
     ASSERT_EQ(held.result.status, 0) << held.result.error;
     EXPECT_EQ(heldPulsing, 0);
@@ -190,10 +166,11 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
                             "rub-node PaintBg1/Brush1 PaintBg1/paint1 138\nwait 0.1\necho not yet\n"
                             "rub-node PaintBg1/Brush1 PaintBg1/paint1 0\nwait 1.1\n",
                         levelsteps::atEnd([&] {
-                            if (!level()) return;
+                            if (!kThis.running()) return;
                             opacity = board("paint1")->opacity();
-                            moves = level()->brushMoves[0];
-                            nextArmed = level()->brushArmed[1];
+                            const PlayState state = kThis.running()->playState();
+                            moves = state.counts.at("brush0");
+                            nextArmed = levelplay::holds(state.armed, "brush1");
                         }));
     ASSERT_EQ(more.result.status, 0) << more.result.error;
     const int64_t last = more.first("mark", {{"text", "not yet"}}).frame;
@@ -213,17 +190,19 @@ TEST(Painting, GridHalvesSwitchInAnyOrderAndCloseFromEither) {
     };
     std::vector<Probe> probes;
     auto probe = [&] {
-        auto* l = level();
+        auto* l = kThis.running();
         if (!l) return;
         Probe p;
         engine::Node* grid = board("stickergrid");
         for (int k = 0; k < 9; ++k) {
-            p.armed.push_back(l->gridArmed[GamePlayScenePainting::Sticker][k]);
+            p.armed.push_back(levelplay::holds(
+                l->playState().armed,
+                n("grid", GamePlayScenePainting::Sticker, "_") + std::to_string(k)));
             p.shown.push_back(grid->child(n("btn", k))->visible());
         }
         probes.push_back(p);
     };
-    const std::string start = until("tap-node stickergrid/btn1");
+    const std::string start = kThis.until("tap-node stickergrid/btn1");
     frames::Run run = levelplay::play(
         start +
             "tap-node stickergrid/btn7\ntap-node stickergrid/btn7\ntap-node stickergrid/btn6\n"
@@ -252,17 +231,17 @@ TEST(Painting, GridHalvesSwitchInAnyOrderAndCloseFromEither) {
 TEST(Painting, FaceDrawingChangedOrClosedMidStep) {
     int outline = -1, colour = -1;
     bool brushArmed = true, brushShown = true;
-    const std::string start = until("tap-node tatoogrid/btn0");
-    frames::Run run =
-        levelplay::play(start +
-                            "tap-node tatoogrid/btn0\nwait 0.8\nrub-node Brush Dummy 99\nwait 0.5\n"
-                            "echo second\ntap-node tatoogrid/btn2\nwait 0.8\n",
-                        levelsteps::atEnd([&] {
-                            if (!level()) return;
-                            outline = faceLayer(1)->opacity();
-                            colour = faceLayer(2)->opacity();
-                            brushArmed = level()->faceBrushArmed;
-                        }));
+    const std::string start = kThis.until("tap-node tatoogrid/btn0");
+    frames::Run run = levelplay::play(
+        start +
+            "tap-node tatoogrid/btn0\nwait 0.8\nrub-node Brush Dummy 99\nwait 0.5\n"
+            "echo second\ntap-node tatoogrid/btn2\nwait 0.8\n",
+        levelsteps::atEnd([&] {
+            if (!kThis.running()) return;
+            outline = faceLayer(1)->opacity();
+            colour = faceLayer(2)->opacity();
+            brushArmed = levelplay::holds(kThis.running()->playState().armed, "faceBrush");
+        }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(outline, 255);
     EXPECT_EQ(colour, 0);
@@ -271,20 +250,20 @@ TEST(Painting, FaceDrawingChangedOrClosedMidStep) {
     EXPECT_EQ(levelplay::countFrom(run, "effect", {{"file", "sounds/DecoApply/3.mp3"}}, second),
               1u);
 
-    frames::Run closed =
-        levelplay::play(start + "tap-node tatoogrid/btn0\ntap-node tatoogrid/btn8\nwait 1\n",
-                        levelsteps::atEnd([&] {
-                            if (!level()) return;
-                            brushArmed = level()->faceBrushArmed;
-                            brushShown = level()->sceneRoot->child("Brush")->visible();
-                        }));
+    frames::Run closed = levelplay::play(
+        start + "tap-node tatoogrid/btn0\ntap-node tatoogrid/btn8\nwait 1\n",
+        levelsteps::atEnd([&] {
+            if (!kThis.running()) return;
+            brushArmed = levelplay::holds(kThis.running()->playState().armed, "faceBrush");
+            brushShown = kThis.running()->sceneRoot->child("Brush")->visible();
+        }));
     ASSERT_EQ(closed.result.status, 0) << closed.result.error;
     EXPECT_FALSE(brushArmed);
     EXPECT_FALSE(brushShown);
 }
 
 TEST(Painting, HomeStoresNineAndLeavesAtOnce) {
-    frames::Run run = levelplay::play(until("tap-node item1") +
+    frames::Run run = levelplay::play(kThis.until("tap-node item1") +
                                       "tap-node item1\nwait 1\necho home\ntap-node homeButton\n"
                                       "wait 4\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
@@ -293,23 +272,4 @@ TEST(Painting, HomeStoresNineAndLeavesAtOnce) {
     EXPECT_TRUE(hasAt(run, "scene", {{"screen", "GamePlaySceneSelection"}}, home));
     // The picture's sequence (the sketches' sound at +3.5 s) ends with the level.
     EXPECT_EQ(run.count("effect", {{"file", "sounds/grid-open-picture-choose.mp3"}}), 0u);
-}
-
-TEST(Painting, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    const std::string start =
-        "tap-node btn9\nwait 6.2\n" + levelplay::touchStorm(5000, 9, 90, 638) + "wait 2\n";
-    int popups = -1, dragging = -1;
-    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
-                                              auto* l = level();
-                                              if (!l) return;
-                                              popups = popupsOver(l);
-                                              dragging = l->faceBrushDragging;
-                                              for (bool d : l->brushDragging) dragging += d;
-                                          }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(popups, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    levelsteps::expectPlaythroughAfterStorm<GamePlayScenePainting>(start, script());
 }

@@ -1,25 +1,20 @@
 // Level 8 played through by its QA script (every step's sounds and animations
-// at their times, the background loops, the popup for level 8, next into level
-// 9), drags released off their targets, the one-tap calls, the buttons, and a
-// touch storm.
+// at their times, the background loops, up to the popup), drags released off
+// their targets, the one-tap calls, and the buttons.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/levels/picnic.h"
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::Follow;
-using levelsteps::n;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlayScenePicnic";
+const levelplay::ThisLevel kThis{kLevel, "level8.txt"};
 constexpr const char* kMain = "picnic.csb";
 constexpr const char* kPopup = "levelUpMenu.csb";
 constexpr const char* kBoom = "sounds/explosion.mp3";
@@ -91,23 +86,10 @@ std::vector<Step> steps() {
     return t;
 }
 
-std::string script() {
-    return levelplay::readScript("level8.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level8.txt", line);
-}
-
-GamePlayScenePicnic* level() {
-    return levelplay::runningLayer<GamePlayScenePicnic>();
-}
-
 }  // namespace
 
-TEST(Picnic, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupEight) {
-    int popups = 0, popupLevel = 0;
-    frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] { popups = popupsOver(level(), &popupLevel); }));
+TEST(Picnic, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
+    frames::Run run = levelplay::play(kThis.script());
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
@@ -169,18 +151,6 @@ TEST(Picnic, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupEight) {
         EXPECT_TRUE(hasAt(run, "effect", {{"file", kBoom}}, frameAfter(drop[0], 1.5)));
         previous = drop[0];
     }
-
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 8);
-    EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-}
-
-TEST(Picnic, NextInThePopupStartsLevelNine) {
-    frames::Run run = levelplay::play(script() + "tap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const auto popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}});
-    ASSERT_GE(popup.frame, 0);
-    EXPECT_GT(run.first("scene", {{"screen", "GamePlayScenePainting"}}).frame, popup.frame);
 }
 
 // A picked plate stops the main timeline at its frame and shows its marker; a
@@ -189,15 +159,15 @@ TEST(Picnic, NextInThePopupStartsLevelNine) {
 TEST(Picnic, PlateReleasedOffItsTargetGlidesHomeAndIsOfferedAgain) {
     int frame = -1;
     bool markerShown = false, dragging = false;
-    frames::Run held =
-        levelplay::play(until("drag-node plate0") + "down 934 156\nmove 800 200\nmove 700 300\n",
-                        levelsteps::atEnd([&] {
-                            if (auto* l = level()) {
-                                frame = l->sceneTimeline->currentFrame();
-                                markerShown = l->sceneRoot->child("platePlaced0")->visible();
-                                dragging = l->plateDragging[0];
-                            }
-                        }));
+    frames::Run held = levelplay::play(
+        kThis.until("drag-node plate0") + "down 934 156\nmove 800 200\nmove 700 300\n",
+        levelsteps::atEnd([&] {
+            if (auto* l = kThis.running()) {
+                frame = l->sceneTimeline->currentFrame();
+                markerShown = l->sceneRoot->child("platePlaced0")->visible();
+                dragging = levelplay::holds(l->playState().dragged, "plate0");
+            }
+        }));
     ASSERT_EQ(held.result.status, 0) << held.result.error;
     EXPECT_EQ(frame, 35);
     EXPECT_TRUE(markerShown);
@@ -207,14 +177,14 @@ TEST(Picnic, PlateReleasedOffItsTargetGlidesHomeAndIsOfferedAgain) {
     bool armed = false;
     markerShown = true;
     frames::Run run =
-        levelplay::play(until("drag-node plate0") +
+        levelplay::play(kThis.until("drag-node plate0") +
                             "down 934 156\nmove 800 300\necho cancel\ncancel 800 300\nwait 1.2\n"
                             "down 934 156\nmove 800 300\necho released\nup 800 300\nwait 0.6\n"
                             "down 934 156\nmove 900 300\nup 900 300\nwait 0.7\n",
                         levelsteps::atEnd([&] {
-                            if (auto* l = level()) {
+                            if (auto* l = kThis.running()) {
                                 position = l->sceneRoot->child("plate0")->position();
-                                armed = l->plateArmed[0];
+                                armed = levelplay::holds(l->playState().armed, "plate0");
                                 markerShown = l->sceneRoot->child("platePlaced0")->visible();
                             }
                         }));
@@ -242,11 +212,11 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
     bool slotShown = false, armed = false;
     engine::Vec2 position;
     frames::Run run = levelplay::play(
-        until("drag-node pianoBtn0") + "down 338 58\nmove 338 150\nup 338 150\nwait 0.6\n",
+        kThis.until("drag-node pianoBtn0") + "down 338 58\nmove 338 150\nup 338 150\nwait 0.6\n",
         levelsteps::atEnd([&] {
-            if (auto* l = level()) {
+            if (auto* l = kThis.running()) {
                 slotShown = l->sceneRoot->child("frame")->child("btn0")->visible();
-                armed = l->pianoButtonArmed[0];
+                armed = levelplay::holds(l->playState().armed, "pianoButton0");
                 position = l->sceneRoot->child("pianoBtn0")->position();
             }
         }));
@@ -257,7 +227,7 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
     EXPECT_NEAR(position.y, 58.22f, 0.01f);
 
     frames::Run twice =
-        levelplay::play(until("tap-node 2ndBtn0") +
+        levelplay::play(kThis.until("tap-node 2ndBtn0") +
                         "tap 700 600\ntap-node 2ndBtn0\ntap-node 2ndBtn0\nwait 1.5\n"
                         "tap-node 2ndBtn0\ntap-node 2ndBtn1\nwait 1.5\n");
     ASSERT_EQ(twice.result.status, 0) << twice.result.error;
@@ -268,7 +238,7 @@ TEST(Picnic, PianoButtonSlotStaysShownAndCallsReactOnce) {
 
 TEST(Picnic, HomeStoresEightAndNextStoresNothing) {
     frames::Run home = levelplay::play(
-        until("drag-node plate3") +
+        kThis.until("drag-node plate3") +
         "drag-node plate3 platePlaced3\nwait 2.5\necho home\ntap-node homeButton\nwait 2\n");
     ASSERT_EQ(home.result.status, 0) << home.result.error;
     const int64_t h = home.first("mark", {{"text", "home"}}).frame;
@@ -278,31 +248,10 @@ TEST(Picnic, HomeStoresEightAndNextStoresNothing) {
     EXPECT_EQ(home.count("anim", {{"file", kMain}, {"name", "foodComes"}}), 1u);
     EXPECT_EQ(home.count("anim", {{"file", kMain}, {"name", "foodAnim0"}}), 0u);
 
-    frames::Run next =
-        levelplay::play(until("drag-node plate0") + "echo next\ntap-node nextButton\nwait 1\n");
+    frames::Run next = levelplay::play(kThis.until("drag-node plate0") +
+                                       "echo next\ntap-node nextButton\nwait 1\n");
     ASSERT_EQ(next.result.status, 0) << next.result.error;
     const int64_t x = next.first("mark", {{"text", "next"}}).frame;
     EXPECT_TRUE(hasAt(next, "scene", {{"screen", "GamePlayScenePainting"}}, x));
     EXPECT_EQ(levelplay::countFrom(next, "setting", {{"key", "HandPointerPosition"}}, x), 0u);
-}
-
-TEST(Picnic, TouchStormLeavesTheLevelSoundAndTheScriptFinishesAfterwards) {
-    int armed = -1, dragging = -1, popups = -1;
-    // Seeded touches right of the button column (x >= 100), so the level is not left.
-    const std::string start =
-        "tap-node btn8\nwait 5\n" + levelsteps::storm(5000, 8, 100, 958) + "wait 2\n";
-    frames::Run stormed = levelplay::play(start, levelsteps::atEnd([&] {
-                                              if (auto* l = level()) {
-                                                  armed = l->armedCount();
-                                                  dragging = l->draggingCount();
-                                                  popups = popupsOver(l);
-                                              }
-                                          }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(armed, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(popups, 1);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-
-    levelsteps::expectPlaythroughAfterStorm<GamePlayScenePicnic>(start, script());
 }

@@ -1,24 +1,21 @@
 // Level 7 played through by its QA script (intro, girls' loop, every step at
-// its time, the popup for level 7, then next), the arrows' rules, released and
-// re-picked items, halves finished by quick drops, home mid-intro, and a storm.
+// its time, up to the popup), the arrows' rules, released and re-picked items,
+// halves finished by quick drops, and home mid-intro.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/app/level_registry.h"
-#include "game/levels/shopping.h"
 #include "level_play.h"
 #include "level_steps.h"
 
-using levelplay::countFrom;
-using levelplay::frameAfter;
-using levelplay::hasAt;
-using levelsteps::popupsOver;
-using levelsteps::Step;
+using namespace levelplay;
+using namespace levelsteps;
 
 namespace {
 
 constexpr const char* kLevel = "GamePlaySceneShopping";
+const levelplay::ThisLevel kThis{kLevel, "level7.txt"};
 constexpr const char* kMain = "ShoppingScne.csb";
 constexpr const char* kArrival = "ShoppinGirlCome.csb";
 constexpr const char* kGirl1 = "ShoppingGirl1.csb";
@@ -26,47 +23,36 @@ constexpr const char* kGirl2 = "ShoppingGirl2.csb";
 constexpr const char* kPopup = "levelUpMenu.csb";
 constexpr const char* kItemMove = "sounds/shoppingitemMove.mp3";
 
-std::string script() {
-    return levelplay::readScript("level7.txt");
-}
-std::string until(const std::string& line) {
-    return levelplay::scriptUntil("level7.txt", line);
-}
-GamePlaySceneShopping* level() {
-    return levelplay::runningLayer<GamePlaySceneShopping>();
-}
 // The indexes of the items armed now.
 std::vector<int> armedItems() {
     std::vector<int> armed;
-    if (auto* l = level())
-        for (int i = 0; i < GamePlaySceneShopping::kItems; ++i)
-            if (l->itemArmed[i]) armed.push_back(i);
+    const PlayState state = levelplay::stateOf(kLevel);
+    for (int i = 0; i < 12; ++i)
+        if (levelplay::holds(state.armed, levelsteps::n("item", i))) armed.push_back(i);
     return armed;
 }
 
 }  // namespace
 
-TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSeven) {
-    int popups = 0, popupLevel = 0, inTrolley = 0, entriesShown = -1;
+TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithThePopup) {
+    int inTrolley = 0, entriesShown = -1;
     frames::Run run = levelplay::play(
-        script(), levelsteps::atEnd([&] {
-            auto* l = level();
+        kThis.script(), levelsteps::atEnd([&] {
+            auto* l = kThis.running();
             if (!l) return;
-            popups = popupsOver(l, &popupLevel);
             entriesShown = 0;
             engine::Node* grid = l->sceneRoot->child("grid");
             engine::Node* bone = l->sceneRoot->child("Girl2")->child("traliFrontBone");
             for (int i = 0; i < 12; ++i) {
-                inTrolley += l->bought[i] && bone->child(levelsteps::n("item", i))->visible();
+                inTrolley += bone->child(levelsteps::n("item", i))->visible();
                 entriesShown += grid->child(std::to_string(i))->visible();
             }
         }));
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing"), 0u);
 
-    const auto ready = run.first("ready", {{"screen", kLevel}});
-    ASSERT_GE(ready.frame, 0);
-    const int64_t r = ready.frame;
+    const int64_t r = kThis.ready(run);
+    ASSERT_GE(r, 0);
     struct At {
         double at;
         std::string ev, file, name;
@@ -122,20 +108,6 @@ TEST(Shopping, PlaythroughPlaysEveryStepAtItsTimeAndEndsWithPopupSeven) {
 
     EXPECT_EQ(inTrolley, 12);
     EXPECT_EQ(entriesShown, 0);
-    EXPECT_EQ(popups, 1);
-    EXPECT_EQ(popupLevel, 7);
-    EXPECT_EQ(run.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-}
-
-TEST(Shopping, NextInThePopupLeadsToLevelEight) {
-    frames::Run run = levelplay::play(script() + "echo next\ntap-node next\nwait 1\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t next = run.first("mark", {{"text", "next"}}).frame;
-    ASSERT_GE(next, 0);
-    if (levels::exists(8))
-        EXPECT_GE(run.first("scene", {{"screen", levels::className(8)}}).frame, next);
-    else
-        EXPECT_GE(run.first("log", {{"text", "level 8 not built"}}).frame, next);
 }
 
 // The arrows answer only once item 0 is in the trolley, each only while the
@@ -143,7 +115,7 @@ TEST(Shopping, NextInThePopupLeadsToLevelEight) {
 TEST(Shopping, ArrowsPageOnlyWhenAllowedAndBoughtItemsStayBought) {
     std::vector<int> armed;
     frames::Run run =
-        levelplay::play(until("drag-node PickItem0") +
+        levelplay::play(kThis.until("drag-node PickItem0") +
                             "echo early\ntap-node grid/gridbtn1\ntap-node grid/gridbtn2\nwait 0.5\n"
                             "drag-node PickItem0 dummy\nwait 1.5\n"
                             "echo previous\ntap-node grid/gridbtn2\nwait 0.5\n"
@@ -181,17 +153,17 @@ TEST(Shopping, ReleasedItemsReturnToTheShelfUnlessPickedAgain) {
     };
     auto state = [](State& s) {
         return levelsteps::atEnd([&s] {
-            auto* l = level();
+            auto* l = kThis.running();
             if (!l) return;
             engine::Node* pick = l->sceneRoot->child("PickItem0");
             s.pickShown = pick->visible();
             s.pickAt = pick->position();
             s.shelfShown = l->sceneRoot->child("bg")->child("item0")->visible();
             s.handShown = l->handPointer->visible();
-            s.dragging = l->dragging[0];
+            s.dragging = levelplay::holds(l->playState().dragged, "item0");
         });
     };
-    const std::string start = until("drag-node PickItem0");
+    const std::string start = kThis.until("drag-node PickItem0");
     State released, repicked;
     frames::Run run =
         levelplay::play(start + "down 653 252\nmove 600 300\nmove 550 320\nup 550 320\nwait 0.6\n",
@@ -221,23 +193,23 @@ TEST(Shopping, ReleasedItemsReturnToTheShelfUnlessPickedAgain) {
 // of the second half end the level once.
 TEST(Shopping, HalvesEndOnceAndOfferThePageOfTheMoment) {
     std::vector<int> armed;
-    frames::Run shown = levelplay::play(until("drag-node PickItem9"),
+    frames::Run shown = levelplay::play(kThis.until("drag-node PickItem9"),
                                         levelsteps::atEnd([&] { armed = armedItems(); }));
     ASSERT_EQ(shown.result.status, 0) << shown.result.error;
     EXPECT_EQ(armed, std::vector<int>({9, 10, 11}));
 
-    frames::Run moving = levelplay::play(levelplay::scriptUntil("level7.txt", "wait 3.5") +
-                                             "wait 2.2\ntap-node grid/gridbtn2\nwait 1.3\n",
-                                         levelsteps::atEnd([&] { armed = armedItems(); }));
+    frames::Run moving =
+        levelplay::play(kThis.until("wait 3.5") + "wait 2.2\ntap-node grid/gridbtn2\nwait 1.3\n",
+                        levelsteps::atEnd([&] { armed = armedItems(); }));
     ASSERT_EQ(moving.result.status, 0) << moving.result.error;
     EXPECT_EQ(armed, std::vector<int>({6, 7, 8}));
 
     int popups = -1;
     frames::Run quick =
-        levelplay::play(until("drag-node PickItem6") +
+        levelplay::play(kThis.until("drag-node PickItem6") +
                             "drag-node PickItem6 dummy 3\ndrag-node PickItem7 dummy 3\n"
                             "drag-node PickItem8 dummy 3\nwait 5\n",
-                        levelsteps::atEnd([&] { popups = popupsOver(level()); }));
+                        levelsteps::atEnd([&] { popups = popupsOver(kThis.running()); }));
     ASSERT_EQ(quick.result.status, 0) << quick.result.error;
     EXPECT_EQ(quick.count("anim", {{"file", kMain}, {"name", "gridMove"}}), 1u);
     EXPECT_EQ(quick.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
@@ -258,32 +230,33 @@ TEST(Shopping, HomeMidIntroStopsTheIntroAndTheGirls) {
     EXPECT_EQ(countFrom(run, "effect", {{"file", "sounds/expressions/2.mp3"}}, home + 1), 0u);
 }
 
-TEST(Shopping, TouchStormNeverOpensTwoPopupsAndTheLevelStillFinishes) {
-    const std::string storm = levelplay::touchStorm(5000, 7, 2, 500);
-    int popups = -1, dragging = -1;
-    frames::Run stormed =
-        levelplay::play("tap-node btn7\nwait 16.5\n" + storm + "wait 8\n", levelsteps::atEnd([&] {
-                            auto* l = level();
-                            if (!l) return;
-                            popups = popupsOver(l);
-                            dragging = 0;
-                            for (bool d : l->dragging) dragging += d;
-                        }));
-    ASSERT_EQ(stormed.result.status, 0) << stormed.result.error;
-    EXPECT_LE(popups, 1);
-    EXPECT_EQ(dragging, 0);
-    EXPECT_LE(stormed.count("anim", {{"file", kPopup}, {"name", "enter"}}), 1u);
-    EXPECT_LE(stormed.count("anim", {{"file", kMain}, {"name", "gridMove"}}), 1u);
+// Two last drops less than 1 s apart: the half ends 1 s after the second, the
+// drop that completed it, not after the first (and still only once).
+TEST(Shopping, AHalfEndsOneSecondAfterTheDropThatCompletedIt) {
+    const std::string dir = frames::freshFolder();
+    frames::Run first = levelplay::play(kThis.until("drag-node PickItem4") +
+                                        "drag-node PickItem4 dummy 3\nwait 0.5\n" +
+                                        "drag-node PickItem5 dummy 3\nwait 0.5\ndump " + dir +
+                                        "/early.json\nwait 1\ndump " + dir + "/late.json\n");
+    ASSERT_EQ(first.result.status, 0) << first.result.error;
+    const auto drops = first.all("effect", {{"file", kItemMove}});
+    ASSERT_GE(drops.size(), 2u);
+    // The dump falls more than 1 s after the next-to-last drop, less after the last.
+    const levelplay::Pose early = levelplay::findInDump(dir + "/early.json", "6");
+    const levelplay::Pose late = levelplay::findInDump(dir + "/late.json", "6");
+    ASSERT_TRUE(early.found && late.found);
+    EXPECT_FALSE(early.visible) << "the second half's entries came with the earlier drop";
+    EXPECT_TRUE(late.visible);
 
-    // A fresh level after the storm still plays through to one popup.
-    int finalPopups = 0;
-    frames::Run run = levelplay::play(
-        "tap-node btn7\nwait 16.5\n" + storm + "wait 8\n" +
-            "set touchState bool true\ntap-node homeButton\nwait 1\necho again\n" + script(),
-        levelsteps::atEnd([&] { finalPopups = popupsOver(level()); }));
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    const int64_t again = run.first("mark", {{"text", "again"}}).frame;
-    ASSERT_GE(again, 0);
-    EXPECT_EQ(countFrom(run, "anim", {{"file", kPopup}, {"name", "enter"}}, again), 1u);
-    EXPECT_EQ(finalPopups, 1);
+    frames::Run second = levelplay::play(kThis.until("drag-node PickItem7") +
+                                         "drag-node PickItem7 dummy 3\nwait 0.5\n"
+                                         "drag-node PickItem8 dummy 3\nwait 5\n");
+    ASSERT_EQ(second.result.status, 0) << second.result.error;
+    const int64_t last = second.all("effect", {{"file", kItemMove}}).back().frame;
+    const auto moved = second.all("anim", {{"file", kMain}, {"name", "gridMove"}});
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].frame, frameAfter(last, 3));
+    const auto popup = second.all("anim", {{"file", kPopup}, {"name", "enter"}});
+    ASSERT_EQ(popup.size(), 1u);
+    EXPECT_EQ(popup[0].frame, frameAfter(last, 4));
 }
