@@ -22,9 +22,9 @@ inline constexpr int kMaxTextureSide = 8192;
 // edge sees what clamping to the edge of a texture of its own would show.
 class AtlasPage : public Object {
 public:
-    static constexpr int kSide = 1024;
+    static constexpr int kSide = 512;
     // Pictures up to this size on both sides are packed.
-    static constexpr int kMaxPicture = 256;
+    static constexpr int kMaxPicture = 128;
     ~AtlasPage() override;
     // Finds room for a w x h picture (shelves, left to right, top to bottom);
     // false when the page is full. x, y: where the picture's own pixels start.
