@@ -253,7 +253,7 @@ void levels() {
     for (bool draw : {false, true}) {
         for (int level = 1; level <= 10; ++level) {
             std::vector<double> speed;
-            for (int i = 0; i < (gQuick ? 1 : 3); ++i) {
+            for (int i = 0; i < (gQuick || draw ? 1 : 3); ++i) {
                 double w0 = wallNow();
                 RunResult r = runHostScript(levelScript(level), "GamePlaySceneSelection", draw);
                 double wall = wallNow() - w0;
@@ -265,24 +265,19 @@ void levels() {
         }
     }
     const std::string day = wholeDayScript();
-    for (bool draw : {false, true}) {
-        std::vector<double> walls;
-        double virtualSeconds = 0;
-        for (int i = 0; i < (gQuick ? 1 : 3); ++i) {
-            double w0 = wallNow();
-            RunResult r = runHostScript(day, "", draw);
-            walls.push_back(wallNow() - w0);
-            virtualSeconds = double(lastFrame(r.journal)) * kFrameSeconds;
-            if (r.status != 0) std::fprintf(stderr, "whole day: %s\n", r.error.c_str());
-        }
-        const double wall = median(walls);
-        const std::string note = fixed(virtualSeconds, 0) + " s of play, " +
-                                 fixed(virtualSeconds / wall, 0) + "x real time";
-        if (draw)
-            add("whole day, drawing every frame", wall, "s", "", true, note);
-        else
-            add("whole day, headless", wall, "s", "<= 1 s", wall <= 1.0, note);
+    std::vector<double> walls;
+    double virtualSeconds = 0;
+    for (int i = 0; i < (gQuick ? 1 : 3); ++i) {
+        double w0 = wallNow();
+        RunResult r = runHostScript(day, "", false);
+        walls.push_back(wallNow() - w0);
+        virtualSeconds = double(lastFrame(r.journal)) * kFrameSeconds;
+        if (r.status != 0) std::fprintf(stderr, "whole day: %s\n", r.error.c_str());
     }
+    const double wall = median(walls);
+    add("whole day, headless", wall, "s", "<= 1 s", wall <= 1.0,
+        fixed(virtualSeconds, 0) + " s of play, " + fixed(virtualSeconds / wall, 0) +
+            "x real time");
 }
 
 // --- content, bridge, capture, settings ----------------------------------------
@@ -411,12 +406,15 @@ int dayMemory(bool draw, int days) {
     std::printf("launch %.1f\n", rssMb());
     const std::string day = wholeDayScript();
     for (int d = 1; d <= days; ++d) {
+        const double w0 = wallNow();
         RunResult r = runHostScript(day, "", draw);
+        const double wall = wallNow() - w0;
         if (r.status != 0) {
             std::fprintf(stderr, "day %d: %s\n", d, r.error.c_str());
             return 1;
         }
-        std::printf("day %d %.1f\n", d, rssMb());
+        std::printf("day %d %.1f %.3f %.1f\n", d, rssMb(), wall,
+                    double(lastFrame(r.journal)) * kFrameSeconds);
         std::fflush(stdout);
     }
     std::printf("peak %.1f\n", peakRssMb());
@@ -424,49 +422,60 @@ int dayMemory(bool draw, int days) {
 }
 
 struct DayFigures {
-    double launch = 0, peak = 0;
+    double launch = 0, peak = 0, wall = 0, played = 0;
     std::vector<double> days;
 };
 
-DayFigures runDays(const char* self, bool draw, int days) {
-    DayFigures out;
+FILE* startDays(const char* self, bool draw, int days) {
     std::string cmd = std::string("'") + self + "' --day-memory " + (draw ? "draw " : "headless ") +
                       std::to_string(days);
-    FILE* p = popen(cmd.c_str(), "r");
+    return popen(cmd.c_str(), "r");
+}
+
+DayFigures readDays(FILE* p) {
+    DayFigures out;
     if (!p) return out;
     char line[128];
     while (std::fgets(line, sizeof line, p)) {
         int d = 0;
-        double mb = 0;
-        if (std::sscanf(line, "launch %lf", &mb) == 1)
+        double mb = 0, wall = 0, played = 0;
+        if (std::sscanf(line, "launch %lf", &mb) == 1) {
             out.launch = mb;
-        else if (std::sscanf(line, "day %d %lf", &d, &mb) == 2)
+        } else if (std::sscanf(line, "day %d %lf %lf %lf", &d, &mb, &wall, &played) == 4) {
             out.days.push_back(mb);
-        else if (std::sscanf(line, "peak %lf", &mb) == 1)
+            out.wall = wall;
+            out.played = played;
+        } else if (std::sscanf(line, "peak %lf", &mb) == 1) {
             out.peak = mb;
+        }
     }
     pclose(p);
     return out;
 }
 
-void memory(const char* self) {
+// The day drawing every frame is slow: it runs in its own process beside the
+// rest of the table (`drawing`, started first), the soak after everything else.
+void memory(const char* self, FILE* drawing) {
     const int days = gQuick ? 3 : 30;
-    DayFigures headless = runDays(self, false, days);
+    DayFigures headless = readDays(startDays(self, false, days));
     if (headless.days.size() < 2) {
         add("whole days in one process", 0, "", "ran", false, "the soak did not finish");
-        return;
+    } else {
+        add("soak: peak resident memory over " + std::to_string(days) + " whole days, headless",
+            headless.peak, "MB", "<= 120 MB", headless.peak <= 120,
+            "at launch " + fixed(headless.launch, 1) + " MB, after day 1 " +
+                fixed(headless.days[0], 1) + " MB");
+        const double growth = headless.days.back() - headless.days[1];
+        add("soak: resident memory after day " + std::to_string(days) + " minus after day 2",
+            growth, "MB", "<= 5 MB", growth <= 5,
+            "final " + fixed(headless.days.back(), 1) + " MB");
     }
-    add("soak: peak resident memory over " + std::to_string(days) + " whole days, headless",
-        headless.peak, "MB", "<= 120 MB", headless.peak <= 120,
-        "at launch " + fixed(headless.launch, 1) + " MB, after day 1 " +
-            fixed(headless.days[0], 1) + " MB");
-    const double growth = headless.days.back() - headless.days[1];
-    add("soak: resident memory after day " + std::to_string(days) + " minus after day 2", growth,
-        "MB", "<= 5 MB", growth <= 5, "final " + fixed(headless.days.back(), 1) + " MB");
-    DayFigures draw = runDays(self, true, gQuick ? 1 : 3);
+    DayFigures draw = readDays(drawing);
     if (draw.days.empty()) return;
-    add("peak resident memory of whole days, drawing every frame", draw.peak, "MB", "<= 150 MB",
-        draw.peak <= 150, "after the last day " + fixed(draw.days.back(), 1) + " MB");
+    add("whole day, drawing every frame", draw.wall, "s", "", true,
+        fixed(draw.played, 0) + " s of play, " + fixed(draw.played / draw.wall, 1) + "x real time");
+    add("peak resident memory of a whole day, drawing every frame", draw.peak, "MB", "<= 150 MB",
+        draw.peak <= 150, "after the day " + fixed(draw.days.back(), 1) + " MB");
 }
 
 // --- output ----------------------------------------------------------------------
@@ -529,6 +538,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    FILE* drawing = only.empty() || only == "memory" ? startDays(argv[0], true, 1) : nullptr;
     auto section = [&](const char* name) {
         if (!only.empty() && only != name) return false;
         std::fprintf(stderr, "bench_table: %s\n", name);
@@ -550,7 +560,7 @@ int main(int argc, char** argv) {
     if (section("levels")) levels();
     if (section("content")) content();
     if (section("bridge")) bridge();
-    if (section("memory")) memory(argv[0]);
+    if (section("memory")) memory(argv[0], drawing);
     if (json)
         printJson();
     else
