@@ -36,6 +36,23 @@ void Texture::adoptGlHandle(unsigned handle, int width, int height) {
     tried_ = true;
 }
 
+unsigned createGlTexture(int w, int h, const void* rgba) {
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &handle);
+        return 0;
+    }
+    return handle;
+}
+
 AtlasPage::~AtlasPage() {
     if (gl_) {
         GLuint handle = gl_;
@@ -62,20 +79,8 @@ bool AtlasPage::reserve(int w, int h, int& x, int& y) {
 unsigned AtlasPage::glHandle() {
     if (gl_ || tried_) return gl_;
     tried_ = true;
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(GL_TEXTURE_2D, handle);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
-        logLine("atlas page creation failed");
-        glDeleteTextures(1, &handle);
-        return 0;
-    }
-    gl_ = handle;
+    gl_ = createGlTexture(kSide, kSide, nullptr);
+    if (!gl_) logLine("atlas page creation failed");
     return gl_;
 }
 
@@ -139,21 +144,8 @@ unsigned Texture::glHandle() {
         logLine("texture too large for GL (%dx%d > %d): %s", w, h, int(maxSide), path_.c_str());
         return 0;
     }
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(GL_TEXTURE_2D, handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    if (glGetError() != GL_NO_ERROR) {
-        logLine("texture upload failed: %s", path_.c_str());
-        glDeleteTextures(1, &handle);
-        return 0;
-    }
-    gl_ = handle;
+    gl_ = createGlTexture(w, h, rgba.data());
+    if (!gl_) logLine("texture upload failed: %s", path_.c_str());
     return gl_;
 }
 

@@ -17,6 +17,10 @@ namespace engine {
 // device we target draws at least this size), so sizes never depend on the GPU.
 inline constexpr int kMaxTextureSide = 8192;
 
+// A new GL texture of w x h RGBA pixels (null: contents undefined), linear
+// filtering, clamped to its edges, left bound; 0 when GL refuses it.
+unsigned createGlTexture(int w, int h, const void* rgba);
+
 // A shared GL texture holding small pictures in cells. Each cell has a one-pixel
 // border repeating the picture's edge, so linear filtering at the picture's
 // edge sees what clamping to the edge of a texture of its own would show.
