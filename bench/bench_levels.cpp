@@ -82,32 +82,10 @@ void BM_LevelFrameCost(benchmark::State& state) {
     double busiest = 0, busiestScene = 0, total = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        const std::string writable = tempFolder();
-        engine::setLogEcho(false);
-        engine::createRuntime();
-        engine::Runtime& rt = engine::runtime();
-        rt.files.setResourceRoot(MP_CONTENT_DIR);
-        rt.files.setWritableFolder(writable);
-        rt.settings.open(rt.files.writableFolder() + "settings.json");
-        rt.audio.setBackend(engine::makeSilentAudio());
-        rt.setHttp(engine::makeOfflineHttpClient());
-        setJavaSide(makeJournalOnlyJavaSide());
         TimedTarget target;
-        engine::trace::subscribe([&target](const engine::trace::Event& e) {
-            if (e.ev == "scene") target.sceneStarted();
-        });
-        AppDelegate delegate;
-        delegate.launched(kStart);
-        ScriptRunner runner(target);
-        ScriptRunner::Result result = runner.run(script, scriptsDir() + "bench.txt");
-        engine::trace::unsubscribe();
-        setJavaSide(nullptr);
-        rt.teardown();
-        engine::destroyRuntime();
-        engine::setLogEcho(true);
-        std::filesystem::remove_all(writable);
-        if (result == ScriptRunner::Result::Error) {
-            state.SkipWithError(runner.error().c_str());
+        std::string error;
+        if (!timeFramesOnBareRuntime(script, target, error)) {
+            state.SkipWithError(error.c_str());
             return;
         }
         busiest = std::max(busiest, target.busiestFrame);

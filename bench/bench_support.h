@@ -17,8 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop/java_side_sim.h"
 #include "desktop/script_runner.h"
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
 #include "engine/runtime.h"
+#include "engine/services/http.h"
+#include "game/app/app_delegate.h"
 #include "game/bridge/java_side.h"
 
 namespace benchsupport {
@@ -139,5 +144,40 @@ private:
     bool background_ = false;
     bool sceneStarted_ = false;
 };
+
+// Plays `script` from the level selection on a bare runtime (the build's
+// content, silent audio, no network, no GL), timing every frame in `target`.
+// False with the script error in `error` when the script fails.
+inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& target,
+                                    std::string& error) {
+    const std::string writable = tempFolder();
+    engine::setLogEcho(false);
+    engine::createRuntime();
+    engine::Runtime& rt = engine::runtime();
+    rt.files.setResourceRoot(MP_CONTENT_DIR);
+    rt.files.setWritableFolder(writable);
+    rt.settings.open(rt.files.writableFolder() + "settings.json");
+    rt.audio.setBackend(engine::makeSilentAudio());
+    rt.setHttp(engine::makeOfflineHttpClient());
+    setJavaSide(makeJournalOnlyJavaSide());
+    engine::trace::subscribe([&target](const engine::trace::Event& e) {
+        if (e.ev == "scene") target.sceneStarted();
+    });
+    ScriptRunner::Result result = ScriptRunner::Result::Finished;
+    {
+        AppDelegate delegate;
+        delegate.launched("GamePlaySceneSelection");
+        ScriptRunner runner(target);
+        result = runner.run(script, scriptsDir() + "bench.txt");
+        if (result == ScriptRunner::Result::Error) error = runner.error();
+    }
+    engine::trace::unsubscribe();
+    setJavaSide(nullptr);
+    rt.teardown();
+    engine::destroyRuntime();
+    engine::setLogEcho(true);
+    std::filesystem::remove_all(writable);
+    return result != ScriptRunner::Result::Error;
+}
 
 }  // namespace benchsupport

@@ -209,28 +209,10 @@ RunResult runHostScript(const std::string& script, const std::string& start, boo
 // Busiest frame of a level's playthrough on a bare runtime (no GL): CPU of the
 // game and engine alone.
 void busiestFrame(int level, double& busiest, double& busiestSceneBuild) {
-    const std::string writable = tempFolder();
-    engine::createRuntime();
-    engine::Runtime& rt = engine::runtime();
-    rt.files.setResourceRoot(MP_CONTENT_DIR);
-    rt.files.setWritableFolder(writable);
-    rt.settings.open(rt.files.writableFolder() + "settings.json");
-    rt.audio.setBackend(engine::makeSilentAudio());
-    rt.setHttp(engine::makeOfflineHttpClient());
-    setJavaSide(makeJournalOnlyJavaSide());
     TimedTarget target;
-    engine::trace::subscribe([&target](const engine::trace::Event& e) {
-        if (e.ev == "scene") target.sceneStarted();
-    });
-    AppDelegate delegate;
-    delegate.launched("GamePlaySceneSelection");
-    ScriptRunner runner(target);
-    runner.run(levelScript(level), scriptsDir() + "bench.txt");
-    engine::trace::unsubscribe();
-    setJavaSide(nullptr);
-    rt.teardown();
-    engine::destroyRuntime();
-    fs::remove_all(writable);
+    std::string error;
+    if (!timeFramesOnBareRuntime(levelScript(level), target, error))
+        std::fprintf(stderr, "level %d: %s\n", level, error.c_str());
     busiest = target.busiestFrame;
     busiestSceneBuild = target.busiestSceneFrame;
 }
