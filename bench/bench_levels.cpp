@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "desktop/host.h"
 #include "desktop/java_side_sim.h"
 #include "desktop/script_runner.h"
@@ -29,51 +30,13 @@
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 30;
+using namespace benchsupport;
+
 constexpr const char* kStart = "GamePlaySceneSelection";
-
-std::string scriptsDir() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/scripts/")
-        .string();
-}
-
-std::string readScript(int level) {
-    std::ifstream in(scriptsDir() + "level" + std::to_string(level) + ".txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string tempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mp_bench_XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
-}
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Frame number of the last journal line (the virtual time covered / 30).
-int64_t lastFrame(const std::vector<std::string>& journal) {
-    for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
-        auto at = it->find("\"frame\":");
-        if (at != std::string::npos) return std::atoll(it->c_str() + at + 8);
-    }
-    return 0;
-}
 
 void BM_LevelPlaythrough(benchmark::State& state) {
     const int level = int(state.range(0));
-    const std::string script = readScript(level);
+    const std::string script = levelScript(level);
     if (script.empty()) {
         state.SkipWithError("no playthrough script");
         return;
@@ -109,59 +72,9 @@ BENCHMARK(BM_LevelPlaythrough)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A script target on a bare runtime (no GL, no journal) that times every frame.
-class TimedTarget : public ScriptTarget {
-public:
-    void runFrame() override {
-        engine::Runtime& rt = engine::runtime();
-        if (!rt.frameLoopRunning()) return;
-        if (JavaSide* side = javaSide()) side->update(rt.time());
-        sceneStarted_ = false;
-        const double t0 = threadCpuSeconds();
-        rt.frame(kFrameSeconds);
-        const double cost = threadCpuSeconds() - t0;
-        double& slot = sceneStarted_ ? busiestSceneFrame : busiestFrame;
-        slot = std::max(slot, cost);
-        total += cost;
-        ++frames;
-    }
-    void touch(engine::TouchPhase phase, engine::Vec2 design) override {
-        engine::Runtime& rt = engine::runtime();
-        rt.queueTouch(phase, 0, rt.view.designToScreen(design));
-    }
-    void key(engine::KeyCode key) override { engine::runtime().queueKey(key); }
-    void background() override { background_ = true; }
-    void foreground() override { background_ = false; }
-    bool inBackground() const override { return background_; }
-    void bridge(const std::string&) override {}
-    void setSetting(const std::string& key, const engine::Settings::Stored& value) override {
-        auto& s = engine::runtime().settings;
-        if (auto* b = std::get_if<bool>(&value))
-            s.setBool(key, *b);
-        else if (auto* i = std::get_if<int>(&value))
-            s.setInt(key, *i);
-        else
-            s.setString(key, std::get<std::string>(value));
-    }
-    engine::Node* scene() override { return engine::runtime().stage.running(); }
-    bool screenshot(const std::string&, std::string& error) override {
-        error = "no screenshots here";
-        return false;
-    }
-    bool ended() const override { return false; }
-    void sceneStarted() { sceneStarted_ = true; }
-
-    double busiestFrame = 0, busiestSceneFrame = 0, total = 0;
-    int64_t frames = 0;
-
-private:
-    bool background_ = false;
-    bool sceneStarted_ = false;
-};
-
 void BM_LevelFrameCost(benchmark::State& state) {
     const int level = int(state.range(0));
-    const std::string script = readScript(level);
+    const std::string script = levelScript(level);
     if (script.empty()) {
         state.SkipWithError("no playthrough script");
         return;
@@ -169,32 +82,10 @@ void BM_LevelFrameCost(benchmark::State& state) {
     double busiest = 0, busiestScene = 0, total = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        const std::string writable = tempFolder();
-        engine::setLogEcho(false);
-        engine::createRuntime();
-        engine::Runtime& rt = engine::runtime();
-        rt.files.setResourceRoot(MP_CONTENT_DIR);
-        rt.files.setWritableFolder(writable);
-        rt.settings.open(rt.files.writableFolder() + "settings.json");
-        rt.audio.setBackend(engine::makeSilentAudio());
-        rt.setHttp(engine::makeOfflineHttpClient());
-        setJavaSide(makeJournalOnlyJavaSide());
         TimedTarget target;
-        engine::trace::subscribe([&target](const engine::trace::Event& e) {
-            if (e.ev == "scene") target.sceneStarted();
-        });
-        AppDelegate delegate;
-        delegate.launched(kStart);
-        ScriptRunner runner(target);
-        ScriptRunner::Result result = runner.run(script, scriptsDir() + "bench.txt");
-        engine::trace::unsubscribe();
-        setJavaSide(nullptr);
-        rt.teardown();
-        engine::destroyRuntime();
-        engine::setLogEcho(true);
-        std::filesystem::remove_all(writable);
-        if (result == ScriptRunner::Result::Error) {
-            state.SkipWithError(runner.error().c_str());
+        std::string error;
+        if (!timeFramesOnBareRuntime(script, target, error)) {
+            state.SkipWithError(error.c_str());
             return;
         }
         busiest = std::max(busiest, target.busiestFrame);

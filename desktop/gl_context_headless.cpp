@@ -2,6 +2,7 @@
 // default frame buffer, so the renderer draws exactly as it does in a window.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 
 #include <cstring>
 
@@ -22,12 +23,22 @@ public:
         : display_(display), surface_(surface), context_(context), w_(w), h_(h) {
         ++gLiveContexts;
     }
+    // Ends the context for good: work still queued in the rasteriser is
+    // finished first, and the last context on the display terminates it, which
+    // joins every thread the driver started, so none is left running (or being
+    // scanned by a leak checker) when the process exits.
     ~HeadlessGl() override {
-        if (eglGetCurrentContext() == context_)
+        if (eglGetCurrentContext() == context_) {
+            glFinish();
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
         eglDestroyContext(display_, context_);
         eglDestroySurface(display_, surface_);
-        if (--gLiveContexts == 0) eglTerminate(display_);
+        if (--gLiveContexts == 0) {
+            eglTerminate(display_);
+            // Drops what EGL keeps for this thread (its current-API and error state).
+            eglReleaseThread();
+        }
     }
     bool makeCurrent() override {
         return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
@@ -58,8 +69,8 @@ EGLDisplay openDisplay() {
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplay) {
-            EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                              nullptr);
+            EGLDisplay d =
+                getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             if (d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr)) return d;
         }
     }
@@ -77,10 +88,22 @@ std::unique_ptr<GlContext> createHeadlessGl(int w, int h) {
         engine::logLine("headless GL: no EGL display");
         return nullptr;
     }
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                    EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                    EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                                    EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_ES2_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    24,
+                                    EGL_STENCIL_SIZE,
+                                    8,
                                     EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;

@@ -34,15 +34,7 @@ unsigned RenderTexture::framebuffer() {
     tried_ = true;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint color = 0, fbo = 0;
-    glGenTextures(1, &color);
-    glBindTexture(GL_TEXTURE_2D, color);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    GLuint color = createGlTexture(width_, height_, nullptr), fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
@@ -67,7 +59,9 @@ void RenderTexture::begin(Color4 clear) {
     r->beginTarget(this, clear);
 }
 
-void RenderTexture::draw(Node* node) { draw(node, Affine::identity()); }
+void RenderTexture::draw(Node* node) {
+    draw(node, Affine::identity());
+}
 
 void RenderTexture::draw(Node* node, const Affine& parentWorld) {
     Renderer* r = runtime().renderer();

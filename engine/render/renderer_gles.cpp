@@ -8,7 +8,6 @@
 #include "engine/render/renderer_gles.h"
 
 #include <GLES2/gl2.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -41,6 +40,7 @@ constexpr float kOverlayZ = FLT_MAX;
 
 struct QuadState {
     Texture* texture;
+    const Object* batch;  // quads with the same key, program and blend share a draw
     ShaderProgram* program;
     BlendMode blend;
 };
@@ -63,7 +63,10 @@ struct Pass {
     std::vector<std::function<void()>> commands;
     // Textures and programs referenced by the pass, kept alive until it has run.
     std::vector<Ref<Object>> keep;
-    Object* lastKept[2] = {nullptr, nullptr};
+    // Recently kept objects (direct-mapped by address), so a texture that
+    // alternates with others is kept once, not once per quad.
+    static constexpr size_t kKeptSlots = 64;
+    Object* kept[kKeptSlots] = {};
     float lastZ = -FLT_MAX;
     bool needsSort = false;
 
@@ -75,10 +78,16 @@ struct Pass {
         items.clear();
         commands.clear();
         keep.clear();
-        lastKept[0] = lastKept[1] = nullptr;
+        std::fill(std::begin(kept), std::end(kept), nullptr);
         lastZ = -FLT_MAX;
         needsSort = false;
         for (bool& m : mask) m = true;
+    }
+    void keepAlive(Object* o) {
+        Object*& slot = kept[(reinterpret_cast<uintptr_t>(o) >> 4) % kKeptSlots];
+        if (slot == o) return;
+        slot = o;
+        keep.emplace_back(o);
     }
     void noteZ(float z) {
         if (z < lastZ) needsSort = true;
@@ -118,8 +127,8 @@ public:
     void queueCommand(float globalZ, std::function<void()> fn) override;
     void setWriteMask(bool r, bool g, bool b, bool a) override;
 
-    void addQuad(Texture* texture, const Rect& local, const Rect& uv, Color4 color,
-                 BlendMode blend, ShaderProgram* program);
+    void addQuad(Texture* texture, const Rect& local, const Rect& uv, Color4 color, BlendMode blend,
+                 ShaderProgram* program);
     void addCommand(float z, std::function<void()> fn);
 
 private:
@@ -156,7 +165,9 @@ void BatchContext::quad(Texture* texture, Rect local, Rect uv, Color4 color, Ble
     renderer_->addQuad(texture, local, uv, color, blend, program);
 }
 
-void BatchContext::command(std::function<void()> fn) { renderer_->addCommand(globalZ, std::move(fn)); }
+void BatchContext::command(std::function<void()> fn) {
+    renderer_->addCommand(globalZ, std::move(fn));
+}
 
 Pass* GlesRenderer::takePass() {
     for (auto& p : pool_) {
@@ -196,6 +207,13 @@ void GlesRenderer::addQuad(Texture* texture, const Rect& local, const Rect& uv, 
         vTop = 1 - vTop;
         vBottom = 1 - vBottom;
     }
+    if (texture && texture->packed()) {  // into the picture's cell of its atlas page
+        const Rect& cell = texture->glRect();
+        u0 = cell.origin.x + u0 * cell.size.width;
+        u1 = cell.origin.x + u1 * cell.size.width;
+        vTop = cell.origin.y + vTop * cell.size.height;
+        vBottom = cell.origin.y + vBottom * cell.size.height;
+    }
     const float xs[2] = {local.minX(), local.maxX()};
     const float ys[2] = {local.minY(), local.maxY()};
     const float us[2] = {u0, u1};
@@ -214,19 +232,14 @@ void GlesRenderer::addQuad(Texture* texture, const Rect& local, const Rect& uv, 
             v.v = vs[j];
         }
     }
-    // Keep what the pass points at alive until it has run (cheap: only on change).
-    if (texture && texture != pass->lastKept[0]) {
-        pass->keep.emplace_back(texture);
-        pass->lastKept[0] = texture;
-    }
-    if (program && program != pass->lastKept[1]) {
-        pass->keep.emplace_back(program);
-        pass->lastKept[1] = program;
-    }
+    // Keep what the pass points at alive until it has run.
+    if (texture) pass->keepAlive(texture);
+    if (program) pass->keepAlive(program);
     float z = context_.globalZ;
     pass->noteZ(z);
     pass->items.push_back(Item{z, uint32_t(pass->quads.size()), false});
-    pass->quads.push_back(QuadState{texture, program, blend});
+    pass->quads.push_back(
+        QuadState{texture, texture ? texture->batchKey() : nullptr, program, blend});
 }
 
 void GlesRenderer::addCommand(float z, std::function<void()> fn) {
@@ -336,7 +349,8 @@ void GlesRenderer::bindTarget(Pass& pass) {
 void GlesRenderer::drawRun(size_t firstQuad, size_t count, const QuadState& state) {
     GLuint handle = state.texture ? state.texture->glHandle() : white_;
     if (handle == 0) return;  // broken picture: transparent
-    ShaderProgram* program = state.program && state.program->usable() ? state.program : default_.get();
+    ShaderProgram* program =
+        state.program && state.program->usable() ? state.program : default_.get();
     if (program != boundProgram_) {
         if (!program->use()) {
             program = default_.get();
@@ -354,7 +368,8 @@ void GlesRenderer::drawRun(size_t firstQuad, size_t count, const QuadState& stat
             glDisable(GL_BLEND);
         } else {
             glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, state.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFunc(GL_ONE,
+                        state.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         }
         boundBlend_ = blend;
     }
@@ -363,7 +378,8 @@ void GlesRenderer::drawRun(size_t firstQuad, size_t count, const QuadState& stat
         const char* base = reinterpret_cast<const char*>(firstQuad * 4 * sizeof(Vertex));
         glVertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), base);
         glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), base + 8);
-        glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), base + 16);
+        glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              base + 16);
         glDrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
         ++drawCalls_;
         firstQuad += n;
@@ -445,12 +461,14 @@ void GlesRenderer::run(Pass& pass) {
         }
         const QuadState& q = pass.quads[item.index];
         size_t slot = pass.needsSort ? quadSlot[item.index] : item.index;
-        bool same = runCount && q.texture == runState.texture && q.program == runState.program &&
+        bool same = runCount && q.batch == runState.batch && q.program == runState.program &&
                     q.blend == runState.blend && slot == runStart + runCount;
         if (!same) {
             endRun();
             runStart = slot;
             runState = q;
+        } else if (q.texture != runState.texture) {
+            q.texture->glHandle();  // another picture of the same page: upload it if new
         }
         ++runCount;
     }
@@ -512,6 +530,8 @@ void GlesRenderer::drawFrame() {
 
 }  // namespace
 
-std::unique_ptr<Renderer> createGlesRenderer() { return std::make_unique<GlesRenderer>(); }
+std::unique_ptr<Renderer> createGlesRenderer() {
+    return std::make_unique<GlesRenderer>();
+}
 
 }  // namespace engine

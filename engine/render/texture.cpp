@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/log.h"
@@ -34,7 +36,84 @@ void Texture::adoptGlHandle(unsigned handle, int width, int height) {
     tried_ = true;
 }
 
+unsigned createGlTexture(int w, int h, const void* rgba) {
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &handle);
+        return 0;
+    }
+    return handle;
+}
+
+AtlasPage::~AtlasPage() {
+    if (gl_) {
+        GLuint handle = gl_;
+        glDeleteTextures(1, &handle);
+    }
+}
+
+bool AtlasPage::reserve(int w, int h, int& x, int& y) {
+    const int cellW = w + 2, cellH = h + 2;  // the picture and its border
+    if (cellW > kSide || cellH > kSide) return false;
+    if (shelfX_ + cellW > kSide) {  // next shelf
+        shelfY_ += shelfHeight_;
+        shelfX_ = 0;
+        shelfHeight_ = 0;
+    }
+    if (shelfY_ + cellH > kSide) return false;
+    x = shelfX_ + 1;
+    y = shelfY_ + 1;
+    shelfX_ += cellW;
+    shelfHeight_ = std::max(shelfHeight_, cellH);
+    return true;
+}
+
+unsigned AtlasPage::glHandle() {
+    if (gl_ || tried_) return gl_;
+    tried_ = true;
+    gl_ = createGlTexture(kSide, kSide, nullptr);
+    if (!gl_) logLine("atlas page creation failed");
+    return gl_;
+}
+
+bool AtlasPage::upload(int x, int y, int w, int h, const uint8_t* rgba) {
+    GLuint handle = glHandle();
+    if (!handle) return false;
+    // The picture with its edge rows and columns repeated once around it.
+    const int bw = w + 2, bh = h + 2;
+    std::vector<uint8_t> cell(size_t(bw) * size_t(bh) * 4);
+    for (int row = 0; row < bh; ++row) {
+        const int from = std::clamp(row - 1, 0, h - 1);
+        const uint8_t* src = rgba + size_t(from) * size_t(w) * 4;
+        uint8_t* dst = cell.data() + size_t(row) * size_t(bw) * 4;
+        std::memcpy(dst + 4, src, size_t(w) * 4);
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + size_t(w + 1) * 4, src + size_t(w - 1) * 4, 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x - 1, y - 1, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, cell.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+void Texture::packInto(AtlasPage* page, int x, int y) {
+    page_ = page;
+    pageX_ = x;
+    pageY_ = y;
+    const float side = float(AtlasPage::kSide);
+    glRect_ = Rect(float(x) / side, float(y) / side, float(width_) / side, float(height_) / side);
+}
+
 unsigned Texture::glHandle() {
+    if (page_ && uploadedToPage_) return page_->glHandle();
     if (gl_ || tried_) return gl_;
     tried_ = true;
     if (path_.empty()) return 0;  // transparent: nothing to draw
@@ -51,27 +130,22 @@ unsigned Texture::glHandle() {
         logLine("texture decode failed: %s", name_.empty() ? path_.c_str() : name_.c_str());
         return 0;
     }
+    if (page_) {
+        if (w != width_ || h != height_ || !page_->upload(pageX_, pageY_, w, h, rgba.data())) {
+            logLine("texture upload failed: %s", path_.c_str());
+            return 0;
+        }
+        uploadedToPage_ = true;
+        return page_->glHandle();
+    }
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (w > maxSide || h > maxSide) {
         logLine("texture too large for GL (%dx%d > %d): %s", w, h, int(maxSide), path_.c_str());
         return 0;
     }
-    GLuint handle = 0;
-    glGenTextures(1, &handle);
-    glBindTexture(GL_TEXTURE_2D, handle);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    if (glGetError() != GL_NO_ERROR) {
-        logLine("texture upload failed: %s", path_.c_str());
-        glDeleteTextures(1, &handle);
-        return 0;
-    }
-    gl_ = handle;
+    gl_ = createGlTexture(w, h, rgba.data());
+    if (!gl_) logLine("texture upload failed: %s", path_.c_str());
     return gl_;
 }
 
@@ -103,9 +177,18 @@ Texture* TextureCache::get(const std::string& name) {
     std::string why;
     auto header = inspectPng(*bytes, &why);
     if (!header) return broken(why.c_str());
-    if (header->width > kMaxTextureSide || header->height > kMaxTextureSide) return broken("too large");
+    if (header->width > kMaxTextureSide || header->height > kMaxTextureSide)
+        return broken("too large");
     auto texture = make<Texture>(path, header->width, header->height);
     texture->setPngData(std::move(*bytes));
+    if (header->width <= AtlasPage::kMaxPicture && header->height <= AtlasPage::kMaxPicture) {
+        int x = 0, y = 0;
+        if (!page_ || !page_->reserve(header->width, header->height, x, y)) {
+            page_ = make<AtlasPage>();
+            page_->reserve(header->width, header->height, x, y);
+        }
+        texture->packInto(page_, x, y);
+    }
     byPath_[path] = texture;
     return keep(texture);
 }
@@ -113,6 +196,7 @@ Texture* TextureCache::get(const std::string& name) {
 void TextureCache::removeAll() {
     textures_.clear();
     byPath_.clear();
+    page_.reset();
 }
 
 }  // namespace engine

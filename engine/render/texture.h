@@ -1,5 +1,8 @@
 // Textures: a picture file, its size (known from the PNG header at once), and
-// its GL texture, decoded and uploaded the first time it is drawn.
+// its GL texture, decoded and uploaded the first time it is drawn. Small
+// pictures share atlas pages: the cache gives each a cell of a shared GL
+// texture when it is loaded, so sprites of different small pictures still go
+// out in one draw call.
 #pragma once
 
 #include <map>
@@ -14,6 +17,33 @@ namespace engine {
 // device we target draws at least this size), so sizes never depend on the GPU.
 inline constexpr int kMaxTextureSide = 8192;
 
+// A new GL texture of w x h RGBA pixels (null: contents undefined), linear
+// filtering, clamped to its edges, left bound; 0 when GL refuses it.
+unsigned createGlTexture(int w, int h, const void* rgba);
+
+// A shared GL texture holding small pictures in cells. Each cell has a one-pixel
+// border repeating the picture's edge, so linear filtering at the picture's
+// edge sees what clamping to the edge of a texture of its own would show.
+class AtlasPage : public Object {
+public:
+    static constexpr int kSide = 512;
+    // Pictures up to this size on both sides are packed.
+    static constexpr int kMaxPicture = 128;
+    ~AtlasPage() override;
+    // Finds room for a w x h picture (shelves, left to right, top to bottom);
+    // false when the page is full. x, y: where the picture's own pixels start.
+    bool reserve(int w, int h, int& x, int& y);
+    // The GL texture, made (transparent) on first use; 0 without GL.
+    unsigned glHandle();
+    // Writes premultiplied RGBA pixels at x, y with their border.
+    bool upload(int x, int y, int w, int h, const uint8_t* rgba);
+
+private:
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+    unsigned gl_ = 0;
+    bool tried_ = false;
+};
+
 class Texture : public Object {
 public:
     // A texture for `path` (a full path; empty for a transparent 1x1 texture).
@@ -27,7 +57,19 @@ public:
     int height() const { return height_; }
     Size size() const { return {float(width_), float(height_)}; }
     // GL handle, uploading on first use; 0 without GL or when the file is broken.
+    // For a packed picture this is its page's texture.
     unsigned glHandle();
+    // Puts the picture in a cell of `page` at x, y (before it is first drawn).
+    void packInto(AtlasPage* page, int x, int y);
+    // What decides batching: quads of textures with the same key can share a
+    // draw call (the page of a packed picture, the texture itself otherwise).
+    const Object* batchKey() const {
+        return page_ ? static_cast<const Object*>(page_.get()) : this;
+    }
+    // Where the picture lies in the GL texture it is drawn from, in texture
+    // coordinates: (0, 0, 1, 1) for a texture of its own.
+    const Rect& glRect() const { return glRect_; }
+    bool packed() const { return page_ != nullptr; }
     // Takes over an existing GL texture (render textures): this texture deletes it.
     void adoptGlHandle(unsigned handle, int width, int height);
     bool premultiplied() const { return true; }
@@ -37,7 +79,7 @@ public:
     // Render targets hold their rows bottom to top.
     bool flippedY() const { return flippedY_; }
     // Whether the GL texture exists (tests: nothing is uploaded before a draw).
-    bool uploaded() const { return gl_ != 0; }
+    bool uploaded() const { return gl_ != 0 || uploadedToPage_; }
 
 private:
     std::string path_;
@@ -47,6 +89,10 @@ private:
     unsigned gl_ = 0;
     bool tried_ = false;
     bool flippedY_ = false;
+    Ref<AtlasPage> page_;
+    int pageX_ = 0, pageY_ = 0;
+    bool uploadedToPage_ = false;
+    Rect glRect_{0, 0, 1, 1};
 };
 
 // Load once, share. removeAll() drops only the cache's own references: a
@@ -56,6 +102,8 @@ public:
     // The texture for a picture name, looked up through the search folders; a
     // missing or unreadable picture is reported and gives a transparent texture.
     Texture* get(const std::string& name);
+    // Also starts a new atlas page for what is loaded next, so pages of pictures
+    // no longer shown go with them.
     void removeAll();
     size_t size() const { return textures_.size(); }
     int fileReads() const { return reads_; }
@@ -63,6 +111,7 @@ public:
 private:
     std::map<std::string, Ref<Texture>> textures_;  // by the name asked for
     std::map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
+    Ref<AtlasPage> page_;                           // the page new small pictures go into
     int reads_ = 0;
 };
 

@@ -25,7 +25,8 @@ protected:
         writeFile("green.png", solidPng(64, 64, kGreen));
         writeFile("blue.png", solidPng(64, 64, kBlue));
         writeFile("white.png", solidPng(64, 64, kWhite));
-        // Four 32 x 32 quadrants: red top left, green top right, blue bottom left, white bottom right.
+        // Four 32 x 32 quadrants: red top left, green top right, blue bottom left, white bottom
+        // right.
         writeFile("quads.png", patternPng(64, 64, [](int x, int y) {
                       if (y < 32) return x < 32 ? kRed : kGreen;
                       return x < 32 ? kBlue : kWhite;
@@ -131,12 +132,46 @@ TEST_F(DrawTest, SameTextureQuadsShareOneDrawCallAcrossTheTree) {
     }
     show(scene);
     EXPECT_EQ(renderer->lastDrawCalls(), 1);
-    // Alternating textures break the batch; blend modes do too.
+    // Small pictures alternating in tree order share their atlas page and still
+    // batch; a change of blend mode breaks the batch.
     auto mixed = emptyScene();
     for (int i = 0; i < 4; ++i) at(i % 2 ? "red.png" : "blue.png", float(i * 100), 100, mixed);
     at("blue.png", 600, 100, mixed)->setBlend(BlendMode::Additive);
     show(mixed);
-    EXPECT_EQ(renderer->lastDrawCalls(), 5);
+    EXPECT_EQ(renderer->lastDrawCalls(), 2);
+    EXPECT_TRUE(near(pixelAt(0, 100), kBlue));
+    EXPECT_TRUE(near(pixelAt(100, 100), kRed));
+}
+
+// Packed pictures look as they would in textures of their own: magnified and
+// turned, a picture's edge never takes colour from its neighbours in the page,
+// and a sub-rectangle shows its own part. Pictures over the packing size
+// keep a texture of their own.
+TEST_F(DrawTest, AtlasPagesBatchWithoutBleeding) {
+    writeFile("big.png", solidPng(AtlasPage::kMaxPicture + 1, 8, kWhite));
+    auto scene = emptyScene();
+    Ref<Sprite> red = at("red.png", 300, 320, scene);
+    red->setScale(5);
+    red->setRotation(30);
+    Ref<Sprite> green = at("green.png", 40, 40, scene);
+    Ref<Sprite> part = Sprite::create("quads.png", Rect(0, 0, 32, 32));  // the red quadrant
+    part->setPosition(800, 320);
+    part->setScale(4);
+    scene->addChild(part);
+    Ref<Sprite> big = at("big.png", 700, 600, scene);
+    show(scene);
+    ASSERT_TRUE(red->texture()->packed());
+    EXPECT_EQ(red->texture()->batchKey(), green->texture()->batchKey());
+    EXPECT_FALSE(big->texture()->packed());
+    EXPECT_EQ(renderer->lastDrawCalls(), 2);  // the page, then the large picture
+    // Every pixel in and around the magnified red sprite is red, black or a blend of the two.
+    for (int y = 90; y < 550; y += 2)
+        for (int x = 60; x < 560; x += 2) {
+            Rgba c = pixelAt(float(x), float(y));
+            ASSERT_TRUE(c.g == 0 && c.b == 0) << x << "," << y << " " << str(c);
+        }
+    EXPECT_TRUE(near(pixelAt(800, 320), kRed));
+    EXPECT_TRUE(near(pixelAt(700, 600), kWhite));
 }
 
 TEST_F(DrawTest, MissingPictureDrawsNothingAndIsReported) {
@@ -199,8 +234,9 @@ TEST_F(DrawTest, ProgressBarFillsFromTheLeftOverTime) {
 // --- shaders -------------------------------------------------------------------
 
 TEST_F(DrawTest, ProgramUniformsAndFallbacks) {
-    const ShaderProgram::Attributes attribs = {
-        {"a_position", kAttribPosition}, {"a_color", kAttribColor}, {"a_texCoord", kAttribTexCoord}};
+    const ShaderProgram::Attributes attribs = {{"a_position", kAttribPosition},
+                                               {"a_color", kAttribColor},
+                                               {"a_texCoord", kAttribTexCoord}};
     writeFile("tint.vsh",
               "attribute vec4 a_position; attribute vec2 a_texCoord; varying vec2 v_uv;\n"
               "void main() { gl_Position = a_position; v_uv = a_texCoord; }\n");
@@ -281,7 +317,7 @@ TEST_F(DrawTest, CommandsRunInGlobalZOrderBetweenQuads) {
 
 TEST_F(DrawTest, ScreenshotMatchesTheDrawnPixels) {
     auto scene = emptyScene();
-    at("red.png", 100, 540, scene);  // top left area
+    at("red.png", 100, 540, scene);   // top left area
     at("blue.png", 860, 100, scene);  // bottom right area
     show(scene);
     std::string path = (root / "shot.png").string();

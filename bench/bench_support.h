@@ -1,0 +1,183 @@
+// Pieces the benchmark programs share: clocks, medians, resident memory, the
+// QA scripts, and a script target on a bare runtime (no GL, no journal) that
+// times the CPU of every frame.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/java_side_sim.h"
+#include "desktop/script_runner.h"
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/runtime.h"
+#include "engine/services/http.h"
+#include "game/app/app_delegate.h"
+#include "game/bridge/java_side.h"
+
+namespace benchsupport {
+
+inline constexpr double kFrameSeconds = 1.0 / 30;
+
+inline double threadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+inline double wallNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Peak resident memory of the process so far, in MB.
+inline double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Resident memory now, in MB.
+inline double rssMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+inline std::string tempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mp_bench_XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+inline std::string scriptsDir() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/scripts/")
+        .string();
+}
+
+inline std::string readScript(const std::string& name) {
+    std::ifstream in(scriptsDir() + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::string levelScript(int level) {
+    return readScript("level" + std::to_string(level) + ".txt");
+}
+
+// Frame number of the last journal line (the virtual time covered, times 30).
+inline int64_t lastFrame(const std::vector<std::string>& journal) {
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+        auto at = it->find("\"frame\":");
+        if (at != std::string::npos) return std::atoll(it->c_str() + at + 8);
+    }
+    return 0;
+}
+
+// Runs scripts on a bare runtime and keeps the CPU cost of every frame.
+class TimedTarget : public ScriptTarget {
+public:
+    void runFrame() override {
+        engine::Runtime& rt = engine::runtime();
+        if (!rt.frameLoopRunning()) return;
+        if (JavaSide* side = javaSide()) side->update(rt.time());
+        sceneStarted_ = false;
+        const double t0 = threadCpu();
+        rt.frame(kFrameSeconds);
+        const double cost = threadCpu() - t0;
+        double& slot = sceneStarted_ ? busiestSceneFrame : busiestFrame;
+        slot = std::max(slot, cost);
+        total += cost;
+        ++frames;
+    }
+    void touch(engine::TouchPhase phase, engine::Vec2 design) override {
+        engine::Runtime& rt = engine::runtime();
+        rt.queueTouch(phase, 0, rt.view.designToScreen(design));
+    }
+    void key(engine::KeyCode key) override { engine::runtime().queueKey(key); }
+    void background() override { background_ = true; }
+    void foreground() override { background_ = false; }
+    bool inBackground() const override { return background_; }
+    void bridge(const std::string&) override {}
+    void setSetting(const std::string& key, const engine::Settings::Stored& value) override {
+        auto& s = engine::runtime().settings;
+        if (auto* b = std::get_if<bool>(&value))
+            s.setBool(key, *b);
+        else if (auto* i = std::get_if<int>(&value))
+            s.setInt(key, *i);
+        else
+            s.setString(key, std::get<std::string>(value));
+    }
+    engine::Node* scene() override { return engine::runtime().stage.running(); }
+    bool screenshot(const std::string&, std::string& error) override {
+        error = "no screenshots here";
+        return false;
+    }
+    bool ended() const override { return false; }
+    void sceneStarted() { sceneStarted_ = true; }
+
+    double busiestFrame = 0, busiestSceneFrame = 0, total = 0;
+    int64_t frames = 0;
+
+private:
+    bool background_ = false;
+    bool sceneStarted_ = false;
+};
+
+// Plays `script` from the level selection on a bare runtime (the build's
+// content, silent audio, no network, no GL), timing every frame in `target`.
+// False with the script error in `error` when the script fails.
+inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& target,
+                                    std::string& error) {
+    const std::string writable = tempFolder();
+    engine::setLogEcho(false);
+    engine::createRuntime();
+    engine::Runtime& rt = engine::runtime();
+    rt.files.setResourceRoot(MP_CONTENT_DIR);
+    rt.files.setWritableFolder(writable);
+    rt.settings.open(rt.files.writableFolder() + "settings.json");
+    rt.audio.setBackend(engine::makeSilentAudio());
+    rt.setHttp(engine::makeOfflineHttpClient());
+    setJavaSide(makeJournalOnlyJavaSide());
+    engine::trace::subscribe([&target](const engine::trace::Event& e) {
+        if (e.ev == "scene") target.sceneStarted();
+    });
+    ScriptRunner::Result result = ScriptRunner::Result::Finished;
+    {
+        AppDelegate delegate;
+        delegate.launched("GamePlaySceneSelection");
+        ScriptRunner runner(target);
+        result = runner.run(script, scriptsDir() + "bench.txt");
+        if (result == ScriptRunner::Result::Error) error = runner.error();
+    }
+    engine::trace::unsubscribe();
+    setJavaSide(nullptr);
+    rt.teardown();
+    engine::destroyRuntime();
+    engine::setLogEcho(true);
+    std::filesystem::remove_all(writable);
+    return result != ScriptRunner::Result::Error;
+}
+
+}  // namespace benchsupport

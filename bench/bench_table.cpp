@@ -1,0 +1,553 @@
+// One table of the game's speed and memory, each figure beside its goal.
+//
+//   bench_table            the table
+//   bench_table --json     the same figures as JSON
+//   bench_table --quick    fewer frames and days (a smoke run)
+//   bench_table --only S   one section: render, levels, content, bridge, memory
+//
+// Renderer: the node tree against the hand-written loop of render_scene.h on
+// the same scene, in three forms (one atlas; 16 textures grouped under 16
+// parents; 16 textures interleaved in scene order), each engine frame measured
+// right after a raw frame so both see the same machine load; medians.
+// Memory runs in child processes of this program, so each peak is its own.
+#include <jansson.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/render_scene.h"
+#include "desktop/gl_context.h"
+#include "desktop/host.h"
+#include "desktop/java_side_sim.h"
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/content/scene_file.h"
+#include "engine/content/timeline.h"
+#include "engine/render/capture.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_gles.h"
+#include "engine/render/texture.h"
+#include "engine/runtime.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
+#include "engine/services/http.h"
+#include "engine/services/settings.h"
+#include "game/app/app_delegate.h"
+#include "game/bridge/java_side.h"
+#include "game/bridge/ndk_helper.h"
+
+using namespace benchsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool gQuick = false;
+
+struct Line {
+    std::string name;
+    double value;
+    std::string unit;
+    std::string goal;  // "" when the figure has none
+    bool holds = true;
+    std::string note;
+};
+std::vector<Line> gLines;
+
+void add(std::string name, double value, std::string unit, std::string goal = "", bool holds = true,
+         std::string note = "") {
+    gLines.push_back(
+        {std::move(name), value, std::move(unit), std::move(goal), holds, std::move(note)});
+}
+
+std::string fixed(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+// --- renderer --------------------------------------------------------------------
+
+enum class Form { Atlas, Grouped, Interleaved };
+const char* formName(Form f) {
+    return f == Form::Atlas     ? "one atlas"
+           : f == Form::Grouped ? "16 textures grouped"
+                                : "16 textures interleaved";
+}
+
+struct EngineScene {
+    std::unique_ptr<engine::Renderer> renderer;
+    engine::Ref<engine::Scene> scene;
+    std::vector<engine::Sprite*> sprites;
+    renderscene::Mover m;
+
+    EngineScene(Form form, int n, const fs::path& root) {
+        renderer = engine::createGlesRenderer();
+        engine::createRuntime();
+        engine::runtime().files.setResourceRoot(root.string());
+        engine::runtime().view.setScreenSize(
+            {float(renderscene::kWidth), float(renderscene::kHeight)});
+        engine::runtime().setRenderer(renderer.get());
+        scene = engine::Scene::create();
+        std::vector<engine::Ref<engine::Node>> groups;
+        for (int g = 0; g < 16 && form == Form::Grouped; ++g) {
+            groups.push_back(engine::Node::create());
+            scene->addChild(groups.back());
+        }
+        for (int q = 0; q < n; ++q) {
+            int pic = q % 16;
+            engine::Ref<engine::Sprite> s =
+                form == Form::Atlas
+                    ? engine::Sprite::create("atlas.png", engine::Rect(float(pic % 4) * 64,
+                                                                       float(pic / 4) * 64, 64, 64))
+                    : engine::Sprite::create("pic" + std::to_string(pic) + ".png");
+            s->setScale(0.5f);  // 32 x 32 on screen
+            (form == Form::Grouped ? groups[size_t(pic)].get() : scene.get())->addChild(s);
+            sprites.push_back(s);
+        }
+        engine::runtime().stage.runFirst(scene);
+    }
+    ~EngineScene() {
+        scene.reset();
+        engine::runtime().teardown();
+        engine::runtime().setRenderer(nullptr);
+        renderer.reset();
+        engine::destroyRuntime();
+    }
+    void frame() {
+        for (engine::Sprite* s : sprites) {
+            float px = m.x(m.rng), py = m.y(m.rng), deg = m.a(m.rng);
+            s->setPosition(px, py);
+            s->setRotation(deg);
+        }
+        renderer->drawFrame();
+        glFinish();
+    }
+};
+
+void renderer(const fs::path& root) {
+    const int sizes[] = {1000, 10000, 50000};
+    for (int n : sizes) {
+        double worstBuild = 0;
+        for (Form form : {Form::Atlas, Form::Grouped, Form::Interleaved}) {
+            const int frames = gQuick ? 5 : n >= 50000 ? 30 : 60;
+            renderscene::RawLoop raw(n, root / "atlas.png");
+            EngineScene eng(form, n, root);
+            std::vector<double> rawWall, rawCpu, engWall, engCpu, build;
+            for (int i = 0; i < frames + 5; ++i) {
+                double w0 = wallNow(), c0 = threadCpu();
+                raw.frame();
+                double w1 = wallNow(), c1 = threadCpu();
+                eng.frame();
+                double w2 = wallNow(), c2 = threadCpu();
+                if (i < 5) continue;  // warm-up
+                rawWall.push_back(w1 - w0), rawCpu.push_back(c1 - c0);
+                engWall.push_back(w2 - w1), engCpu.push_back(c2 - c1);
+                build.push_back(eng.renderer->lastBuildSeconds());
+            }
+            const double wallRatio = median(engWall) / median(rawWall);
+            const double cpuRatio = median(engCpu) / median(rawCpu);
+            const std::string what =
+                std::string("render ") + formName(form) + ", " + std::to_string(n);
+            const std::string draws = std::to_string(eng.renderer->lastDrawCalls()) + " draws";
+            add(what + " sprites: wall vs raw loop", wallRatio, "x", "<= 1.1x", wallRatio <= 1.1,
+                fixed(median(engWall) * 1e3, 2) + " ms vs " + fixed(median(rawWall) * 1e3, 2) +
+                    " ms, " + draws);
+            add(what + " sprites: thread CPU vs raw loop", cpuRatio, "x", "<= 1.2x",
+                cpuRatio <= 1.2,
+                fixed(median(engCpu) * 1e3, 2) + " ms vs " + fixed(median(rawCpu) * 1e3, 2) +
+                    " ms");
+            worstBuild = std::max(worstBuild, median(build) / n * 1e9);
+        }
+        add("engine CPU before GL per sprite, " + std::to_string(n) + " sprites (worst form)",
+            worstBuild, "ns", "<= 60 ns", worstBuild <= 60);
+    }
+}
+
+// --- levels and whole days ---------------------------------------------------------
+
+std::string afterMapButton(const std::string& text) {
+    const size_t tap = text.find("\ntap-node btn");
+    return text.substr(text.find('\n', tap + 1) + 1);
+}
+
+// Launch, splash, main menu, then every level from the previous one's popup or
+// next button, level 10's photo and back to the main menu.
+std::string wholeDayScript() {
+    const std::string popupNext = "tap-node next\n";
+    std::string script = "wait 7.5\ntap-node Play\nwait 2.5\n" + levelScript(1) + popupNext;
+    for (int level = 2; level <= 10; ++level) {
+        script += afterMapButton(levelScript(level));
+        if (level != 4 && level != 5 && level != 10) script += popupNext;
+    }
+    return script + "wait 1\ntap-node homeItem\nwait 1\n";
+}
+
+RunResult runHostScript(const std::string& script, const std::string& start, bool draw) {
+    HostOptions o;
+    o.headless = true;
+    o.quiet = true;
+    o.offline = true;
+    o.javaSide = "none";
+    o.drawEveryFrame = draw;
+    o.startScreen = start;
+    o.scriptFile = scriptsDir() + "bench.txt";
+    o.writable = tempFolder();
+    RunResult result = runScript(script, o);
+    fs::remove_all(o.writable);
+    return result;
+}
+
+// Busiest frame of a level's playthrough on a bare runtime (no GL): CPU of the
+// game and engine alone.
+void busiestFrame(int level, double& busiest, double& busiestSceneBuild) {
+    TimedTarget target;
+    std::string error;
+    if (!timeFramesOnBareRuntime(levelScript(level), target, error))
+        std::fprintf(stderr, "level %d: %s\n", level, error.c_str());
+    busiest = target.busiestFrame;
+    busiestSceneBuild = target.busiestSceneFrame;
+}
+
+void levels() {
+    for (int level = 1; level <= 10; ++level) {
+        double busiest = 0, build = 0;
+        for (int i = 0; i < (gQuick ? 1 : 3); ++i) {
+            double b = 0, s = 0;
+            busiestFrame(level, b, s);
+            busiest = i ? std::min(busiest, b) : b;  // the least disturbed of the runs
+            build = i ? std::min(build, s) : s;
+        }
+        const double worst = std::max(busiest, build) * 1e3;
+        add("level " + std::to_string(level) + " busiest frame (CPU, no drawing)", worst, "ms",
+            "<= 1 ms", worst <= 1.0,
+            "other frames " + fixed(busiest * 1e3, 2) + " ms, frames starting a scene " +
+                fixed(build * 1e3, 2) + " ms");
+    }
+    for (bool draw : {false, true}) {
+        for (int level = 1; level <= 10; ++level) {
+            std::vector<double> speed;
+            for (int i = 0; i < (gQuick || draw ? 1 : 3); ++i) {
+                double w0 = wallNow();
+                RunResult r = runHostScript(levelScript(level), "GamePlaySceneSelection", draw);
+                double wall = wallNow() - w0;
+                speed.push_back(double(lastFrame(r.journal)) * kFrameSeconds / wall);
+            }
+            add("level " + std::to_string(level) + " playthrough speed, " +
+                    (draw ? "drawing every frame" : "headless"),
+                median(speed), "x real time");
+        }
+    }
+    const std::string day = wholeDayScript();
+    std::vector<double> walls;
+    double virtualSeconds = 0;
+    for (int i = 0; i < (gQuick ? 1 : 3); ++i) {
+        double w0 = wallNow();
+        RunResult r = runHostScript(day, "", false);
+        walls.push_back(wallNow() - w0);
+        virtualSeconds = double(lastFrame(r.journal)) * kFrameSeconds;
+        if (r.status != 0) std::fprintf(stderr, "whole day: %s\n", r.error.c_str());
+    }
+    const double wall = median(walls);
+    add("whole day, headless", wall, "s", "<= 1 s", wall <= 1.0,
+        fixed(virtualSeconds, 0) + " s of play, " + fixed(virtualSeconds / wall, 0) +
+            "x real time");
+}
+
+// --- content, bridge, capture, settings ----------------------------------------
+
+template <class F>
+double nsPerCall(int calls, F&& f) {
+    std::vector<double> rounds;
+    for (int r = 0; r < 5; ++r) {
+        double t0 = threadCpu();
+        for (int i = 0; i < calls; ++i) f();
+        rounds.push_back((threadCpu() - t0) / calls * 1e9);
+    }
+    return median(rounds);
+}
+
+void content() {
+    const char* const folders[] = {"Armatures", "misc",     "scenes",
+                                   "sounds",    "starsPop", "promotion"};
+    engine::createRuntime();
+    engine::runtime().files.setResourceRoot(MP_CONTENT_DIR);
+    for (const char* f : folders) engine::runtime().files.addSearchFolder(f);
+    std::string file;
+    uintmax_t bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(MP_CONTENT_DIR))
+        if (e.path().extension() == ".csb" && e.file_size() > bytes) {
+            bytes = e.file_size();
+            file = fs::relative(e.path(), MP_CONTENT_DIR).generic_string();
+        }
+    engine::loadSceneFile(file);  // the texture cache is warm from here on
+    const double load = nsPerCall(gQuick ? 3 : 20,
+                                  [&] {
+                                      engine::clearSceneFileCache();
+                                      engine::Ref<engine::Node> root = engine::loadSceneFile(file);
+                                      engine::Ref<engine::Timeline> tl = engine::loadTimeline(file);
+                                  }) *
+                        1e-6;
+    add("scene-file load, largest (" + file + ", " + std::to_string(bytes / 1024) + " KB)", load,
+        "ms", "<= 5 ms", load <= 5);
+
+    // A timeline step over every track of the largest file.
+    engine::Ref<engine::Node> root = engine::loadSceneFile(file);
+    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
+    double step = 0;
+    if (root && timeline) {
+        root->enter();
+        timeline->runOn(root);
+        const auto names = timeline->animations();
+        if (!names.empty()) timeline->play(names.front(), true);
+        int64_t frame = 1;
+        step = nsPerCall(gQuick ? 100 : 2000, [&] { timeline->advance(1.0 / 30, frame++); }) * 1e-3;
+        root->exit();
+    }
+    timeline.reset();
+    root.reset();
+    add("timeline step, largest scene file", step, "us", "<= 100 us", step <= 100);
+    engine::runtime().teardown();
+    engine::destroyRuntime();
+}
+
+class BridgeTarget : public engine::Node {
+public:
+    void onMessage(engine::Node*, engine::ValueDictionary* params) { calls += params ? 1 : 0; }
+    int64_t calls = 0;
+};
+
+void bridge() {
+    const std::string incoming =
+        R"({"calling_method_name":"probe","calling_method_params":{"placement":"loadADMob","level":"3","flag":true}})";
+    engine::createRuntime();
+    engine::Ref<engine::Scene> scene = engine::Scene::create();
+    engine::Ref<BridgeTarget> target = engine::make<BridgeTarget>();
+    scene->addChild(target);
+    engine::runtime().stage.runFirst(scene);
+    engine::runtime().frame(1.0 / 30);
+    NDKHelper::AddSelector("bench", "probe", &BridgeTarget::onMessage, target.get());
+    auto& scheduler = engine::runtime().scheduler;
+    int64_t frame = engine::runtime().frameNumber();
+    const int calls = gQuick ? 1000 : 20000;
+    const double entry = nsPerCall(calls, [&] {
+        handleNativeCallText(incoming);
+        scheduler.update(1.0 / 30, ++frame);
+    });
+    const double bare = nsPerCall(calls, [&] {
+        json_error_t error;
+        json_decref(json_loadb(incoming.data(), incoming.size(), 0, &error));
+    });
+    NDKHelper::RemoveSelectorsInGroup("bench");
+    scene = nullptr;
+    target = nullptr;
+    engine::runtime().teardown();
+    engine::destroyRuntime();
+    add("bridge entry to selector vs bare jansson parse", entry / bare, "x", "", true,
+        fixed(entry / 1e3, 2) + " us vs " + fixed(bare / 1e3, 2) + " us");
+}
+
+void captureAndSettings() {
+    const std::string dir = tempFolder();
+    const double capture =
+        nsPerCall(gQuick ? 2 : 10,
+                  [&] {
+                      engine::writeScreenshotPng(dir + "/shot.png", renderscene::kWidth,
+                                                 renderscene::kHeight);
+                  }) *
+        1e-6;
+    add("screen capture to PNG, 960 x 640", capture, "ms");
+
+    engine::Settings settings;
+    settings.open(dir + "/settings.json");
+    for (int i = 0; i < 24; ++i) settings.setString("key" + std::to_string(i), "NULL");
+    int n = 0;
+    std::vector<double> walls;
+    for (int r = 0; r < 5; ++r) {
+        double w0 = wallNow();
+        for (int i = 0; i < (gQuick ? 20 : 200); ++i) settings.setInt("adData", ++n);
+        walls.push_back((wallNow() - w0) / (gQuick ? 20 : 200) * 1e6);
+    }
+    add("settings write (atomic, synced)", median(walls), "us");
+    fs::remove_all(dir);
+}
+
+// --- memory --------------------------------------------------------------------------
+
+// Child mode: `days` whole days in this process; prints resident memory at
+// launch, after each day, and the peak.
+int dayMemory(bool draw, int days) {
+    std::printf("launch %.1f\n", rssMb());
+    const std::string day = wholeDayScript();
+    for (int d = 1; d <= days; ++d) {
+        const double w0 = wallNow();
+        RunResult r = runHostScript(day, "", draw);
+        const double wall = wallNow() - w0;
+        if (r.status != 0) {
+            std::fprintf(stderr, "day %d: %s\n", d, r.error.c_str());
+            return 1;
+        }
+        std::printf("day %d %.1f %.3f %.1f\n", d, rssMb(), wall,
+                    double(lastFrame(r.journal)) * kFrameSeconds);
+        std::fflush(stdout);
+    }
+    std::printf("peak %.1f\n", peakRssMb());
+    return 0;
+}
+
+struct DayFigures {
+    double launch = 0, peak = 0, wall = 0, played = 0;
+    std::vector<double> days;
+};
+
+FILE* startDays(const char* self, bool draw, int days) {
+    std::string cmd = std::string("'") + self + "' --day-memory " + (draw ? "draw " : "headless ") +
+                      std::to_string(days);
+    return popen(cmd.c_str(), "r");
+}
+
+DayFigures readDays(FILE* p) {
+    DayFigures out;
+    if (!p) return out;
+    char line[128];
+    while (std::fgets(line, sizeof line, p)) {
+        int d = 0;
+        double mb = 0, wall = 0, played = 0;
+        if (std::sscanf(line, "launch %lf", &mb) == 1) {
+            out.launch = mb;
+        } else if (std::sscanf(line, "day %d %lf %lf %lf", &d, &mb, &wall, &played) == 4) {
+            out.days.push_back(mb);
+            out.wall = wall;
+            out.played = played;
+        } else if (std::sscanf(line, "peak %lf", &mb) == 1) {
+            out.peak = mb;
+        }
+    }
+    pclose(p);
+    return out;
+}
+
+// The day drawing every frame is slow: it runs in its own process beside the
+// rest of the table (`drawing`, started first), the soak after everything else.
+void memory(const char* self, FILE* drawing) {
+    const int days = gQuick ? 3 : 30;
+    DayFigures headless = readDays(startDays(self, false, days));
+    if (headless.days.size() < 2) {
+        add("whole days in one process", 0, "", "ran", false, "the soak did not finish");
+    } else {
+        add("soak: peak resident memory over " + std::to_string(days) + " whole days, headless",
+            headless.peak, "MB", "<= 120 MB", headless.peak <= 120,
+            "at launch " + fixed(headless.launch, 1) + " MB, after day 1 " +
+                fixed(headless.days[0], 1) + " MB");
+        const double growth = headless.days.back() - headless.days[1];
+        add("soak: resident memory after day " + std::to_string(days) + " minus after day 2",
+            growth, "MB", "<= 5 MB", growth <= 5,
+            "final " + fixed(headless.days.back(), 1) + " MB");
+    }
+    DayFigures draw = readDays(drawing);
+    if (draw.days.empty()) return;
+    add("whole day, drawing every frame", draw.wall, "s", "", true,
+        fixed(draw.played, 0) + " s of play, " + fixed(draw.played / draw.wall, 1) + "x real time");
+    add("peak resident memory of a whole day, drawing every frame", draw.peak, "MB", "<= 150 MB",
+        draw.peak <= 150, "after the day " + fixed(draw.days.back(), 1) + " MB");
+}
+
+// --- output ----------------------------------------------------------------------
+
+void printTable() {
+    size_t width = 0;
+    for (const Line& l : gLines) width = std::max(width, l.name.size());
+    for (const Line& l : gLines) {
+        std::string value = fixed(l.value, l.value >= 100  ? 0
+                                           : l.value >= 10 ? 1
+                                                           : 2) +
+                            " " + l.unit;
+        std::string verdict =
+            l.goal.empty() ? "(no goal)" : (l.holds ? "holds " : "MISSED ") + l.goal;
+        std::printf("%-*s  %14s  %-18s  %s\n", int(width), l.name.c_str(), value.c_str(),
+                    verdict.c_str(), l.note.c_str());
+    }
+}
+
+void printJson() {
+    json_t* lines = json_array();
+    for (const Line& l : gLines) {
+        json_t* o = json_object();
+        json_object_set_new(o, "name", json_string(l.name.c_str()));
+        json_object_set_new(o, "value", json_real(l.value));
+        json_object_set_new(o, "unit", json_string(l.unit.c_str()));
+        json_object_set_new(o, "goal", l.goal.empty() ? json_null() : json_string(l.goal.c_str()));
+        json_object_set_new(o, "holds", l.goal.empty() ? json_null() : json_boolean(l.holds));
+        json_object_set_new(o, "note", json_string(l.note.c_str()));
+        json_array_append_new(lines, o);
+    }
+    json_t* root = json_pack("{s:o}", "lines", lines);
+    char* text = json_dumps(root, JSON_INDENT(2));
+    std::printf("%s\n", text);
+    std::free(text);
+    json_decref(root);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // llvmpipe reads its thread count when a context is made.
+    setenv("LP_NUM_THREADS", "2", 0);
+    engine::setLogEcho(false);
+    bool json = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--day-memory") && i + 2 < argc)
+            return dayMemory(!std::strcmp(argv[i + 1], "draw"), std::atoi(argv[i + 2]));
+        if (!std::strcmp(argv[i], "--json"))
+            json = true;
+        else if (!std::strcmp(argv[i], "--quick"))
+            gQuick = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--json] [--quick] [--only SECTION]\n", argv[0]);
+            return 1;
+        }
+    }
+    FILE* drawing = only.empty() || only == "memory" ? startDays(argv[0], true, 1) : nullptr;
+    auto section = [&](const char* name) {
+        if (!only.empty() && only != name) return false;
+        std::fprintf(stderr, "bench_table: %s\n", name);
+        return true;
+    };
+    if (section("render")) {
+        std::unique_ptr<GlContext> gl = createHeadlessGl(renderscene::kWidth, renderscene::kHeight);
+        if (!gl) {
+            std::fprintf(stderr, "no headless GL\n");
+            return 1;
+        }
+        const fs::path root =
+            fs::temp_directory_path() / ("mp_bench_table_" + std::to_string(getpid()));
+        renderscene::makeContent(root);
+        renderer(root);
+        captureAndSettings();
+        fs::remove_all(root);
+    }
+    if (section("levels")) levels();
+    if (section("content")) content();
+    if (section("bridge")) bridge();
+    if (section("memory")) memory(argv[0], drawing);
+    if (json)
+        printJson();
+    else
+        printTable();
+    bool allHold = true;
+    for (const Line& l : gLines) allHold = allHold && (l.goal.empty() || l.holds);
+    return allHold ? 0 : 3;
+}

@@ -1,0 +1,100 @@
+// The host program ends cleanly after a seeded touch storm in level 5 that
+// ends on the camera: exit status 0 and no sanitizer report on the way out
+// (in the sanitizer build the leak check runs at exit, after every thread of
+// the GL driver must be gone).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame_journal.h"
+#include "level_steps.h"
+
+extern char** environ;
+
+namespace {
+
+struct Exit {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the host program on `script` in a fresh writable folder.
+Exit runHost(const std::string& script, uint32_t seed) {
+    const std::string dir = frames::freshFolder();
+    const std::string scriptFile = dir + "/storm.txt", errFile = dir + "/stderr.txt";
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> args = {MP_HOST_PROGRAM,      "--headless",   "--offline",
+                                     "--java-side",        "sim",          "--seed",
+                                     std::to_string(seed), "--start",      "GamePlaySceneSelection",
+                                     "--resources",        MP_CONTENT_DIR, "--writable",
+                                     dir + "/data",        "--script",     scriptFile};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    Exit out;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int raw = 0;
+        if (waitpid(pid, &raw, 0) == pid)
+            out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::stringstream err;
+    err << std::ifstream(errFile).rdbuf();
+    out.err = err.str();
+    std::filesystem::remove_all(dir);
+    return out;
+}
+
+}  // namespace
+
+TEST(ExitAfterStorm, MakeUpStormEndingOnTheCameraExitsCleanly) {
+    const std::string script = "tap-node btn5\nwait 8\n" + levelsteps::storm(1500, 5, 2, 860) +
+                               "wait 2\ntap-node cameraButton\nwait 0.2\n";
+    Exit run = runHost(script, 5);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
+namespace {
+
+size_t threadCount() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// The run ends the GL context and with it every thread the driver started, so
+// nothing of it is left running when the process exits.
+TEST(ExitAfterStorm, NoThreadOfARunOutlivesIt) {
+    const size_t before = threadCount();
+    const frames::Run run =
+        levelplay::play("tap-node btn5\nwait 8\n" + levelsteps::storm(300, 5, 2, 860) +
+                        "wait 2\ntap-node cameraButton\nwait 0.2\n");
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    size_t after = threadCount();
+    // A joined thread may still be listed for a moment while the kernel reaps it.
+    for (int i = 0; i < 100 && after > before; ++i) {
+        usleep(10000);
+        after = threadCount();
+    }
+    EXPECT_EQ(after, before);
+}
