@@ -16,6 +16,7 @@
 
 #include "frame_journal.h"
 #include "level_steps.h"
+#include "promo_server.h"
 
 extern char** environ;
 
@@ -31,11 +32,15 @@ Exit runHost(const std::string& script, uint32_t seed) {
     const std::string dir = frames::freshFolder();
     const std::string scriptFile = dir + "/storm.txt", errFile = dir + "/stderr.txt";
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {MP_HOST_PROGRAM,      "--headless",   "--offline",
-                                     "--java-side",        "sim",          "--seed",
-                                     std::to_string(seed), "--start",      "GamePlaySceneSelection",
-                                     "--resources",        MP_CONTENT_DIR, "--writable",
-                                     dir + "/data",        "--script",     scriptFile};
+    std::vector<std::string> args = {MP_HOST_PROGRAM,  "--headless",
+                                     "--promo-server", promo_test::noServerBase(),
+                                     "--net-timeout",  "1",
+                                     "--java-side",    "sim",
+                                     "--seed",         std::to_string(seed),
+                                     "--start",        "GamePlaySceneSelection",
+                                     "--resources",    MP_CONTENT_DIR,
+                                     "--writable",     dir + "/data",
+                                     "--script",       scriptFile};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -62,7 +67,8 @@ Exit runHost(const std::string& script, uint32_t seed) {
 }  // namespace
 
 TEST(ExitAfterStorm, MakeUpStormEndingOnTheCameraExitsCleanly) {
-    const std::string script = "tap-node btn5\nwait 8\n" + levelsteps::storm(1500, 5, 2, 860) +
+    const std::string script = "wait 3.2\ntap-node btn5\nwait 8\n" +
+                               levelsteps::storm(1500, 5, {.x1 = 860}) +
                                "wait 2\ntap-node cameraButton\nwait 0.2\n";
     Exit run = runHost(script, 5);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -87,7 +93,7 @@ size_t threadCount() {
 TEST(ExitAfterStorm, NoThreadOfARunOutlivesIt) {
     const size_t before = threadCount();
     const frames::Run run =
-        levelplay::play("tap-node btn5\nwait 8\n" + levelsteps::storm(300, 5, 2, 860) +
+        levelplay::play("tap-node btn5\nwait 8\n" + levelsteps::storm(300, 5, {.x1 = 860}) +
                         "wait 2\ntap-node cameraButton\nwait 0.2\n");
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     size_t after = threadCount();
