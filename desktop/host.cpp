@@ -69,6 +69,7 @@ const char kUsage[] =
     "  --promo-server URL     base address of the publisher's web server\n"
     "  --net-latency S        headless: web answers arrive S virtual seconds later\n"
     "  --seed N               seed of every random choice (default 1)\n"
+    "  --storm-seed N         seed of the script's storm gestures (default 1)\n"
     "  --start SCREEN         start on the screen of that class name\n"
     "  --java-side sim|none   simulated Java part (default) or journal only\n"
     "  --banner-height PX     banner height the simulated Java part reports (default 100)\n"
@@ -516,7 +517,7 @@ int HostRun::execute() {
     if (!setUp()) return kStatusHostError;
     int status = 0;
     if (scripted) {
-        ScriptRunner runner(*this);
+        ScriptRunner runner(*this, o_.stormSeed);
         ScriptRunner::Result result = runner.run(text, name);
         if (result == ScriptRunner::Result::Error) {
             hostError(runner.error());
@@ -615,6 +616,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
             if (!needValue()) return false;
             if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
             o.seed = uint64_t(n);
+        } else if (name == "--storm-seed") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
+            o.stormSeed = uint64_t(n);
         } else if (name == "--java-side") {
             if (!needValue()) return false;
             if (value != "sim" && value != "none") return badValue();

@@ -23,6 +23,7 @@ struct HostOptions {
     std::string promoServer;  // "" = the build's setting
     double netLatency = 0;    // headless: seconds until a web answer is delivered
     uint64_t seed = 1;
+    uint64_t stormSeed = 1;          // --storm-seed: the script's `storm` stream
     std::string startScreen;         // --start: a screen's class name
     std::string javaSide = "sim";    // "sim" or "none"
     int bannerHeight = 100;          // pixels reported by the simulated Java part
