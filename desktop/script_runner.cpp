@@ -172,6 +172,7 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
         double s;
         if (args.size() != 1 || !parseNumber(args[0], s) || s < 0 || s > kMaxWaitSeconds)
             return bad("wait needs seconds (0 or more)");
+        if (parseOnly_) return Result::Finished;
         long frames = std::lround(s * kFramesPerSecond);
         for (long i = 0; i < frames; ++i)
             if (!frame()) return ended;
@@ -243,6 +244,7 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
         if (args.size() == 5)
             area = engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
                                 std::fabs(b.y - a.y));
+        if (parseOnly_) return Result::Finished;
         return storm(gestures, area) ? Result::Finished : ended;
     }
     if (command == "key") {
@@ -298,12 +300,14 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
     }
     if (command == "screenshot") {
         if (args.size() != 1) return bad("screenshot needs FILE");
+        if (parseOnly_) return Result::Finished;
         std::string why;
         if (!target_.screenshot(args[0], why)) return bad("screenshot failed (" + why + ")");
         return Result::Finished;
     }
     if (command == "dump") {
         if (args.size() != 1) return bad("dump needs FILE");
+        if (parseOnly_) return Result::Finished;
         if (!writeNodeTreeDump(args[0], target_.scene())) return bad("cannot write " + args[0]);
         return Result::Finished;
     }
@@ -314,6 +318,7 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
     if (command == "include") {
         if (args.size() != 1) return bad("include needs FILE");
         if (depth + 1 >= kMaxIncludeDepth) return bad("includes nested too deep");
+        if (parseOnly_) return Result::Finished;
         std::string path = args[0][0] == '/' ? args[0] : directoryOf(name) + args[0];
         std::optional<std::string> text = engine::readFile(path);
         if (!text) return bad("cannot read " + path);

@@ -44,6 +44,10 @@ public:
     // `stormSeed` seeds the runner's own stream for `storm`, apart from the game's.
     explicit ScriptRunner(ScriptTarget& target, uint64_t stormSeed = 1)
         : target_(target), storm_(stormSeed) {}
+    // Parse only: every line is checked and handed to the target as usual, but
+    // nothing touches a file (`include`, `screenshot`, `dump`) and waits and
+    // storms run no frames. For checking scripts and fuzzing the parser.
+    void setParseOnly(bool on) { parseOnly_ = on; }
     // Runs `text`; `name` is the script's file name (for errors and `include`).
     Result run(const std::string& text, const std::string& name);
     // "script error: FILE:LINE: what: the line" after Result::Error.
@@ -62,5 +66,6 @@ private:
 
     ScriptTarget& target_;
     engine::Random storm_;
+    bool parseOnly_ = false;
     std::string error_;
 };
