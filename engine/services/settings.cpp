@@ -131,7 +131,8 @@ std::string serialise(const std::map<std::string, Settings::Stored>& values) {
 bool parseStore(const std::string& text, const std::string& path,
                 std::map<std::string, Settings::Stored>& out, std::string& reason) {
     json_error_t error;
-    json_t* root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
+    json_t* root =
+        json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
     if (!root) {
         reason = text.empty()
                      ? "empty file"

@@ -56,6 +56,7 @@ TEST_F(SettingsTest, ValuesSurviveReopenWithTheirTypes) {
         s.setInt("adData", -120);
         s.setString("rulesMetaResponce", "a=on|b=off \"quoted\" \xc3\xa9");
         s.setString("binary", std::string("\xff\xfe\0x", 4));  // not UTF-8
+        s.setString("nul", std::string("a\0b", 3));            // UTF-8 with a NUL
         s.setBool("touchState", false);                        // overwrite
     }
     Settings s;
@@ -64,6 +65,7 @@ TEST_F(SettingsTest, ValuesSurviveReopenWithTheirTypes) {
     EXPECT_EQ(s.getInt("adData", 0), -120);
     EXPECT_EQ(s.getString("rulesMetaResponce", ""), "a=on|b=off \"quoted\" \xc3\xa9");
     EXPECT_EQ(s.getString("binary", ""), std::string("\xff\xfe\0x", 4));
+    EXPECT_EQ(s.getString("nul", ""), std::string("a\0b", 3));
     // Absent keys and reads of another type give the read default.
     EXPECT_TRUE(s.getBool("nothing", true));
     EXPECT_EQ(s.getInt("touchState", 7), 7);
