@@ -13,21 +13,21 @@
 
 namespace {
 
-std::string folder() {
-    static std::string dir = [] {
+// A folder of its own for the run, removed at exit (kept alive for that).
+const std::string& folder() {
+    static const std::string* dir = [] {
         std::string pattern =
             std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/mp_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        if (!made) std::abort();
+        if (!mkdtemp(pattern.data())) std::abort();
+        auto* made = new std::string(pattern);
         std::atexit([] {
-            std::string d = folder();
             for (const char* name : {"/settings.json", "/settings.json.damaged"})
-                unlink((d + name).c_str());
-            rmdir(d.c_str());
+                unlink((folder() + name).c_str());
+            rmdir(folder().c_str());
         });
-        return std::string(made);
+        return made;
     }();
-    return dir;
+    return *dir;
 }
 
 }  // namespace
