@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "draw.h"
 #include "picture.h"
 #include "sound.h"
 
@@ -36,8 +37,10 @@ constexpr int kMaxPictureSide = 4096;
 constexpr int kDefaultPictureSide = 64;
 const size_t kJsonFlags = JSON_COMPACT | JSON_SORT_KEYS | JSON_REAL_PRECISION(10);
 
-enum class Section { Scenes, Pictures, Sounds, Particles, Files };
-const char* const kSectionNames[] = {"scenes", "pictures", "sounds", "particles", "files"};
+enum class Section { Scenes, Pictures, Sounds, Particles, Files, Recipes };
+const char* const kSectionNames[] = {"scenes",    "pictures", "sounds",
+                                     "particles", "files",    "recipes"};
+constexpr int kSections = 6;
 
 struct Entry {
     json_t* value = nullptr;  // owned reference
@@ -47,11 +50,12 @@ struct Entry {
 struct Generator {
     std::string resources, out;
     int errors = 0;
-    std::map<std::string, Entry> sections[5];
+    std::map<std::string, Entry> sections[kSections];
     std::map<std::string, std::string> outputs;    // output path -> section name, for clashes
     std::map<std::string, std::string> generated;  // output path -> bytes written this run
     std::map<std::string, std::string> stampOld, stampNew;
     int written = 0;
+    int placeholders = 0;  // pictures drawn without a recipe
 
     ~Generator() {
         for (auto& section : sections)
@@ -135,7 +139,7 @@ void addEntry(Generator& g, Section section, const std::string& path, json_t* va
         return;
     }
     auto clash = g.outputs.find(path);
-    if (clash != g.outputs.end() && clash->second != sectionName) {
+    if (section != Section::Recipes && clash != g.outputs.end() && clash->second != sectionName) {
         g.error(where, std::string("also described as ") + clash->second);
         return;
     }
@@ -146,7 +150,7 @@ void addEntry(Generator& g, Section section, const std::string& path, json_t* va
             g.error(where, "described differently in " + old->second.from);
         return;
     }
-    g.outputs[path] = sectionName;
+    if (section != Section::Recipes) g.outputs[path] = sectionName;
     map[path] = {json_incref(value), from};
 }
 
@@ -167,7 +171,7 @@ void readDescription(Generator& g, const std::string& rel) {
     json_t* members;
     json_object_foreach(root, key, members) {
         int section = -1;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < kSections; ++i)
             if (strcmp(key, kSectionNames[i]) == 0) section = i;
         if (section < 0) {
             g.warning(rel, std::string("unknown member \"") + key + "\" ignored");
@@ -374,9 +378,35 @@ std::string pictureRecipe(const PictureSpec& s) {
     return buf + s.label;
 }
 
+const json_t* recipeFor(const Generator& g, const std::string& path, std::string* from) {
+    auto& recipes = g.sections[int(Section::Recipes)];
+    auto it = recipes.find(path);
+    if (it == recipes.end()) return nullptr;
+    *from = it->second.from;
+    return it->second.value;
+}
+
+// Draws the picture from its recipe, or a labelled placeholder when it has none.
 void writePicture(Generator& g, const std::string& path, const PictureSpec& spec) {
-    if (reuse(g, path, pictureRecipe(spec))) return;
-    std::string png = encodePng(drawPicture(spec), spec.width, spec.height);
+    std::string from;
+    const json_t* recipe = recipeFor(g, path, &from);
+    std::string stamp = recipe ? "picture 2 " + std::to_string(spec.width) + "x" +
+                                     std::to_string(spec.height) + " " + dumpJson(recipe)
+                               : pictureRecipe(spec);
+    if (!recipe) ++g.placeholders;
+    if (reuse(g, path, stamp)) return;
+    std::vector<uint8_t> pixels;
+    if (recipe) {
+        std::string err;
+        if (!drawRecipe(recipe, spec.width, spec.height, &pixels, &err)) {
+            g.error(from + ": recipe \"" + path + "\"", err);
+            g.stampNew.erase(path);
+            return;
+        }
+    } else {
+        pixels = drawPicture(spec);
+    }
+    std::string png = encodePng(pixels, spec.width, spec.height);
     if (png.empty())
         g.error(path, "PNG encoding failed");
     else
@@ -388,6 +418,10 @@ void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) 
         PictureSpec spec;
         spec.label = defaultLabel(path);
         colorFromName(path, spec.rgba);
+        // Without a size of its own, a picture takes the size of the node that shows it.
+        auto use = uses.find(path);
+        if (use != uses.end() && use->second.width)
+            spec.width = use->second.width, spec.height = use->second.height;
         if (jsonToPicture(g, e.from + ": picture \"" + path + "\"", e.value, &spec))
             writePicture(g, path, spec);
     }
@@ -406,9 +440,80 @@ void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) 
     }
 }
 
+// A recipe must belong to a picture or a sound that is made.
+void checkRecipes(Generator& g, const std::map<std::string, PictureUse>& uses) {
+    for (auto& [path, e] : g.sections[int(Section::Recipes)]) {
+        bool picture = g.sections[int(Section::Pictures)].count(path) ||
+                       (uses.count(path) && !described(g, path));
+        bool sound = g.sections[int(Section::Sounds)].count(path) > 0;
+        if (!picture && !sound)
+            g.error(e.from + ": recipe \"" + path + "\"",
+                    "no picture or sound of that name is described or shown by a scene");
+        else if (picture && !json_is_array(e.value) && !json_is_object(e.value))
+            g.error(e.from + ": recipe \"" + path + "\"",
+                    "a picture's recipe must be a list of layers");
+        else if (sound && !json_is_object(e.value))
+            g.error(e.from + ": recipe \"" + path + "\"", "a sound's recipe must be an object");
+    }
+}
+
+// What a sound is made from: a voice line, a synthesised effect, the music, or
+// (without a recipe) a plain tone of the description's length and pitch.
+struct SoundJob {
+    std::string path, stamp, voice;
+    std::string wav;  // made here, or by the speech synthesiser
+    bool isWav = false;
+};
+
+bool soundFromRecipe(Generator& g, const std::string& path, const SoundSpec& spec, SoundJob* job) {
+    std::string from;
+    const json_t* recipe = recipeFor(g, path, &from);
+    std::string where = from + ": recipe \"" + path + "\"";
+    if (!recipe) {
+        char stamp[96];
+        snprintf(stamp, sizeof stamp, "sound 1 %s %.6f %.6f", job->isWav ? "wav" : "mp3-64",
+                 spec.seconds, spec.pitch);
+        job->stamp = stamp;
+        return true;
+    }
+    job->stamp = std::string("sound 2 ") + (job->isWav ? "wav " : "mp3-64 ") + dumpJson(recipe);
+    const json_t* voice = json_object_get(recipe, "voice");
+    const json_t* effect = json_object_get(recipe, "effect");
+    const json_t* music = json_object_get(recipe, "music");
+    if (json_is_string(voice) && json_string_length(voice) > 0) {
+        job->voice = json_string_value(voice);
+    } else if (json_is_string(effect)) {
+        const json_t* seconds = json_object_get(recipe, "seconds");
+        const json_t* pitch = json_object_get(recipe, "pitch");
+        double len = json_is_number(seconds) ? json_number_value(seconds) : spec.seconds;
+        double hz = json_is_number(pitch) ? json_number_value(pitch) : spec.pitch;
+        if (len < 0.02 || len > 30 || hz < 20 || hz > 8000) {
+            g.error(where, "an effect lasts 0.02 .. 30 s at a pitch of 20 .. 8000 Hz");
+            return false;
+        }
+        std::vector<float> samples;
+        if (!synthEffect(json_string_value(effect), len, hz, &samples)) {
+            g.error(where, std::string("unknown effect \"") + json_string_value(effect) + "\"");
+            return false;
+        }
+        job->wav = wavFromSamples(samples);
+    } else if (json_is_object(music)) {
+        int bars = int(json_integer_value(json_object_get(music, "bars")));
+        double bpm = json_number_value(json_object_get(music, "bpm"));
+        if (bars < 1 || bars > 64 || bpm < 40 || bpm > 240) {
+            g.error(where, "\"music\" needs \"bars\" 1 .. 64 and \"bpm\" 40 .. 240");
+            return false;
+        }
+        job->wav = wavFromSamples(synthMusic(bars, bpm));
+    } else {
+        g.error(where, "a sound's recipe needs \"voice\" (a sentence), \"effect\" or \"music\"");
+        return false;
+    }
+    return true;
+}
+
 void writeSounds(Generator& g) {
-    std::vector<Mp3Job> jobs;
-    std::vector<std::string> jobPaths;
+    std::vector<SoundJob> jobs;
     for (auto& [path, e] : g.sections[int(Section::Sounds)]) {
         std::string where = e.from + ": sound \"" + path + "\"";
         if (!json_is_object(e.value)) {
@@ -425,26 +530,42 @@ void writeSounds(Generator& g) {
         }
         if (seconds) spec.seconds = json_number_value(seconds);
         if (pitch) spec.pitch = json_number_value(pitch);
-        bool wav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
-        char recipe[96];
-        snprintf(recipe, sizeof recipe, "sound 1 %s %.6f %.6f", wav ? "wav" : "mp3-64",
-                 spec.seconds, spec.pitch);
-        if (reuse(g, path, recipe)) continue;
-        if (wav) {
-            writeIfChanged(g, path, makeWav(spec));
+        SoundJob job;
+        job.path = path;
+        job.isWav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
+        if (!soundFromRecipe(g, path, spec, &job)) continue;
+        if (reuse(g, path, job.stamp)) continue;
+        if (job.wav.empty() && job.voice.empty()) job.wav = makeWav(spec);
+        jobs.push_back(std::move(job));
+    }
+    // Voices first, all at once, then every MP3 in one batch of encodes.
+    std::vector<std::string> texts, spoken;
+    for (const SoundJob& job : jobs)
+        if (!job.voice.empty()) texts.push_back(job.voice);
+    std::string err;
+    if (!texts.empty() && !speak(texts, &spoken, &err)) {
+        g.error("sounds", err);
+        return;
+    }
+    size_t next = 0;
+    std::vector<Mp3Job> mp3s;
+    std::vector<std::string> mp3Paths;
+    for (SoundJob& job : jobs) {
+        if (!job.voice.empty()) job.wav = spoken[next++];
+        if (job.isWav) {
+            writeIfChanged(g, job.path, job.wav);
         } else {
-            jobs.push_back({makeWav(spec), {}, false});
-            jobPaths.push_back(path);
+            mp3s.push_back({job.wav, {}, false});
+            mp3Paths.push_back(job.path);
         }
     }
-    if (jobs.empty()) return;
-    std::string err;
-    if (!encodeMp3(jobs, &err)) g.error("sounds", err);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (jobs[i].ok)
-            writeIfChanged(g, jobPaths[i], jobs[i].mp3);
+    if (mp3s.empty()) return;
+    if (!encodeMp3(mp3s, &err)) g.error("sounds", err);
+    for (size_t i = 0; i < mp3s.size(); ++i) {
+        if (mp3s[i].ok)
+            writeIfChanged(g, mp3Paths[i], mp3s[i].mp3);
         else
-            g.stampNew.erase(jobPaths[i]);
+            g.stampNew.erase(mp3Paths[i]);
     }
 }
 
@@ -469,7 +590,22 @@ void writeFiles(Generator& g) {
     }
 }
 
+// Identifies this build of the generator (a hash of its own program file), so a
+// changed drawing or synthesis routine makes everything again.
+std::string generatorId() {
+    std::string bytes;
+    if (!readFileBytes("/proc/self/exe", &bytes)) return "unknown";
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char text[24];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+const char* const kGeneratorKey = "(generator)";
+
 void readStamp(Generator& g) {
+    g.stampNew[kGeneratorKey] = generatorId();
     json_t* stamp = json_load_file((g.out + "/" + kStampName).c_str(), 0, nullptr);
     const char* key;
     json_t* value;
@@ -477,6 +613,7 @@ void readStamp(Generator& g) {
         if (json_is_string(value)) g.stampOld[key] = json_string_value(value);
     }
     json_decref(stamp);
+    if (g.stampOld[kGeneratorKey] != g.stampNew[kGeneratorKey]) g.stampOld.clear();
 }
 
 // Writes the list of outputs with their sizes and removes outputs of an earlier
@@ -531,6 +668,7 @@ int main(int argc, char** argv) {
         }
         notePicture(uses, json_string_value(json_object_get(e.value, "texture")), nullptr);
     }
+    checkRecipes(g, uses);
     if (g.errors) {
         fprintf(stderr, "mp_contentgen: %d error(s) in the descriptions, no content written\n",
                 g.errors);
@@ -553,7 +691,7 @@ int main(int argc, char** argv) {
     size_t total = 0;
     for (auto& [path, bytes] : g.generated) total += bytes.size();
     writeManifest(g);
-    printf("mp_contentgen: %zu files, %zu bytes, %d rewritten\n", g.generated.size(), total,
-           g.written);
+    printf("mp_contentgen: %zu files, %zu bytes, %d rewritten, %d placeholders\n",
+           g.generated.size(), total, g.written, g.placeholders);
     return 0;
 }

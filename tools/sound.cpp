@@ -44,11 +44,9 @@ bool readAll(const std::string& path, std::string* data) {
     return true;
 }
 
-pid_t startLame(const std::string& in, const std::string& out) {
+pid_t startProgram(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const char* a : kLameArgs) argv.push_back(const_cast<char*>(a));
-    argv.push_back(const_cast<char*>(in.c_str()));
-    argv.push_back(const_cast<char*>(out.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -57,10 +55,138 @@ pid_t startLame(const std::string& in, const std::string& out) {
             dup2(devnull, STDIN_FILENO);
             dup2(devnull, STDOUT_FILENO);
         }
-        execvp("lame", argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
+}
+
+// Runs every command line, a few at a time; the exit status of each (127: not
+// found, -1: not started or killed).
+std::vector<int> runAll(const std::vector<std::vector<std::string>>& commands) {
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    size_t parallel = size_t(std::clamp(cores, 1L, 8L));
+    std::vector<int> status(commands.size(), -1);
+    std::vector<std::pair<pid_t, size_t>> running;
+    auto finishOne = [&]() {
+        int st = 0;
+        pid_t pid = wait(&st);
+        if (pid < 0) {
+            running.clear();
+            return;
+        }
+        for (auto it = running.begin(); it != running.end(); ++it)
+            if (it->first == pid) {
+                status[it->second] = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                running.erase(it);
+                return;
+            }
+    };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        while (running.size() >= parallel) finishOne();
+        pid_t pid = startProgram(commands[i]);
+        if (pid > 0) running.push_back({pid, i});
+    }
+    while (!running.empty()) finishOne();
+    return status;
+}
+
+std::string tempFolder() {
+    char dirTemplate[] = "/tmp/mp_contentgen_XXXXXX";
+    const char* tmp = mkdtemp(dirTemplate);
+    return tmp ? tmp : "";
+}
+
+// --- the synthesiser -------------------------------------------------------------------
+
+constexpr double kTau = 2 * M_PI;
+
+// Fixed-seed noise, so every build makes the same effects.
+struct Noise {
+    uint32_t s = 12345;
+    float next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return float(s) / 2147483648.0f - 1.0f;
+    }
+};
+
+// One-pole low-pass and high-pass filters.
+struct LowPass {
+    float y = 0;
+    float step(float x, double cutoff) {
+        float a = float(1 - std::exp(-kTau * cutoff / kSampleRate));
+        y += a * (x - y);
+        return y;
+    }
+};
+
+double adsr(double t, double length, double attack, double release) {
+    if (t < 0 || t > length) return 0;
+    double v = 1;
+    if (t < attack) v = t / attack;
+    if (length - t < release) v = std::min(v, (length - t) / release);
+    return v;
+}
+
+// A plucked, bell-ish note: a few partials with an exponential decay.
+void addNote(std::vector<float>& out, size_t start, double freq, double seconds, double gain,
+             double brightness, bool wrap) {
+    size_t n = size_t(seconds * kSampleRate);
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / kSampleRate;
+        double env = std::exp(-t * 3.5 / seconds) * adsr(t, seconds, 0.006, 0.04);
+        double v = std::sin(kTau * freq * t) + brightness * 0.4 * std::sin(kTau * 2 * freq * t) +
+                   brightness * 0.15 * std::sin(kTau * 3 * freq * t);
+        size_t k = start + i;
+        if (k >= out.size()) {
+            if (!wrap) break;
+            k %= out.size();
+        }
+        out[k] += float(v * env * gain);
+    }
+}
+
+void addChirp(std::vector<float>& out, size_t start, double f0, double f1, double seconds,
+              double gain) {
+    size_t n = size_t(seconds * kSampleRate);
+    double phase = 0;
+    for (size_t i = 0; i < n && start + i < out.size(); ++i) {
+        double t = double(i) / kSampleRate, u = t / seconds;
+        phase += kTau * (f0 * std::pow(f1 / f0, u)) / kSampleRate;
+        out[start + i] += float(std::sin(phase) * gain * adsr(t, seconds, 0.004, seconds * 0.5));
+    }
+}
+
+void addNoise(std::vector<float>& out, Noise& rnd, size_t start, double seconds, double gain,
+              double cutoff, double highPass) {
+    size_t n = size_t(seconds * kSampleRate);
+    LowPass lp, hp;
+    for (size_t i = 0; i < n && start + i < out.size(); ++i) {
+        double t = double(i) / kSampleRate;
+        float x = lp.step(rnd.next(), cutoff);
+        if (highPass > 0) x -= hp.step(x, highPass);
+        out[start + i] += float(x * gain * adsr(t, seconds, 0.003, seconds * 0.6));
+    }
+}
+
+size_t at(double seconds) {
+    return size_t(std::max(0.0, seconds) * kSampleRate);
+}
+
+// Scales to the peak and fades both ends, so no clip starts or stops with a click.
+void finish(std::vector<float>& s, double peak) {
+    float top = 0;
+    for (float v : s) top = std::max(top, std::fabs(v));
+    if (top > 0)
+        for (float& v : s) v *= float(peak / top);
+    size_t fade = std::min(s.size() / 4, size_t(kSampleRate * 0.005));
+    for (size_t i = 0; i < fade; ++i) {
+        float g = float(i) / float(fade);
+        s[i] *= g;
+        s[s.size() - 1 - i] *= g;
+    }
 }
 
 }  // namespace
@@ -74,7 +200,25 @@ double pitchFromName(const std::string& name) {
 std::string makeWav(const SoundSpec& spec) {
     double seconds = std::clamp(spec.seconds, 0.05, 60.0);
     double pitch = std::clamp(spec.pitch, 40.0, 8000.0);
-    size_t n = size_t(seconds * kSampleRate);
+    std::vector<float> samples(size_t(seconds * kSampleRate));
+    // Longer clips (music) step through a major triad so they are told apart from effects.
+    static const double kSteps[] = {1.0, 1.25, 1.5, 1.25};
+    const double noteSeconds = 0.25;
+    double phase = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double t = double(i) / kSampleRate;
+        double f = pitch;
+        if (seconds > 1.0) f *= kSteps[size_t(t / noteSeconds) % 4];
+        phase += 2 * M_PI * f / kSampleRate;
+        double env = std::min({1.0, t / 0.01, (seconds - t) / 0.06});
+        samples[i] =
+            float((std::sin(phase) * 0.8 + std::sin(2 * phase) * 0.2) * 0.5 * std::max(env, 0.0));
+    }
+    return wavFromSamples(samples);
+}
+
+std::string wavFromSamples(const std::vector<float>& samples) {
+    size_t n = samples.size();
     std::string s;
     s.reserve(44 + n * 2);
     s += "RIFF";
@@ -89,75 +233,258 @@ std::string makeWav(const SoundSpec& spec) {
     put16(s, 16);
     s += "data";
     put32(s, uint32_t(n * 2));
-    // Longer clips (music) step through a major triad so they are told apart from effects.
-    static const double kSteps[] = {1.0, 1.25, 1.5, 1.25};
-    const double noteSeconds = 0.25;
-    double phase = 0;
-    for (size_t i = 0; i < n; ++i) {
-        double t = double(i) / kSampleRate;
-        double f = pitch;
-        if (seconds > 1.0) f *= kSteps[size_t(t / noteSeconds) % 4];
-        phase += 2 * M_PI * f / kSampleRate;
-        double env = std::min({1.0, t / 0.01, (seconds - t) / 0.06});
-        double v = (std::sin(phase) * 0.8 + std::sin(2 * phase) * 0.2) * 0.5 * std::max(env, 0.0);
-        put16(s, uint16_t(int16_t(std::lround(v * 32767))));
-    }
+    for (float v : samples)
+        put16(s, uint16_t(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
     return s;
 }
 
-bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
-    char dirTemplate[] = "/tmp/mp_contentgen_XXXXXX";
-    const char* tmp = mkdtemp(dirTemplate);
-    if (!tmp) {
+bool samplesFromWav(const std::string& wav, std::vector<float>* samples, int* rate) {
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") || wav.compare(8, 4, "WAVE")) return false;
+    auto u16 = [&](size_t o) {
+        return unsigned(uint8_t(wav[o])) | unsigned(uint8_t(wav[o + 1])) << 8;
+    };
+    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+    size_t pos = 12;
+    int channels = 0, bits = 0;
+    while (pos + 8 <= wav.size()) {
+        std::string id = wav.substr(pos, 4);
+        size_t size = u32(pos + 4);
+        size_t body = pos + 8;
+        if (id == "fmt " && body + 16 <= wav.size()) {
+            channels = int(u16(body + 2));
+            *rate = int(u32(body + 4));
+            bits = int(u16(body + 14));
+        } else if (id == "data") {
+            if (channels != 1 || bits != 16) return false;
+            // espeak-ng writes a data size of "unknown" when it writes to a stream.
+            size_t end = std::min(wav.size(), size >= 0x7ffff000 ? wav.size() : body + size);
+            samples->clear();
+            for (size_t o = body; o + 1 < end; o += 2)
+                samples->push_back(float(int16_t(u16(o))) / 32768.0f);
+            return true;
+        }
+        pos = body + size + (size & 1);
+    }
+    return false;
+}
+
+bool synthEffect(const std::string& name, double seconds, double pitch, std::vector<float>* out) {
+    std::vector<float> s(std::max<size_t>(at(seconds), 64), 0.0f);
+    Noise rnd;
+    double len = double(s.size()) / kSampleRate;
+    const double f = pitch;
+    if (name == "pop") {
+        addChirp(s, 0, f * 1.6, f * 0.5, std::min(len, 0.14), 0.9);
+    } else if (name == "click") {
+        addNoise(s, rnd, 0, std::min(len, 0.02), 0.8, 6000, 800);
+        addChirp(s, 0, f * 2, f * 1.5, std::min(len, 0.05), 0.6);
+    } else if (name == "whoosh") {
+        size_t n = s.size();
+        LowPass lp;
+        for (size_t i = 0; i < n; ++i) {
+            double u = double(i) / n;
+            float x = lp.step(rnd.next(), 300 + 3500 * std::sin(M_PI * u));
+            s[i] = float(x * std::sin(M_PI * u));
+        }
+    } else if (name == "pour" || name == "water" || name == "shower") {
+        bool stream = name != "pour";
+        addNoise(s, rnd, 0, len, 0.7, stream ? 5000 : 1800, stream ? 900 : 200);
+        Noise bubbles{99};
+        for (double t = 0.02; t < len - 0.08; t += 0.045 + 0.05 * std::fabs(bubbles.next()))
+            addChirp(s, at(t), f * (0.8 + 0.4 * std::fabs(bubbles.next())), f * 2.2, 0.05, 0.35);
+    } else if (name == "crack") {
+        for (int k = 0; k < 3; ++k) addNoise(s, rnd, at(k * 0.06), 0.04, 1.0 - k * 0.25, 5000, 400);
+        addChirp(s, at(0.02), f, f * 0.6, std::min(len, 0.1), 0.4);
+    } else if (name == "splash") {
+        addNoise(s, rnd, 0, len, 1.0, 4000, 300);
+        Noise bubbles{7};
+        for (double t = len * 0.3; t < len - 0.06; t += 0.05)
+            addChirp(s, at(t), f * (1 + std::fabs(bubbles.next())), f * 2.5, 0.04, 0.25);
+    } else if (name == "sparkle") {
+        const double scale[] = {1, 1.125, 1.25, 1.5, 1.667, 2, 2.25, 2.5};
+        Noise pick{3};
+        int k = 0;
+        for (double t = 0; t < len - 0.1; t += 0.07, ++k)
+            addNote(s, at(t), f * scale[size_t(std::fabs(pick.next()) * 8) % 8], 0.3, 0.35, 0.2,
+                    false);
+    } else if (name == "brush" || name == "rub" || name == "pencil") {
+        double rate = name == "rub" ? 7 : name == "pencil" ? 12 : 5;
+        double cutoff = name == "pencil" ? 7000 : 2500;
+        LowPass lp, hp;
+        for (size_t i = 0; i < s.size(); ++i) {
+            double t = double(i) / kSampleRate;
+            float x = lp.step(rnd.next(), cutoff);
+            x -= hp.step(x, 400);
+            s[i] = float(x * (0.3 + 0.7 * std::pow(std::sin(M_PI * rate * t), 2)));
+        }
+    } else if (name == "engine" || name == "motor" || name == "buzz") {
+        double base = name == "engine" ? f * 0.25 : name == "motor" ? f * 0.5 : f;
+        double phase = 0;
+        LowPass lp;
+        for (size_t i = 0; i < s.size(); ++i) {
+            double t = double(i) / kSampleRate;
+            double wobble = 1 + 0.06 * std::sin(kTau * (name == "buzz" ? 9 : 3) * t);
+            phase += base * wobble / kSampleRate;
+            double saw = 2 * (phase - std::floor(phase)) - 1;
+            s[i] = lp.step(float(saw), base * 6) + 0.08f * rnd.next();
+        }
+    } else if (name == "eat" || name == "crunch") {
+        for (double t = 0; t < len - 0.08; t += 0.18) addNoise(s, rnd, at(t), 0.08, 1, 2500, 300);
+    } else if (name == "shutter") {
+        addNoise(s, rnd, 0, 0.03, 1, 8000, 1500);
+        addNoise(s, rnd, at(0.03), std::min(0.08, len * 0.4), 0.5, 3000, 400);
+        addNoise(s, rnd, at(std::min(0.14, len * 0.6)), 0.03, 0.9, 8000, 1500);
+    } else if (name == "coin" || name == "ding") {
+        addNote(s, 0, f, std::min(len, 0.12), 0.5, 0.6, false);
+        addNote(s, at(std::min(0.08, len / 3)), f * 1.335, len - std::min(0.08, len / 3), 0.6, 0.6,
+                false);
+    } else if (name == "chime" || name == "tada") {
+        const double steps[] = {1, 1.25, 1.5, 2};
+        double gap = std::min(0.09, len / 6);
+        for (int k = 0; k < 4; ++k)
+            addNote(s, at(k * gap), f * steps[k], len - k * gap, 0.45, name == "tada" ? 1 : 0.3,
+                    false);
+    } else if (name == "swoopUp" || name == "swoopDown") {
+        bool up = name == "swoopUp";
+        addChirp(s, 0, up ? f * 0.5 : f * 2, up ? f * 2 : f * 0.5, len, 0.8);
+    } else if (name == "bubble") {
+        for (double t = 0; t < len - 0.06; t += 0.08) addChirp(s, at(t), f, f * 2.5, 0.06, 0.6);
+    } else if (name == "boing") {
+        double phase = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            double t = double(i) / kSampleRate;
+            phase +=
+                kTau * f * (1 + 0.3 * std::sin(kTau * 12 * t) * std::exp(-t * 4)) / kSampleRate;
+            s[i] = float(std::sin(phase) * std::exp(-t * 5 / len));
+        }
+    } else if (name == "note") {
+        addNote(s, 0, f, len, 0.8, 0.8, false);
+    } else if (name == "sizzle") {
+        LowPass hp;
+        Noise pops{5};
+        for (size_t i = 0; i < s.size(); ++i) {
+            float x = rnd.next();
+            x -= hp.step(x, 2500);
+            s[i] = x * 0.4f * (std::fabs(pops.next()) > 0.995f ? 3.0f : 1.0f);
+        }
+    } else {
+        return false;
+    }
+    finish(s, 0.85);
+    *out = std::move(s);
+    return true;
+}
+
+std::vector<float> synthMusic(int bars, double bpm) {
+    double beat = 60.0 / bpm;
+    std::vector<float> out(size_t(bars * 4 * beat * kSampleRate), 0.0f);
+    // C major: I - V - vi - IV, each chord a bar; the melody a fixed, singable line.
+    const double c4 = 261.63;
+    auto note = [&](int semitones) { return c4 * std::pow(2.0, semitones / 12.0); };
+    const int roots[] = {0, 7, 9, 5};
+    const int melody[][8] = {{4, 7, 9, 7, 4, 2, 0, 2},  {2, 4, 7, 4, 2, -1, 2, 7},
+                             {9, 7, 4, 7, 9, 12, 9, 7}, {5, 4, 2, 4, 5, 9, 7, 5},
+                             {4, 7, 9, 12, 9, 7, 4, 2}, {2, 4, 7, 9, 7, 4, 2, -1},
+                             {0, 4, 9, 7, 4, 0, 4, 9},  {5, 9, 7, 5, 4, 2, 0, 2}};
+    Noise rnd;
+    for (int bar = 0; bar < bars; ++bar) {
+        double t0 = bar * 4 * beat;
+        int root = roots[bar % 4];
+        for (int b = 0; b < 4; ++b) {
+            // Bass on every beat (root, fifth), soft kick on 1 and 3, hat off the beat.
+            addNote(out, at(t0 + b * beat), note(root - 24 + (b % 2 ? 7 : 0)), beat * 1.3, 0.32,
+                    0.2, true);
+            if (b % 2 == 0) {
+                std::vector<float> kick(at(0.15), 0.0f);
+                addChirp(kick, 0, 120, 45, 0.15, 0.55);
+                for (size_t i = 0; i < kick.size(); ++i)
+                    out[(at(t0 + b * beat) + i) % out.size()] += kick[i];
+            }
+            std::vector<float> hat(at(0.04), 0.0f);
+            addNoise(hat, rnd, 0, 0.04, 0.12, 9000, 5000);
+            for (size_t i = 0; i < hat.size(); ++i)
+                out[(at(t0 + (b + 0.5) * beat) + i) % out.size()] += hat[i];
+        }
+        for (int k = 0; k < 8; ++k) {
+            int m = melody[bar % 8][k];
+            addNote(out, at(t0 + k * beat / 2), note(m + 12), beat * 0.9, 0.3, 0.5, true);
+        }
+        // A soft chord pad under the tune.
+        for (int interval : {0, 4, 7}) {
+            int third = (root == 9 && interval == 4) ? 3 : interval;
+            addNote(out, at(t0), note(root + third - 12), beat * 4.5, 0.08, 0.1, true);
+        }
+    }
+    float top = 0;
+    for (float v : out) top = std::max(top, std::fabs(v));
+    for (float& v : out) v *= 0.8f / top;
+    return out;
+}
+
+bool speak(const std::vector<std::string>& texts, std::vector<std::string>* wavs,
+           std::string* error) {
+    std::string dir = tempFolder();
+    if (dir.empty()) {
         *error = "cannot make a temporary folder";
         return false;
     }
-    std::string dir = tmp;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    size_t parallel = size_t(std::clamp(cores, 1L, 8L));
-    struct Running {
-        pid_t pid;
-        size_t job;
-    };
-    std::vector<Running> running;
-    bool allOk = true;
+    // A cheerful, higher voice at a child-friendly pace; the text is one argument.
+    std::vector<std::vector<std::string>> commands;
+    for (size_t i = 0; i < texts.size(); ++i)
+        commands.push_back({"espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "130",
+                            "-w", dir + "/" + std::to_string(i) + ".wav", "--", texts[i]});
+    std::vector<int> status = runAll(commands);
+    bool ok = true;
+    wavs->assign(texts.size(), {});
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::string path = dir + "/" + std::to_string(i) + ".wav";
+        if (ok && (status[i] != 0 || !readAll(path, &(*wavs)[i]))) {
+            ok = false;
+            *error =
+                status[i] == 127
+                    ? "the espeak-ng program was not found (install the Debian package espeak-ng)"
+                    : "espeak-ng failed to say \"" + texts[i] + "\"";
+        }
+        unlink(path.c_str());
+    }
+    rmdir(dir.c_str());
+    return ok;
+}
+
+bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
+    std::string dir = tempFolder();
+    if (dir.empty()) {
+        *error = "cannot make a temporary folder";
+        return false;
+    }
     auto wavPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".wav"; };
     auto mp3Path = [&](size_t i) { return dir + "/" + std::to_string(i) + ".mp3"; };
-    auto finishOne = [&]() {
-        int status = 0;
-        pid_t pid = wait(&status);
-        auto it = std::find_if(running.begin(), running.end(),
-                               [&](const Running& r) { return r.pid == pid; });
-        if (it == running.end()) return;
-        Mp3Job& job = jobs[it->job];
-        job.ok =
-            WIFEXITED(status) && WEXITSTATUS(status) == 0 && readAll(mp3Path(it->job), &job.mp3);
+    bool allOk = true;
+    std::vector<std::vector<std::string>> commands;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!writeAll(wavPath(i), jobs[i].wav)) {
+            *error = "cannot write a temporary file";
+            allOk = false;
+            break;
+        }
+        std::vector<std::string> args(std::begin(kLameArgs), std::end(kLameArgs));
+        args.push_back(wavPath(i));
+        args.push_back(mp3Path(i));
+        commands.push_back(args);
+    }
+    std::vector<int> status = allOk ? runAll(commands) : std::vector<int>(jobs.size(), -1);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        Mp3Job& job = jobs[i];
+        job.ok = i < status.size() && status[i] == 0 && readAll(mp3Path(i), &job.mp3);
         if (!job.ok && allOk) {
             allOk = false;
-            *error = WIFEXITED(status) && WEXITSTATUS(status) == 127
+            *error = status[i] == 127
                          ? "the lame program was not found (install the Debian package lame)"
                          : "lame failed";
         }
-        unlink(wavPath(it->job).c_str());
-        unlink(mp3Path(it->job).c_str());
-        running.erase(it);
-    };
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        while (running.size() >= parallel) finishOne();
-        if (!writeAll(wavPath(i), jobs[i].wav)) {
-            allOk = false;
-            *error = "cannot write a temporary file";
-            break;
-        }
-        pid_t pid = startLame(wavPath(i), mp3Path(i));
-        if (pid < 0) {
-            allOk = false;
-            *error = "cannot start lame";
-            break;
-        }
-        running.push_back({pid, i});
+        unlink(wavPath(i).c_str());
+        unlink(mp3Path(i).c_str());
     }
-    while (!running.empty()) finishOne();
     rmdir(dir.c_str());
     return allOk;
 }

@@ -1,11 +1,15 @@
 // The content generator: deterministic output, real pictures and sounds,
 // incremental runs, and loud failures on bad descriptions.
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/png_image.h"
 #include "engine/services/files.h"
 
 namespace fs = std::filesystem;
@@ -28,14 +33,14 @@ struct ToolRun {
     std::string output;  // standard output and error
 };
 
-ToolRun runGenerator(const std::string& resources, const std::string& out) {
+ToolRun runGenerator(const std::string& resources, const std::string& out,
+                     const std::string& tool = generatorPath()) {
     std::string log = out + ".log";
     pid_t pid = fork();
     if (pid == 0) {
         int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        std::string tool = generatorPath();
         execl(tool.c_str(), tool.c_str(), resources.c_str(), out.c_str(), (char*)nullptr);
         _exit(127);
     }
@@ -66,6 +71,67 @@ std::map<std::string, std::string> tree(const std::string& dir) {
     return files;
 }
 
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(double fx, double fy) const {
+        int x = std::min(width - 1, int(fx * width)), y = std::min(height - 1, int(fy * height));
+        return &rgba[(size_t(y) * width + x) * 4];
+    }
+    // How many pixels are close to the colour (opaque ones only).
+    int count(uint8_t r, uint8_t g, uint8_t b, int tolerance = 24) const {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            if (rgba[i + 3] == 255 && std::abs(rgba[i] - r) <= tolerance &&
+                std::abs(rgba[i + 1] - g) <= tolerance && std::abs(rgba[i + 2] - b) <= tolerance)
+                ++n;
+        return n;
+    }
+};
+
+Pixels readPng(const std::string& path) {
+    Pixels p;
+    engine::decodePngPremultiplied(readBytes(path), p.rgba, p.width, p.height);
+    return p;
+}
+
+// Decodes a sound the way the desktop host loads effects (SDL2_mixer), here into
+// mono 16-bit samples at the generator's own rate.
+class Decoder {
+public:
+    Decoder() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ok_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && (Mix_Init(MIX_INIT_MP3), true) &&
+              Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) == 0;
+    }
+    ~Decoder() {
+        if (ok_) Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    bool ok() const { return ok_; }
+    std::vector<int16_t> decode(const std::string& path) const {
+        std::vector<int16_t> out;
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        if (!chunk) return out;
+        const int16_t* s = reinterpret_cast<const int16_t*>(chunk->abuf);
+        out.assign(s, s + chunk->alen / 2);
+        Mix_FreeChunk(chunk);
+        return out;
+    }
+    static constexpr int kRate = 22050;
+    static constexpr size_t kMp3Frame = 576;  // samples per MPEG-2 layer III frame at this rate
+
+private:
+    bool ok_ = false;
+};
+
+int peak(const std::vector<int16_t>& s) {
+    int top = 0;
+    for (int16_t v : s) top = std::max(top, std::abs(int(v)));
+    return top;
+}
+
 class GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,14 +150,15 @@ protected:
 
 }  // namespace
 
-TEST_F(GeneratorTest, TheProjectsContentIsTheSameBytesOnEveryRun) {
-    std::string a = dir + "/a", b = dir + "/b";
+TEST_F(GeneratorTest, TheProjectsContentIsTheSameBytesOnEveryRunAndFullyDrawn) {
+    // One extra run against the content the build made from the same descriptions.
+    std::string a = dir + "/a";
     ToolRun first = runGenerator(MP_SOURCE_DIR "/resources", a);
     ASSERT_EQ(first.status, 0) << first.output;
-    ASSERT_EQ(runGenerator(MP_SOURCE_DIR "/resources", b).status, 0);
-    auto ta = tree(a), tb = tree(b);
+    EXPECT_NE(first.output.find(" 0 placeholders"), std::string::npos) << first.output;
+    auto ta = tree(a);
     EXPECT_GT(ta.size(), 20u);
-    EXPECT_TRUE(ta == tb);
+    EXPECT_TRUE(ta == tree(MP_CONTENT_DIR));
     for (const char* folder : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"})
         EXPECT_TRUE(fs::is_directory(fs::path(a) / folder)) << folder;
 
@@ -169,6 +236,19 @@ TEST_F(GeneratorTest, BadDescriptionsFailLoudlyNamingTheirFile) {
          nullptr, "unknown node type"},
         {"scene without root", R"({"scenes": {"S.csb": {"format": 1}}})", nullptr,
          "needs an object \"root\""},
+        {"emoji the font lacks",
+         R"({"pictures": {"a.png": {}}, "recipes": {"a.png": [{"emoji": "\ua66e"}]}})", nullptr,
+         "bad.json: recipe \"a.png\": error: layer 1: the emoji font has no"},
+        {"font not installed",
+         R"({"pictures": {"a.png": {}}, "recipes": {"a.png": [{"text": "A", "font": "Nofont Sans"}]}})",
+         nullptr,
+         "bad.json: recipe \"a.png\": error: layer 1: the font \"Nofont Sans\" is not installed"},
+        {"unknown layer", R"({"pictures": {"a.png": {}}, "recipes": {"a.png": [{"blob": 1}]}})",
+         nullptr, "bad.json: recipe \"a.png\": error: layer 1: a drawing layer needs one of"},
+        {"unknown effect", R"({"sounds": {"s.mp3": {}}, "recipes": {"s.mp3": {"effect": "moo"}}})",
+         nullptr, "bad.json: recipe \"s.mp3\": error: unknown effect \"moo\""},
+        {"recipe for nothing", R"({"recipes": {"ghost.png": [{"emoji": "\ud83e\udd5a"}]}})",
+         nullptr, "no picture or sound of that name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,4 +265,160 @@ TEST_F(GeneratorTest, BadDescriptionsFailLoudlyNamingTheirFile) {
     describe("a.json", R"({"sounds": {"s.mp3": {}}})");
     describe("b.json", R"({"sounds": {"s.mp3": {}}})");
     EXPECT_EQ(runGenerator(res, dir + "/out2").status, 0);
+}
+
+TEST_F(GeneratorTest, EveryKindOfLayerDrawsAtThePicturesSizeInItsColours) {
+    describe("art.json", R"({
+      "pictures": { "shape.png": { "size": [80, 40] }, "path.png": { "size": [50, 50] },
+                    "line.png": { "size": [40, 40] }, "text.png": { "size": [200, 80] },
+                    "pattern.png": { "size": [60, 60] }, "emoji.png": { "size": [64, 64] },
+                    "scene.png": { "size": [96, 64] }, "sister.png": { "size": [60, 120] },
+                    "layers.png": { "size": [64, 64] } },
+      "scenes": { "S.csb": { "root": { "name": "S", "type": "node", "children": [
+          { "name": "n", "type": "sprite", "picture": "fromScene.png", "size": [30, 20] } ] } } },
+      "recipes": {
+        "shape.png": [ { "shape": "round", "fill": "#ff0000", "outline": "#0000ff", "line": 4 } ],
+        "path.png": [ { "path": "M 0 0 L 1 0 L 1 1 Z", "fill": "#00ff00" } ],
+        "line.png": [ { "polyline": [0, 0.5, 1, 0.5], "color": "#0000ff", "width": 6 } ],
+        "text.png": [ { "text": "PLAY", "color": "#ffff00", "outline": "#000000" } ],
+        "pattern.png": [ { "shape": "rect", "fill": "#ffffff" },
+                         { "pattern": "checks", "color": "#000000", "step": 30 } ],
+        "emoji.png": [ { "emoji": "\ud83e\udd5a" } ],
+        "scene.png": [ { "scene": "beach" } ],
+        "sister.png": [ { "sister": 2, "dress": "#00ff00" } ],
+        "layers.png": [ { "shape": "rect", "fill": "#ffffff" },
+                        { "shape": "circle", "box": [0.5, 0.5, 0.5, 0.5], "fill": "#000000",
+                          "alpha": 0.5 } ],
+        "fromScene.png": [ { "shape": "rect", "fill": "#123456" } ] } })");
+    std::string out = dir + "/out";
+    ToolRun run = runGenerator(res, out);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(" 0 placeholders"), std::string::npos) << run.output;
+
+    auto px = [&](const char* name) { return readPng(out + "/" + name); };
+    auto rgb = [](const uint8_t* p) { return std::vector<int>{p[0], p[1], p[2], p[3]}; };
+    Pixels shape = px("shape.png");
+    EXPECT_EQ(shape.width, 80);
+    EXPECT_EQ(shape.height, 40);
+    EXPECT_EQ(rgb(shape.at(0.5, 0.5)), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(rgb(shape.at(0.5, 0.01)), (std::vector<int>{0, 0, 255, 255}));  // the outline
+    EXPECT_EQ(shape.at(0, 0)[3], 0);                                          // round corner
+
+    Pixels path = px("path.png");
+    EXPECT_EQ(rgb(path.at(0.8, 0.2)), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(path.at(0.2, 0.8)[3], 0);  // the other side of the diagonal
+
+    Pixels line = px("line.png");
+    EXPECT_EQ(rgb(line.at(0.5, 0.5)), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(line.at(0.5, 0.1)[3], 0);
+
+    Pixels text = px("text.png");
+    EXPECT_GT(text.count(255, 255, 0), 300);  // the letters
+    EXPECT_GT(text.count(0, 0, 0), 100);      // their outline
+
+    Pixels pattern = px("pattern.png");
+    EXPECT_EQ(rgb(pattern.at(0.1, 0.1)), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(rgb(pattern.at(0.9, 0.1)), (std::vector<int>{255, 255, 255, 255}));
+
+    Pixels emoji = px("emoji.png");
+    int opaque = 0;
+    for (size_t i = 3; i < emoji.rgba.size(); i += 4) opaque += emoji.rgba[i] > 200;
+    EXPECT_GT(opaque, 64 * 64 / 4);  // the egg fills the picture
+    EXPECT_EQ(emoji.at(0.02, 0.02)[3], 0);
+
+    Pixels beach = px("scene.png");
+    const uint8_t* sky = beach.at(0.3, 0.05);
+    const uint8_t* sand = beach.at(0.3, 0.95);
+    EXPECT_GT(sky[2], sky[0]);    // blue sky above
+    EXPECT_GT(sand[0], sand[2]);  // yellow sand below
+
+    Pixels sister = px("sister.png");
+    EXPECT_GT(sister.count(0, 255, 0, 60), 200);     // the dress in the colour asked for
+    EXPECT_GT(sister.count(0xff, 0xd9, 0xbf), 200);  // skin
+
+    Pixels layers = px("layers.png");
+    EXPECT_EQ(rgb(layers.at(0.2, 0.2)), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_NEAR(layers.at(0.75, 0.75)[0], 128, 2);  // half-transparent black over white
+
+    EXPECT_EQ(engine::pngSize(out + "/fromScene.png"), (std::pair<int, int>{30, 20}));
+
+    // The same recipes draw the same bytes again.
+    ToolRun second = runGenerator(res, dir + "/again");
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_TRUE(tree(out) == tree(dir + "/again"));
+}
+
+TEST_F(GeneratorTest, ARebuiltGeneratorRemakesWhatAnEarlierBuildMade) {
+    describe("a.json", R"({ "pictures": { "a.png": { "size": [20, 20] } },
+                            "recipes": { "a.png": [ { "shape": "circle", "fill": "#ff0000" } ] } })");
+    std::string out = dir + "/out";
+    ASSERT_EQ(runGenerator(res, out).status, 0);
+    std::string drawn = readBytes(out + "/a.png");
+    // The same build keeps what it made from the same recipe...
+    std::ofstream(out + "/a.png", std::ios::binary | std::ios::trunc) << "made by an old build";
+    ASSERT_EQ(runGenerator(res, out).status, 0);
+    EXPECT_EQ(readBytes(out + "/a.png"), "made by an old build");
+    // ...but another build of the generator draws everything again.
+    std::string other = dir + "/mp_contentgen";
+    fs::copy_file(generatorPath(), other);
+    std::ofstream(other, std::ios::binary | std::ios::app) << '\n';
+    fs::permissions(other, fs::perms::owner_exec, fs::perm_options::add);
+    ToolRun run = runGenerator(res, out, other);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readBytes(out + "/a.png"), drawn);
+}
+
+TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
+    const std::string sentence = "All the fruits are in!";
+    describe("sounds.json", R"({
+      "sounds": { "voice.mp3": {}, "pour.mp3": {}, "pop.wav": {} },
+      "recipes": { "voice.mp3": { "voice": ")" +
+                                sentence + R"(" },
+                   "pour.mp3": { "effect": "pour", "seconds": 0.8, "pitch": 400 },
+                   "pop.wav": { "effect": "pop", "seconds": 0.25 } } })");
+    std::string out = dir + "/out";
+    ToolRun run = runGenerator(res, out);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The speech synthesiser's own clip, spoken with the generator's voice settings.
+    std::string wav = dir + "/speech.wav";
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("espeak-ng", "espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "130",
+               "-w", wav.c_str(), "--", sentence.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Decoder decoder;
+    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
+    std::vector<int16_t> speech = decoder.decode(wav), voice = decoder.decode(out + "/voice.mp3");
+    ASSERT_GT(speech.size(), size_t(Decoder::kRate));  // more than a second of speech
+    EXPECT_LE(std::abs(long(voice.size()) - long(speech.size())), long(Decoder::kMp3Frame));
+    EXPECT_GT(peak(voice), 8000);
+
+    std::vector<int16_t> pour = decoder.decode(out + "/pour.mp3");
+    EXPECT_LE(std::abs(long(pour.size()) - long(0.8 * Decoder::kRate)), long(Decoder::kMp3Frame));
+    EXPECT_GT(peak(pour), 8000);
+    std::vector<int16_t> pop = decoder.decode(out + "/pop.wav");
+    EXPECT_EQ(pop.size(), size_t(0.25 * Decoder::kRate));
+    EXPECT_GT(peak(pop), 8000);
+    // Faded in and out: no click at either end.
+    EXPECT_LT(std::abs(int(pop.front())), 200);
+    EXPECT_LT(std::abs(int(pop.back())), 200);
+}
+
+TEST(GeneratedMusic, LoopsWithoutAGap) {
+    Decoder decoder;
+    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
+    std::vector<int16_t> music = decoder.decode(std::string(MP_CONTENT_DIR) + "/sounds/bg.mp3");
+    ASSERT_GT(music.size(), size_t(8 * Decoder::kRate));
+    // Near-silence at the two ends is the gap heard at every turn of the loop.
+    auto quiet = [](int16_t v) { return std::abs(int(v)) < 200; };
+    size_t head = size_t(std::find_if_not(music.begin(), music.end(), quiet) - music.begin());
+    size_t tail = size_t(std::find_if_not(music.rbegin(), music.rend(), quiet) - music.rbegin());
+    EXPECT_LE(head + tail, Decoder::kMp3Frame) << head << " + " << tail;
+    EXPECT_GT(peak(music), 12000);  // loud enough under the effects
 }
