@@ -19,9 +19,9 @@ struct Played {
     int tries = 0;
 };
 
-// Plays `script` from `start`; a storm that tapped the exit dialog's "yes"
-// ends the game (a journaled `exit`), which is an allowed end: the run starts
-// again with the next storm seed.
+// Plays `script` from `start`. Should a storm still end the game (a "yes" in
+// an exit dialog), the journaled `exit` is an allowed end: the run starts again
+// with the next storm seed.
 Played play(const std::string& script, const std::string& start) {
     Played p;
     for (uint64_t stormSeed = 1; stormSeed <= 5; ++stormSeed) {
@@ -48,8 +48,8 @@ int stormGestures() {
 }
 
 // `gestures` storm gestures inside the area, in chunks of 25, each chunk
-// followed now and then by a back key, a trip to the background, or a bridge
-// message (the banner's height, an interstitial closed, a broken message).
+// followed now and then by the back key twice, a trip to the background, or a
+// bridge message (the banner's height, an interstitial closed, a broken message).
 std::string mixedStorm(int gestures, const std::string& area, uint32_t seed) {
     static const char* const kMessages[] = {
         R"({"calling_method_name":"returnFromBanner","calling_method_params":{"adSize":"120"}})",
@@ -63,7 +63,9 @@ std::string mixedStorm(int gestures, const std::string& area, uint32_t seed) {
         out += "storm " + std::to_string(std::min(25, gestures - done)) + " " + area + "\n";
         switch (random() % 4) {
             case 0:
-                out += "key back\n";
+                // The exit dialog opens and closes again before any touch, so
+                // a storm never taps its "yes".
+                out += "key back\nwait 0.5\nkey back\n";
                 break;
             case 1:
                 out += "background\nwait 0.3\nforeground\n";
