@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -36,6 +37,7 @@ Played play(const std::string& script, const std::string& start) {
         o.scriptFile = levelplay::scriptsDir() + "soak_test.txt";  // base of `include`
         p.run.result = runScript(script, o);
         p.run.events = frames::parse(p.run.result.journal);
+        std::filesystem::remove_all(o.writable);
         ++p.tries;
         if (p.run.count("exit") == 0) break;
     }
