@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/quiet_stderr.h"
 #include "engine/base/log.h"
 
 namespace {
@@ -21,13 +22,16 @@ public:
     explicit SdlAudio(bool audible) : audible_(audible) {}
 
     bool open() {
-        if (!audible_) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
-        sdlStarted_ = true;
-        Mix_Init(MIX_INIT_MP3);
-        // Headless, a small buffer keeps the silent device quick to close.
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, audible_ ? 1024 : 256) != 0) return fail();
-        mixerOpen_ = true;
+        // Decode-only runs take the dummy driver whatever SDL_AUDIODRIVER says,
+        // so the fallback after a failed device can't fail the same way again.
+        if (audible_)
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        else
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (!openDevice()) {
+            engine::logLine(kLogNoDevice, SDL_GetError());
+            return false;
+        }
         Mix_AllocateChannels(kChannels);
         owners_.assign(kChannels, 0);
         return true;
@@ -85,9 +89,17 @@ public:
     }
 
 private:
-    bool fail() {
-        engine::logLine(kLogNoDevice, SDL_GetError());
-        return false;
+    // Without a sound card the libraries under SDL print a page of their own;
+    // the one line logged by open() says it all.
+    bool openDevice() {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        sdlStarted_ = true;
+        Mix_Init(MIX_INIT_MP3);
+        // Headless, a small buffer keeps the silent device quick to close.
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, audible_ ? 1024 : 256) != 0) return false;
+        mixerOpen_ = true;
+        return true;
     }
     // Decoded once per file; a file that fails is remembered as failing.
     Mix_Chunk* loadChunk(const std::string& path) {

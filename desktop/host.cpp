@@ -20,6 +20,7 @@
 #include "desktop/gl_context.h"
 #include "desktop/java_side_sim.h"
 #include "desktop/journal.h"
+#include "desktop/quiet_stderr.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
 #include "engine/render/capture.h"
@@ -47,6 +48,9 @@ constexpr const char* kWindowTitle = "Mellowpine";
 constexpr int kStatusHostError = 1;
 constexpr int kStatusScriptError = 2;
 constexpr int kStatusFolderInUse = 3;
+// The window has nothing to show on; sysexits' EX_UNAVAILABLE, far from the
+// small statuses the game and the host use for everything else.
+constexpr int kStatusNoDisplay = 69;
 
 constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
@@ -54,6 +58,9 @@ constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s)
 constexpr const char* kLogNoGl = "no GL context: running without a renderer";
 constexpr const char* kLogTouchInBackground = "touch dropped: app in background";
 constexpr const char* kLogKeyInBackground = "key dropped: app in background";
+constexpr const char* kNoDisplay =
+    "mellowpine: no display for the window (%s): try 'xvfb-run scripts/play', or "
+    "'--headless --script FILE' for a scripted run";
 
 const char kUsage[] =
     "usage: mellowpine [options]\n"
@@ -77,7 +84,15 @@ const char kUsage[] =
     "  --interstitial-delay S seconds until the simulated interstitial closes (default 3)\n"
     "  --offline              send no web request (they are journaled, never answered)\n"
     "  --quiet                no log lines on standard error\n"
-    "  --help                 print this text and exit\n";
+    "  --help                 print this text and exit\n"
+    "examples, from the repository root:\n"
+    "  build/bin/mellowpine\n"
+    "      play in a window (scripts/play builds first, then does the same)\n"
+    "  mkdir -p shots && build/bin/mellowpine --script tests/scripts/launch_to_selection.txt "
+    "--journal journal.jsonl\n"
+    "      a scripted run, headless: events in journal.jsonl, screenshots in shots/\n"
+    "  build/bin/mellowpine --start GamePlaySceneBreakFastMaking\n"
+    "      play level 1 straight away (any screen's class name works)\n";
 
 // Mesa loads its software driver at every EGL start and unloads it at the end.
 // Keeping it resident makes later runs in the process start faster and keeps
@@ -98,6 +113,11 @@ std::string defaultWritableFolder() {
     const char* home = std::getenv("HOME");
     if (home && *home) return std::string(home) + "/.local/share/mellowpine";
     return "mellowpine-data";
+}
+
+bool envSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
 }
 
 bool parseDouble(const std::string& s, double lo, double hi, double& out) {
@@ -145,6 +165,7 @@ public:
 private:
     bool claimWritableFolder();
     bool setUp();
+    bool startVideo(std::string& problem);
     bool openWindow();
     void teardown();
     void hostError(const std::string& text);
@@ -181,12 +202,38 @@ void HostRun::hostError(const std::string& text) {
     if (errorOut_ && errorOut_->empty()) *errorOut_ = text;
 }
 
-bool HostRun::openWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        hostError(std::string("cannot open a window: ") + SDL_GetError());
+// Starts SDL's video for the window, or says why there is no display for it.
+// With nothing to show on, SDL would fall back to its off-screen driver and the
+// game would play where nobody sees it.
+bool HostRun::startVideo(std::string& problem) {
+    // Without these SDL only probes (and the Wayland client prints a complaint);
+    // a console display is still reachable by naming SDL_VIDEODRIVER.
+    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY") && !envSet("SDL_VIDEODRIVER")) {
+        problem = "DISPLAY is not set";
+        return false;
+    }
+    int failed = 0;
+    {
+        QuietStderr quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (failed != 0) {
+        problem = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    if (name.empty() || SDL_strcasecmp(name.c_str(), "offscreen") == 0 ||
+        SDL_strcasecmp(name.c_str(), "dummy") == 0) {
+        problem = "the video library offers only its " + (name.empty() ? "null" : name) + " driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
     sdlVideo_ = true;
+    return true;
+}
+
+bool HostRun::openWindow() {
     requestWindowGlAttributes();
     window_ =
         SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -512,6 +559,15 @@ int HostRun::execute() {
     if (!o_.startScreen.empty() && !screens::exists(o_.startScreen)) {
         hostError("unknown start screen " + o_.startScreen);
         return kStatusHostError;
+    }
+    if (!o_.headless) {
+        std::string problem;
+        if (!startVideo(problem)) {
+            char line[512];
+            std::snprintf(line, sizeof line, kNoDisplay, problem.c_str());
+            hostError(line);
+            return kStatusNoDisplay;
+        }
     }
     if (!claimWritableFolder()) return kStatusFolderInUse;
     if (!setUp()) return kStatusHostError;

@@ -49,7 +49,8 @@ const char* hostUsage();
 // Runs the game as the options say and returns the exit status: 0 at the end of
 // a script or when the window is closed, the game's own status when it ends the
 // process, 2 for a script error (one line on standard error naming the line),
-// 1 when the host cannot start, 3 when another game holds the writable folder.
+// 1 when the host cannot start, 3 when another game holds the writable folder,
+// 69 when the window has no display to open on.
 int runHost(const HostOptions& options);
 
 struct RunResult {

@@ -1,0 +1,149 @@
+// What the host says when the machine has no display or no sound device: one
+// line of its own, never the libraries' pages, and for the window a status of
+// its own before anything of the game has run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/audio_sdl.h"
+#include "desktop/host.h"
+#include "engine/base/log.h"
+
+namespace {
+
+// Sets or clears environment variables for one test and puts them back after.
+class ScopedEnv {
+public:
+    void set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Everything written to file descriptor 2 while `body` runs, C libraries included.
+template <typename Body>
+std::string capturedStderr(Body body) {
+    std::fflush(stderr);
+    FILE* file = std::tmpfile();
+    int saved = dup(STDERR_FILENO);
+    dup2(fileno(file), STDERR_FILENO);
+    body();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
+    std::fclose(file);
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class NoDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mp_nodisplay_XXXXXX";
+        dir_ = mkdtemp(pattern);
+        std::ofstream(dir_ + "/tap.txt") << "tap 480 320\n";
+        env_.set("DISPLAY", nullptr);
+        env_.set("WAYLAND_DISPLAY", nullptr);
+        env_.set("SDL_VIDEODRIVER", nullptr);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string dir_;
+    ScopedEnv env_;
+};
+
+TEST_F(NoDisplay, WindowStopsAtOnceWithOneLineAndItsOwnStatus) {
+    struct Case {
+        const char* videoDriver;  // SDL_VIDEODRIVER, or null for none
+        bool scripted;            // --window --script instead of plain play
+        const char* why;
+    } cases[] = {
+        {nullptr, false, "DISPLAY is not set"},
+        {nullptr, true, "DISPLAY is not set"},
+        {"offscreen", false, "only its offscreen driver"},
+        {"dummy", true, "only its dummy driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.videoDriver ? c.videoDriver : "no driver") +
+                     (c.scripted ? ", scripted" : ""));
+        env_.set("SDL_VIDEODRIVER", c.videoDriver);
+        std::vector<std::string> args = {"--writable", dir_ + "/data", "--journal",
+                                         dir_ + "/journal.jsonl"};
+        if (c.scripted) args.insert(args.end(), {"--window", "--script", dir_ + "/tap.txt"});
+        HostOptions options;
+        std::string error;
+        ASSERT_TRUE(parseHostOptions(args, options, error)) << error;
+        int status = -1;
+        std::string text = capturedStderr([&] { status = runHost(options); });
+
+        EXPECT_EQ(status, 69);
+        std::vector<std::string> said = lines(text);
+        ASSERT_EQ(said.size(), 1u) << text;
+        EXPECT_EQ(said[0].rfind("mellowpine: no display for the window (", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(c.why), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("'xvfb-run scripts/play'"), std::string::npos);
+        EXPECT_NE(said[0].find("'--headless --script FILE'"), std::string::npos);
+        // Stopped before the game launched: no journal, no store.
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/journal.jsonl"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/data"));
+    }
+}
+
+// ALSA with a card that does not exist prints a page of its own on any machine;
+// what reaches standard error is the host's one line. The decode-only fallback
+// then still opens, whatever driver the environment names.
+TEST(NoSoundDevice, OneLineThenTheSilentFallbackOpens) {
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "alsa");
+    env.set("AUDIODEV", "hw:99");
+    engine::setLogEcho(true);
+    std::unique_ptr<engine::AudioBackend> audible;
+    std::string text = capturedStderr([&] { audible = makeSdlAudio(true); });
+    EXPECT_EQ(audible, nullptr);
+    std::vector<std::string> said = lines(text);
+    ASSERT_EQ(said.size(), 1u) << text;
+    EXPECT_EQ(said[0].rfind("audio device unavailable: ", 0), 0u) << said[0];
+    EXPECT_GT(said[0].size(), std::string("audio device unavailable: ").size());
+
+    std::unique_ptr<engine::AudioBackend> silent;
+    text = capturedStderr([&] { silent = makeSdlAudio(false); });
+    EXPECT_NE(silent, nullptr);
+    EXPECT_EQ(text, "");
+}
+
+}  // namespace
