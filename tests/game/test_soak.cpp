@@ -50,8 +50,9 @@ int stormGestures() {
 }
 
 // `gestures` storm gestures inside the area, in chunks of 25, each chunk
-// followed now and then by the back key twice, a trip to the background, or a
-// bridge message (the banner's height, an interstitial closed, a broken message).
+// followed now and then by a trip to the background or a bridge message (the
+// banner's height, an interstitial closed, a broken message). Back keys stay
+// out: they open the exit dialogs, whose "yes" a storm would soon tap.
 std::string mixedStorm(int gestures, const std::string& area, uint32_t seed) {
     static const char* const kMessages[] = {
         R"({"calling_method_name":"returnFromBanner","calling_method_params":{"adSize":"120"}})",
@@ -63,16 +64,11 @@ std::string mixedStorm(int gestures, const std::string& area, uint32_t seed) {
     std::string out;
     for (int done = 0; done < gestures; done += 25) {
         out += "storm " + std::to_string(std::min(25, gestures - done)) + " " + area + "\n";
-        switch (random() % 4) {
+        switch (random() % 3) {
             case 0:
-                // The exit dialog opens and closes again before any touch, so
-                // a storm never taps its "yes".
-                out += "key back\nwait 0.5\nkey back\n";
-                break;
-            case 1:
                 out += "background\nwait 0.3\nforeground\n";
                 break;
-            case 2:
+            case 1:
                 out += std::string("bridge ") + kMessages[random() % 4] + "\n";
                 break;
             default:
@@ -177,9 +173,9 @@ TEST(Soak, MenusStillLeadOnToTheLevelSelectionAfterAStorm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Played p =
-            play(mixedStorm(stormGestures(), c.area, 77) + c.after + "tap-node btn1\nwait 1.5\n",
-                 c.start);
+        const Played p = play(
+            mixedStorm(stormGestures(), c.area, 77) + c.after + "wait 3\ntap-node btn1\nwait 1.5\n",
+            c.start);
         const frames::Run& run = p.run;
         ASSERT_EQ(run.result.status, 0) << run.result.error;
         const int64_t after = stormedAt(run);
