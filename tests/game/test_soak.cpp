@@ -1,6 +1,6 @@
 // The whole day by its QA scripts, chained with `include`, and storms over
-// every screen: touches (the host's `storm`), back keys, trips to the
-// background and bridge messages. After a storm in a level, home and the
+// every screen: touches (the host's `storm`), trips to the background and
+// bridge messages. After a storm in a level, home and the
 // level's playthrough still finish; after a storm on a menu, the menu still
 // leads on to the level selection. MP_STORM_GESTURES sets the storm size
 // (default 1,000; scripts/soak runs 5,000).
