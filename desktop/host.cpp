@@ -16,6 +16,7 @@
 
 #include "desktop/audio_sdl.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/folder_lock.h"
 #include "desktop/gl_context.h"
 #include "desktop/java_side_sim.h"
 #include "desktop/journal.h"
@@ -46,12 +47,14 @@ constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kWindowTitle = "Mellowpine";
 constexpr int kStatusHostError = 1;
 constexpr int kStatusScriptError = 2;
+constexpr int kStatusFolderInUse = 3;
 // The window has nothing to show on; sysexits' EX_UNAVAILABLE, far from the
 // small statuses the game and the host use for everything else.
 constexpr int kStatusNoDisplay = 69;
 
 constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
+constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s) from %s";
 constexpr const char* kLogNoGl = "no GL context: running without a renderer";
 constexpr const char* kLogTouchInBackground = "touch dropped: app in background";
 constexpr const char* kLogKeyInBackground = "key dropped: app in background";
@@ -74,6 +77,7 @@ const char kUsage[] =
     "  --net-latency S        headless: web answers arrive S virtual seconds later\n"
     "  --net-timeout S        cap on one whole web request or download (default 10)\n"
     "  --seed N               seed of every random choice (default 1)\n"
+    "  --storm-seed N         seed of the script's storm gestures (default 1)\n"
     "  --start SCREEN         start on the screen of that class name\n"
     "  --java-side sim|none   simulated Java part (default) or journal only\n"
     "  --banner-height PX     banner height the simulated Java part reports (default 100)\n"
@@ -160,6 +164,7 @@ public:
     bool ended() const override { return platform_.exitRequested() || windowClosed_; }
 
 private:
+    bool claimWritableFolder();
     bool setUp();
     bool startVideo(std::string& problem);
     bool openWindow();
@@ -187,6 +192,10 @@ private:
     bool started_ = false;
     bool tornDown_ = false;
     Uint64 nextFrameAt_ = 0;
+    std::string writable_;  // absolute once it exists
+    bool writableMade_ = false;
+    int temporaryRemoved_ = 0;
+    FolderLock writableLock_;
 };
 
 void HostRun::hostError(const std::string& text) {
@@ -259,9 +268,10 @@ bool HostRun::setUp() {
     if (!std::filesystem::is_directory(resources))
         engine::logLine(kLogNoResources, resources.c_str());
     rt.files.setResourceRoot(resources);
-    std::string writable = o_.writable.empty() ? defaultWritableFolder() : o_.writable;
-    if (!engine::makeDirectories(writable)) engine::logLine(kLogNoWritable, writable.c_str());
-    rt.files.setWritableFolder(writable);
+    if (!writableMade_) engine::logLine(kLogNoWritable, writable_.c_str());
+    if (temporaryRemoved_ > 0)
+        engine::logLine(kLogTemporaryRemoved, temporaryRemoved_, writable_.c_str());
+    rt.files.setWritableFolder(writable_);
     rt.settings.open(rt.files.writableFolder() + kSettingsFile);
     rt.random.reseed(o_.seed);
     rt.particleRandom.reseed(o_.seed + 1);
@@ -308,6 +318,28 @@ bool HostRun::setUp() {
     return true;
 }
 
+// The writable folder is resolved once: made, turned absolute (a path kept by
+// the game, such as the photo's, then means the same file wherever it is used),
+// locked against a second game and cleared of temporary files that a killed
+// run left. False when another game holds it.
+bool HostRun::claimWritableFolder() {
+    writable_ = o_.writable.empty() ? defaultWritableFolder() : o_.writable;
+    writableMade_ = engine::makeDirectories(writable_);
+    if (!writableMade_) return true;  // logged once the journal runs; nothing to lock
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::canonical(writable_, ec);
+    if (!ec) writable_ = absolute.string();
+    if (writableLock_.take(writable_) == FolderLock::Result::Busy) {
+        hostError("the writable folder " + writable_ +
+                  " is in use by another game (each game needs its own --writable folder)");
+        return false;
+    }
+    // Without the lock (a file system that has none) nothing is swept: the
+    // temporary files may be another game's.
+    if (writableLock_.held()) temporaryRemoved_ = engine::removeTemporaryFiles(writable_);
+    return true;
+}
+
 void HostRun::teardown() {
     if (tornDown_ || !started_) return;  // nothing to undo before set-up
     tornDown_ = true;
@@ -328,6 +360,7 @@ void HostRun::teardown() {
     if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     sdlVideo_ = false;
     engine::setLogEcho(true);
+    writableLock_.release();
 }
 
 void HostRun::runFrame() {
@@ -538,10 +571,11 @@ int HostRun::execute() {
             return kStatusNoDisplay;
         }
     }
+    if (!claimWritableFolder()) return kStatusFolderInUse;
     if (!setUp()) return kStatusHostError;
     int status = 0;
     if (scripted) {
-        ScriptRunner runner(*this);
+        ScriptRunner runner(*this, o_.stormSeed);
         ScriptRunner::Result result = runner.run(text, name);
         if (result == ScriptRunner::Result::Error) {
             hostError(runner.error());
@@ -644,6 +678,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
             if (!needValue()) return false;
             if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
             o.seed = uint64_t(n);
+        } else if (name == "--storm-seed") {
+            if (!needValue()) return false;
+            if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
+            o.stormSeed = uint64_t(n);
         } else if (name == "--java-side") {
             if (!needValue()) return false;
             if (value != "sim" && value != "none") return badValue();

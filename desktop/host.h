@@ -24,6 +24,7 @@ struct HostOptions {
     double netLatency = 0;    // headless: seconds until a web answer is delivered
     double netTimeout = 10;   // cap on one whole web request or download, connection included
     uint64_t seed = 1;
+    uint64_t stormSeed = 1;          // --storm-seed: the script's `storm` stream
     std::string startScreen;         // --start: a screen's class name
     std::string javaSide = "sim";    // "sim" or "none"
     int bannerHeight = 100;          // pixels reported by the simulated Java part
@@ -49,7 +50,8 @@ const char* hostUsage();
 // Runs the game as the options say and returns the exit status: 0 at the end of
 // a script or when the window is closed, the game's own status when it ends the
 // process, 2 for a script error (one line on standard error naming the line),
-// 1 when the host cannot start, 69 when the window has no display to open on.
+// 1 when the host cannot start, 3 when another game holds the writable folder,
+// 69 when the window has no display to open on.
 int runHost(const HostOptions& options);
 
 struct RunResult {

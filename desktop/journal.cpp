@@ -160,6 +160,8 @@ void Journal::write(const engine::trace::Event& event) {
     if (file_) {
         std::fwrite(line.data(), 1, line.size(), file_);
         std::fputc('\n', file_);
+        // A reader of a pipe sees a script's marks as they happen.
+        if (event.ev == "mark") std::fflush(file_);
     }
     if (capture_) capture_->push_back(std::move(line));
 }

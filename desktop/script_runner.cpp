@@ -1,5 +1,6 @@
 #include "desktop/script_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -22,6 +23,11 @@ constexpr double kFramesPerSecond = 30;
 constexpr double kMaxWaitSeconds = 24 * 3600;
 constexpr int kDefaultDragSteps = 10;
 constexpr int kMaxSteps = 100000;
+constexpr long kMaxStormGestures = 10000000;
+// A storm gesture: a down, up to this many moves, then an up, or one time in
+// kStormCancelOneIn a cancel.
+constexpr int kStormMaxMoves = 4;
+constexpr int kStormCancelOneIn = 8;
 constexpr const char* kLogTouchOutside = "touch outside the screen ignored: %.1f %.1f";
 
 std::string trim(const std::string& s) {
@@ -110,6 +116,23 @@ bool ScriptRunner::touchAndFrame(engine::TouchPhase phase, engine::Vec2 design) 
     return frame();
 }
 
+bool ScriptRunner::storm(long gestures, engine::Rect area) {
+    using engine::TouchPhase;
+    auto somewhere = [&] {
+        return engine::Vec2(area.origin.x + storm_.unit() * area.size.width,
+                            area.origin.y + storm_.unit() * area.size.height);
+    };
+    for (long g = 0; g < gestures; ++g) {
+        if (!touchAndFrame(TouchPhase::Began, somewhere())) return false;
+        for (int m = storm_.range(0, kStormMaxMoves); m > 0; --m)
+            if (!touchAndFrame(TouchPhase::Moved, somewhere())) return false;
+        TouchPhase end =
+            storm_.range(1, kStormCancelOneIn) == 1 ? TouchPhase::Cancelled : TouchPhase::Ended;
+        if (!touchAndFrame(end, somewhere())) return false;
+    }
+    return true;
+}
+
 ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std::string& name,
                                            int number, int depth) {
     using engine::TouchPhase;
@@ -149,6 +172,7 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
         double s;
         if (args.size() != 1 || !parseNumber(args[0], s) || s < 0 || s > kMaxWaitSeconds)
             return bad("wait needs seconds (0 or more)");
+        if (parseOnly_) return Result::Finished;
         long frames = std::lround(s * kFramesPerSecond);
         for (long i = 0; i < frames; ++i)
             if (!frame()) return ended;
@@ -209,6 +233,20 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
         }
         return touchAndFrame(TouchPhase::Ended, last) ? Result::Finished : ended;
     }
+    if (command == "storm") {
+        long gestures;
+        engine::Rect area(0, 0, engine::kDesignSize.width, engine::kDesignSize.height);
+        Vec2 a, b;
+        if ((args.size() != 1 && args.size() != 5) ||
+            !parseInt(args[0], 0, kMaxStormGestures, gestures) ||
+            (args.size() == 5 && (!point(1, a) || !point(3, b))))
+            return bad("storm needs N [X0 Y0 X1 Y1]");
+        if (args.size() == 5)
+            area = engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                                std::fabs(b.y - a.y));
+        if (parseOnly_) return Result::Finished;
+        return storm(gestures, area) ? Result::Finished : ended;
+    }
     if (command == "key") {
         static const std::pair<const char*, engine::KeyCode> kKeys[] = {
             {"back", engine::KeyCode::Back},
@@ -262,12 +300,14 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
     }
     if (command == "screenshot") {
         if (args.size() != 1) return bad("screenshot needs FILE");
+        if (parseOnly_) return Result::Finished;
         std::string why;
         if (!target_.screenshot(args[0], why)) return bad("screenshot failed (" + why + ")");
         return Result::Finished;
     }
     if (command == "dump") {
         if (args.size() != 1) return bad("dump needs FILE");
+        if (parseOnly_) return Result::Finished;
         if (!writeNodeTreeDump(args[0], target_.scene())) return bad("cannot write " + args[0]);
         return Result::Finished;
     }
@@ -278,6 +318,7 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
     if (command == "include") {
         if (args.size() != 1) return bad("include needs FILE");
         if (depth + 1 >= kMaxIncludeDepth) return bad("includes nested too deep");
+        if (parseOnly_) return Result::Finished;
         std::string path = args[0][0] == '/' ? args[0] : directoryOf(name) + args[0];
         std::optional<std::string> text = engine::readFile(path);
         if (!text) return bad("cannot read " + path);

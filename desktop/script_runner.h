@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/geometry.h"
+#include "engine/base/random.h"
 #include "engine/input/dispatcher.h"
 #include "engine/services/settings.h"
 
@@ -40,7 +41,13 @@ class ScriptRunner {
 public:
     enum class Result { Finished, Quit, Ended, Error };
 
-    explicit ScriptRunner(ScriptTarget& target) : target_(target) {}
+    // `stormSeed` seeds the runner's own stream for `storm`, apart from the game's.
+    explicit ScriptRunner(ScriptTarget& target, uint64_t stormSeed = 1)
+        : target_(target), storm_(stormSeed) {}
+    // Parse only: every line is checked and handed to the target as usual, but
+    // nothing touches a file (`include`, `screenshot`, `dump`) and waits and
+    // storms run no frames. For checking scripts and fuzzing the parser.
+    void setParseOnly(bool on) { parseOnly_ = on; }
     // Runs `text`; `name` is the script's file name (for errors and `include`).
     Result run(const std::string& text, const std::string& name);
     // "script error: FILE:LINE: what: the line" after Result::Error.
@@ -54,7 +61,11 @@ private:
     // One touch event and one frame; false when the game ended during the frame.
     bool touchAndFrame(engine::TouchPhase phase, engine::Vec2 design);
     bool frame();
+    // N random gestures inside `area`; false when the game ended during one.
+    bool storm(long gestures, engine::Rect area);
 
     ScriptTarget& target_;
+    engine::Random storm_;
+    bool parseOnly_ = false;
     std::string error_;
 };

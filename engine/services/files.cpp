@@ -1,5 +1,6 @@
 #include "engine/services/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spng.h>
 #include <sys/stat.h>
@@ -87,26 +88,25 @@ void Files::clear() {
 std::optional<std::string> readFile(const std::string& path, size_t limit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > limit) {
+    // Each failure leaves errno saying why: EFBIG for a file over the limit.
+    auto fail = [fd](int err) {
         ::close(fd);
+        errno = err;
         return std::nullopt;
-    }
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (size_t(st.st_size) > limit) return fail(EFBIG);
     std::string data;
     data.reserve(size_t(st.st_size));
     char buffer[16384];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return fail(errno);
         if (n == 0) break;
-        if (data.size() + size_t(n) > limit) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (data.size() + size_t(n) > limit) return fail(EFBIG);
         data.append(buffer, size_t(n));
     }
     ::close(fd);
@@ -130,6 +130,25 @@ bool writeFileAtomic(const std::string& path, const std::string& data) {
         return false;
     }
     return true;
+}
+
+int removeTemporaryFiles(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const size_t suffixLength = std::strlen(kTemporarySuffix);
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() <= suffixLength ||
+            name.compare(name.size() - suffixLength, suffixLength, kTemporarySuffix) != 0)
+            continue;
+        struct stat st;
+        std::string path = joinPath(dir, name);
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 bool makeDirectories(const std::string& dir) {

@@ -35,7 +35,11 @@ private:
 // this suffix, so stale ones left by a killed process can be found and removed.
 inline constexpr const char* kTemporarySuffix = ".part";
 
-// Whole-file helpers.
+// Removes the temporary files left in `dir` itself (not its subfolders) and
+// returns how many went. Only for a folder no other process is writing into.
+int removeTemporaryFiles(const std::string& dir);
+
+// Whole-file helpers. readFile leaves errno set when it fails (EFBIG: over `limit`).
 std::optional<std::string> readFile(const std::string& path, size_t limit = 256u << 20);
 // Writes through a temporary file and a rename: readers see the old or the new file.
 bool writeFileAtomic(const std::string& path, const std::string& data);

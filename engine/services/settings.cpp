@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
@@ -25,14 +27,27 @@ constexpr const char* kValuesKey = "values";
 // cannot be a JSON string; it is kept as {"hex": "..."} instead.
 constexpr const char* kHexKey = "hex";
 constexpr int kVersion = 1;
-constexpr size_t kMaxStoreBytes = 16u << 20;
+// What one write may store (key and value together), and how large the file
+// may grow. The reader takes more than a write can leave, so every store that
+// was written reads back.
+constexpr size_t kMaxValueBytes = 1u << 20;
+constexpr size_t kMaxStoreBytes = 8u << 20;
+constexpr size_t kMaxReadBytes = 16u << 20;
 // A store that cannot be used is kept beside the new one, not thrown away.
 constexpr const char* kDamagedSuffix = ".damaged";
 
 constexpr const char* kLogUnreadable = "settings store unreadable, starting empty: %s (%s)";
+constexpr const char* kLogNotMovedAside =
+    "settings store unreadable and could not be kept aside, not written this run: %s (%s)";
+constexpr const char* kLogCannotRead =
+    "settings store could not be read, left as it is and not written this run: %s (%s)";
 constexpr const char* kLogSkippedValue = "settings store: skipped value of key \"%s\" in %s";
 constexpr const char* kLogSaveFailed = "settings store could not be saved: %s (%s)";
 constexpr const char* kLogSaveRecovered = "settings store saved again: %s";
+constexpr const char* kLogValueTooLarge =
+    "settings store: write of key \"%s\" refused: %zu bytes, more than %zu";
+constexpr const char* kLogStoreFull =
+    "settings store: write of key \"%s\" refused: the store would be %zu bytes, more than %zu";
 
 const char* typeName(const Settings::Stored& v) {
     switch (v.index()) {
@@ -80,11 +95,44 @@ bool fromHex(const char* hex, size_t length, std::string& out) {
     return true;
 }
 
+size_t storedBytes(const std::string& key, const Settings::Stored& v) {
+    const std::string* text = std::get_if<std::string>(&v);
+    return key.size() + (text ? text->size() : sizeof(int));
+}
+
+// The file's text for `values`; empty when jansson cannot make it.
+std::string serialise(const std::map<std::string, Settings::Stored>& values) {
+    json_t* object = json_object();
+    for (const auto& [key, v] : values) {
+        json_t* item;
+        if (const bool* b = std::get_if<bool>(&v))
+            item = json_boolean(*b);
+        else if (const int* i = std::get_if<int>(&v))
+            item = json_integer(*i);
+        else if (!(item = json_stringn(std::get<std::string>(v).data(),
+                                       std::get<std::string>(v).size())))
+            item = hexString(std::get<std::string>(v));
+        json_object_set_new(object, key.c_str(), item);
+    }
+    json_t* root = json_object();
+    json_object_set_new(root, kFormatKey, json_string(kFormatName));
+    json_object_set_new(root, kVersionKey, json_integer(kVersion));
+    json_object_set_new(root, kValuesKey, object);
+    char* text = json_dumps(root, JSON_INDENT(1) | JSON_SORT_KEYS);
+    json_decref(root);
+    if (!text) return {};
+    std::string out(text);
+    std::free(text);
+    out += '\n';
+    return out;
+}
+
 // Parses a store file; false (with a reason) when it is not a store of ours.
 bool parseStore(const std::string& text, const std::string& path,
                 std::map<std::string, Settings::Stored>& out, std::string& reason) {
     json_error_t error;
-    json_t* root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
+    json_t* root =
+        json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES | JSON_ALLOW_NUL, &error);
     if (!root) {
         reason = text.empty()
                      ? "empty file"
@@ -127,26 +175,42 @@ bool parseStore(const std::string& text, const std::string& path,
 void Settings::open(const std::string& path) {
     values_.clear();
     saveFailed_ = false;
+    heldBack_ = false;
     path_ = path;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;  // first launch
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return;  // first launch
 
+    errno = 0;
+    std::optional<std::string> text = readFile(path, kMaxReadBytes);
+    int err = errno;
     std::string reason;
-    std::optional<std::string> text = readFile(path, kMaxStoreBytes);
+    if (!text && err != EFBIG) {
+        // Not read at all (EACCES, EIO, EMFILE ...): the file may be fine, so it
+        // stays where it is and this run writes nothing over it.
+        logLine(kLogCannotRead, path.c_str(), std::strerror(err ? err : EIO));
+        heldBack_ = true;
+        return;
+    }
     if (!text) {
-        reason = std::strerror(errno ? errno : EIO);
+        reason = "too large: more than " + std::to_string(kMaxReadBytes) + " bytes";
     } else if (parseStore(*text, path, values_, reason)) {
         return;
     }
     values_.clear();
+    if (std::rename(path.c_str(), (path + kDamagedSuffix).c_str()) != 0) {
+        logLine(kLogNotMovedAside, path.c_str(), reason.c_str());
+        heldBack_ = true;
+        return;
+    }
     logLine(kLogUnreadable, path.c_str(), reason.c_str());
-    if (text) std::rename(path.c_str(), (path + kDamagedSuffix).c_str());
 }
 
 void Settings::close() {
     values_.clear();
     path_.clear();
     saveFailed_ = false;
+    heldBack_ = false;
 }
 
 bool Settings::getBool(const std::string& key, bool fallback) const {
@@ -181,39 +245,39 @@ void Settings::setString(const std::string& key, const std::string& value) {
 }
 
 void Settings::store(const std::string& key, Stored value) {
+    if (size_t bytes = storedBytes(key, value); bytes > kMaxValueBytes) {
+        logLine(kLogValueTooLarge, key.c_str(), bytes, kMaxValueBytes);
+        return;
+    }
+    // The new state is tried on a copy of the entry, so a refused write leaves
+    // the old value in place.
+    auto [it, inserted] = values_.try_emplace(key, value);
+    Stored previous = inserted ? Stored() : std::exchange(it->second, value);
+    std::string text = serialise(values_);
+    if (text.size() > kMaxStoreBytes) {
+        if (inserted)
+            values_.erase(it);
+        else
+            it->second = std::move(previous);
+        logLine(kLogStoreFull, key.c_str(), text.size(), kMaxStoreBytes);
+        return;
+    }
     if (trace::enabled())
         trace::report(
             "setting",
             {{"key", key}, {"type", std::string(typeName(value))}, {"value", traceValue(value)}});
-    values_[key] = std::move(value);
-    persist();
+    persist(text);
 }
 
-void Settings::persist() {
+void Settings::persist(const std::string& text) {
     if (path_.empty()) return;  // an in-memory store (engine tests)
-    json_t* values = json_object();
-    for (const auto& [key, v] : values_) {
-        json_t* item;
-        if (const bool* b = std::get_if<bool>(&v))
-            item = json_boolean(*b);
-        else if (const int* i = std::get_if<int>(&v))
-            item = json_integer(*i);
-        else if (!(item = json_stringn(std::get<std::string>(v).data(),
-                                       std::get<std::string>(v).size())))
-            item = hexString(std::get<std::string>(v));
-        json_object_set_new(values, key.c_str(), item);
+    if (heldBack_) {
+        saveFailed_ = true;
+        return;
     }
-    json_t* root = json_object();
-    json_object_set_new(root, kFormatKey, json_string(kFormatName));
-    json_object_set_new(root, kVersionKey, json_integer(kVersion));
-    json_object_set_new(root, kValuesKey, values);
-    char* text = json_dumps(root, JSON_INDENT(1) | JSON_SORT_KEYS);
-    json_decref(root);
-
     errno = 0;
-    bool ok = text && writeFileAtomic(path_, std::string(text) + "\n");
+    bool ok = !text.empty() && writeFileAtomic(path_, text);
     int err = errno;
-    std::free(text);
     if (!ok && !saveFailed_) logLine(kLogSaveFailed, path_.c_str(), std::strerror(err ? err : EIO));
     if (ok && saveFailed_) logLine(kLogSaveRecovered, path_.c_str());
     saveFailed_ = !ok;

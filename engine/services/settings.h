@@ -1,8 +1,12 @@
 // The settings store: typed key-value pairs kept in the writable folder.
 //
 // Every write replaces the file atomically (temporary file, then rename), so a
-// process killed at any moment leaves the old or the new store. A damaged or
-// unreadable file is logged and read as empty. Each write is a `setting` trace event.
+// process killed at any moment leaves the old or the new store. A write is
+// refused (one log line, nothing changed) when its key and value pass 1 MB or
+// the store would pass 8 MB. A file that is not a store is logged, kept aside
+// as "<name>.damaged" and read as empty; a file that cannot be read at all is
+// left alone and the run keeps its values in memory. Each write is a `setting`
+// trace event.
 #pragma once
 
 #include <map>
@@ -28,15 +32,17 @@ public:
 
     using Stored = std::variant<bool, int, std::string>;
     const std::map<std::string, Stored>& values() const { return values_; }
-    // False after a write could not be saved (the value is kept in memory).
+    // False after a write could not be saved (the value is kept in memory), and
+    // for every write while an unreadable file is left alone.
     bool lastSaveOk() const { return !saveFailed_; }
 
 private:
     void store(const std::string& key, Stored value);
-    void persist();
+    void persist(const std::string& text);
     std::string path_;
     std::map<std::string, Stored> values_;
     bool saveFailed_ = false;
+    bool heldBack_ = false;  // the file on disk could not be read: never write over it
 };
 
 }  // namespace engine

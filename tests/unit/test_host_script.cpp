@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "desktop/host.h"
 #include "desktop/node_path.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
@@ -204,11 +206,74 @@ TEST_F(ScriptTest, EchoJournalsAMarkAndIncludeRunsRelativeToTheScript) {
     std::filesystem::remove_all(dir);
 
     // An include of itself is cut off, not followed for ever.
-    std::string self = "/tmp/mp_script_self.txt";
-    std::ofstream(self) << "include mp_script_self.txt\n";
-    EXPECT_EQ(runner.run("include mp_script_self.txt", "/tmp/x.txt"), ScriptRunner::Result::Error);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/self.txt") << "include self.txt\n";
+    EXPECT_EQ(runner.run("include self.txt", dir + "/x.txt"), ScriptRunner::Result::Error);
     EXPECT_NE(runner.error().find("includes nested too deep"), std::string::npos);
-    std::remove(self.c_str());
+    std::filesystem::remove_all(dir);
+}
+
+// Each storm gesture is a down, up to four moves and an up or a cancel, one
+// frame after each, at points inside the area, from the runner's own seeded stream.
+TEST_F(ScriptTest, StormGesturesStayInTheAreaAndRepeatWithTheirSeed) {
+    auto gestures = [](const std::vector<std::string>& calls, float x0, float y0, float x1,
+                       float y1) {
+        std::vector<std::string> kinds;
+        std::string open;
+        for (size_t i = 0; i < calls.size(); i += 2) {
+            EXPECT_EQ(calls[i + 1], "frame");
+            char kind[16];
+            float x, y;
+            EXPECT_EQ(std::sscanf(calls[i].c_str(), "%15s %f %f", kind, &x, &y), 3) << calls[i];
+            EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1) << calls[i];
+            std::string k = kind;
+            if (k == "down") {
+                EXPECT_TRUE(open.empty());
+                open = "down";
+            } else if (k == "move") {
+                EXPECT_EQ(open.substr(0, 4), "down");
+                open += "m";
+                EXPECT_LE(open.size(), 8u);
+            } else {
+                EXPECT_TRUE(k == "up" || k == "cancel") << k;
+                kinds.push_back(k);
+                open.clear();
+            }
+        }
+        EXPECT_TRUE(open.empty());
+        return kinds;
+    };
+    EXPECT_EQ(run("storm 200 100 50 300 150"), ScriptRunner::Result::Finished);
+    std::vector<std::string> first = target.calls;
+    std::vector<std::string> ends = gestures(first, 100, 50, 300, 150);
+    EXPECT_EQ(ends.size(), 200u);
+    EXPECT_GT(std::count(ends.begin(), ends.end(), "cancel"), 5);
+    EXPECT_GT(std::count(ends.begin(), ends.end(), "up"), 150);
+
+    // The stream goes on: the next storm differs; the whole design area is the default.
+    target.calls.clear();
+    run("storm 200 300 150 100 50");
+    EXPECT_NE(target.calls, first);
+    target.calls.clear();
+    run("storm 50");
+    gestures(target.calls, 0, 0, 960, 640);
+
+    // The same seed gives the same gestures, another seed others.
+    for (uint64_t seed : {1u, 2u}) {
+        RecordingTarget other;
+        ScriptRunner again(other, seed);
+        again.run("storm 200 100 50 300 150", "t.txt");
+        EXPECT_EQ(other.calls == first, seed == 1) << seed;
+    }
+
+    for (const char* bad : {"storm", "storm x", "storm -1", "storm 5 1 2 3", "storm 5 1 2 3 y"}) {
+        EXPECT_EQ(run(bad), ScriptRunner::Result::Error) << bad;
+        EXPECT_NE(runner.error().find("storm needs N [X0 Y0 X1 Y1]"), std::string::npos);
+    }
+    target.framesUntilExit = 3;
+    target.calls.clear();
+    EXPECT_EQ(run("storm 100"), ScriptRunner::Result::Ended);
+    EXPECT_EQ(target.calls.size(), 6u);
 }
 
 TEST(NodePath, BreadthFirstFirstNameThenDirectChildren) {
@@ -240,3 +305,16 @@ TEST(NodePath, BreadthFirstFirstNameThenDirectChildren) {
 }
 
 }  // namespace
+
+TEST(HostOptionsParse, StormSeedIsItsOwn) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parseHostOptions({"--storm-seed", "42", "--seed=3"}, o, error)) << error;
+    EXPECT_EQ(o.stormSeed, 42u);
+    EXPECT_EQ(o.seed, 3u);
+    EXPECT_EQ(HostOptions().stormSeed, 1u);
+    for (const char* bad : {"-1", "x", ""}) {
+        HostOptions other;
+        EXPECT_FALSE(parseHostOptions({"--storm-seed", bad}, other, error)) << bad;
+    }
+}

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,6 +56,7 @@ TEST_F(SettingsTest, ValuesSurviveReopenWithTheirTypes) {
         s.setInt("adData", -120);
         s.setString("rulesMetaResponce", "a=on|b=off \"quoted\" \xc3\xa9");
         s.setString("binary", std::string("\xff\xfe\0x", 4));  // not UTF-8
+        s.setString("nul", std::string("a\0b", 3));            // UTF-8 with a NUL
         s.setBool("touchState", false);                        // overwrite
     }
     Settings s;
@@ -62,6 +65,7 @@ TEST_F(SettingsTest, ValuesSurviveReopenWithTheirTypes) {
     EXPECT_EQ(s.getInt("adData", 0), -120);
     EXPECT_EQ(s.getString("rulesMetaResponce", ""), "a=on|b=off \"quoted\" \xc3\xa9");
     EXPECT_EQ(s.getString("binary", ""), std::string("\xff\xfe\0x", 4));
+    EXPECT_EQ(s.getString("nul", ""), std::string("a\0b", 3));
     // Absent keys and reads of another type give the read default.
     EXPECT_TRUE(s.getBool("nothing", true));
     EXPECT_EQ(s.getInt("touchState", 7), 7);
@@ -112,6 +116,91 @@ TEST_F(SettingsTest, DamagedStoreIsLoggedReadAsEmptyAndKeptAside) {
         EXPECT_EQ(again.getInt("load", 0), 3);
         fs::remove(path_ + ".damaged");
     }
+}
+
+// A write the store could not read back later is refused whole: no event, one
+// log line, the previous value and file kept.
+TEST_F(SettingsTest, OversizedWritesAreRefusedAndTheStoreStaysReadable) {
+    const size_t mb = 1u << 20;
+    Settings s;
+    s.open(path_);
+    s.setString("big", "small");
+    events_.clear();
+    s.setString("big", std::string(mb + 1, 'v'));
+    EXPECT_TRUE(s.getString("big", "") == "small");
+    ASSERT_EQ(events_.size(), 1u);
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find("\"big\""), std::string::npos) << logs()[0];
+
+    // Values just under the value cap until the store is full: bytes that are
+    // not UTF-8 take twice their size in the file, so four fill it.
+    const std::string value(mb - 64, '\xff');
+    int accepted = 0;
+    for (int i = 0; i < 5; ++i) {
+        s.setString("v" + std::to_string(i), value);
+        accepted += s.has("v" + std::to_string(i));
+    }
+    EXPECT_EQ(accepted, 4);
+    EXPECT_LE(fs::file_size(path_), 8u * mb);
+    Settings again;
+    again.open(path_);
+    EXPECT_EQ(again.values().size(), size_t(accepted) + 1);
+    EXPECT_TRUE(again.getString("v3", "") == value);
+    EXPECT_TRUE(again.getString("big", "") == "small");
+    // Room made by a smaller value can be used again.
+    again.setString("v0", "x");
+    again.setString("v4", value);
+    EXPECT_TRUE(again.has("v4"));
+}
+
+// A file too large for a store is kept aside with the reason that is true for it.
+TEST_F(SettingsTest, OversizedFileIsKeptAsideWithItsReason) {
+    writeRaw(std::string(17u << 20, ' '));
+    Settings s;
+    s.open(path_);
+    EXPECT_TRUE(s.values().empty());
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find("too large"), std::string::npos) << logs()[0];
+    ASSERT_TRUE(fs::exists(path_ + ".damaged"));
+    EXPECT_EQ(fs::file_size(path_ + ".damaged"), 17u << 20);
+    s.setInt("load", 1);
+    EXPECT_EQ(fs::file_size(path_ + ".damaged"), 17u << 20);
+}
+
+// A store that could not be read at all may be perfectly good: it is neither
+// moved nor written over in this run, and the next run reads it.
+TEST_F(SettingsTest, StoreThatCannotBeOpenedIsLeftAlone) {
+    {
+        Settings s;
+        s.open(path_);
+        s.setInt("load", 7);
+    }
+    const std::string before = engine::readFile(path_).value();
+    Settings s;
+    {
+        // No descriptor left: the open fails with EMFILE.
+        rlimit saved;
+        getrlimit(RLIMIT_NOFILE, &saved);
+        int probe = ::dup(0);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(probe);
+        ::close(probe);
+        setrlimit(RLIMIT_NOFILE, &tight);
+        s.open(path_);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_NE(logs()[0].find(std::strerror(EMFILE)), std::string::npos) << logs()[0];
+    s.setInt("load", 8);  // kept in memory only
+    s.setBool("touchState", true);
+    EXPECT_EQ(s.getInt("load", 0), 8);
+    EXPECT_FALSE(s.lastSaveOk());
+    EXPECT_EQ(engine::readFile(path_).value_or(""), before);
+    EXPECT_FALSE(fs::exists(path_ + ".damaged"));
+    EXPECT_EQ(logs().size(), 1u);
+    Settings next;
+    next.open(path_);
+    EXPECT_EQ(next.getInt("load", 0), 7);
 }
 
 TEST_F(SettingsTest, ValuesOfUnknownKindAreSkippedTheRestKept) {
