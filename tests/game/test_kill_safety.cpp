@@ -50,11 +50,13 @@ std::set<std::string> temporaryFiles(const std::string& dir) {
 
 pid_t startHost(const std::string& script, const std::string& writable,
                 const std::string& journal) {
+    const std::string& server = promo_test::noServerBase();  // before the fork
     pid_t child = fork();
     if (child == 0) {
-        execl(MP_HOST_PROGRAM, MP_HOST_PROGRAM, "--headless", "--quiet", "--offline", "--java-side",
-              "none", "--writable", writable.c_str(), "--script", script.c_str(), "--journal",
-              journal.c_str(), static_cast<char*>(nullptr));
+        execl(MP_HOST_PROGRAM, MP_HOST_PROGRAM, "--headless", "--quiet", "--promo-server",
+              server.c_str(), "--net-timeout", "1", "--java-side", "none", "--writable",
+              writable.c_str(), "--script", script.c_str(), "--journal", journal.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;

@@ -29,7 +29,8 @@ Played play(const std::string& script, const std::string& start) {
         HostOptions o;
         o.headless = true;
         o.quiet = true;
-        o.offline = true;
+        o.promoServer = promo_test::noServerBase();
+        o.netTimeout = 1;
         o.javaSide = "none";
         o.startScreen = start;
         o.stormSeed = stormSeed;
