@@ -17,5 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu
   /usr/lib/x86_64-linux-gnu/cmake)
 
-# The target's C library and loader as the cross toolchain ships them.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${MP_CROSS_QEMU};-L;/usr/${MP_CROSS_TRIPLE})
+# The target's loader and C library are the multi-arch libc6:<arch> at their
+# usual places (/lib/ld-linux-*.so.*, /usr/lib/<triple>), one build with the
+# rest of the target's libraries; QEMU finds them without a prefix. Mesa's
+# llvmpipe compiles its shaders with LLVM, which under QEMU takes minutes per
+# shader: softpipe draws the same pictures without a compiler.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env;GALLIUM_DRIVER=softpipe;/usr/bin/${MP_CROSS_QEMU})
