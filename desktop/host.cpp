@@ -35,7 +35,7 @@
 #define MP_DEFAULT_RESOURCES "content"
 #endif
 #ifndef MP_DEFAULT_PROMO_SERVER
-#define MP_DEFAULT_PROMO_SERVER "http://127.0.0.1:8089"
+#define MP_DEFAULT_PROMO_SERVER "http://127.0.0.1:9"
 #endif
 
 namespace {
@@ -72,6 +72,7 @@ const char kUsage[] =
     "  --writable DIR         writable folder (default: $XDG_DATA_HOME/mellowpine)\n"
     "  --promo-server URL     base address of the publisher's web server\n"
     "  --net-latency S        headless: web answers arrive S virtual seconds later\n"
+    "  --net-timeout S        cap on one whole web request or download (default 10)\n"
     "  --seed N               seed of every random choice (default 1)\n"
     "  --start SCREEN         start on the screen of that class name\n"
     "  --java-side sim|none   simulated Java part (default) or journal only\n"
@@ -293,8 +294,9 @@ bool HostRun::setUp() {
         // The window delivers each result as soon as it has arrived.
         net.latencyFrames =
             o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
+        net.transferCapSeconds = o_.netTimeout;
         rt.setHttp(engine::makeCurlHttpClient(net));
-        rt.setDownloader(engine::makeCurlDownloader(net));
+        rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
     }
 
     if (o_.javaSide == "none")
@@ -634,6 +636,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
             if (!needValue()) return false;
             if (!parseDouble(value, 0, 3600, d)) return badValue();
             o.netLatency = d;
+        } else if (name == "--net-timeout") {
+            if (!needValue()) return false;
+            if (!parseDouble(value, 0.001, 3600, d)) return badValue();
+            o.netTimeout = d;
         } else if (name == "--seed") {
             if (!needValue()) return false;
             if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();

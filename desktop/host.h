@@ -22,6 +22,7 @@ struct HostOptions {
     std::string writable;     // "" = $XDG_DATA_HOME/mellowpine (or ~/.local/share/mellowpine)
     std::string promoServer;  // "" = the build's setting
     double netLatency = 0;    // headless: seconds until a web answer is delivered
+    double netTimeout = 10;   // cap on one whole web request or download, connection included
     uint64_t seed = 1;
     std::string startScreen;         // --start: a screen's class name
     std::string javaSide = "sim";    // "sim" or "none"

@@ -34,6 +34,13 @@ void Runtime::setHttp(std::unique_ptr<HttpClient> client) {
     http_ = std::move(client);
 }
 
+std::shared_ptr<Downloader> Runtime::createDownloader() {
+    std::shared_ptr<Downloader> d = downloaderFactory_ ? downloaderFactory_() : nullptr;
+    if (!d) d = makeOfflineDownloader();
+    downloaders_.push_back(d);
+    return d;
+}
+
 void Runtime::openUrl(const std::string& url) {
     trace::report("url", {{"url", url}});
     if (platform_) platform_->openUrl(url);
@@ -109,7 +116,12 @@ void Runtime::frame(double dt) {
     }
     // Web answers and finished downloads arrive on this thread, in the event phase.
     if (http_) http_->poll();
-    if (downloader_) downloader_->poll();
+    {
+        std::vector<std::weak_ptr<Downloader>> list = downloaders_;
+        for (auto& w : list)
+            if (std::shared_ptr<Downloader> d = w.lock()) d->poll();
+        std::erase_if(downloaders_, [](const std::weak_ptr<Downloader>& w) { return w.expired(); });
+    }
 
     // 2. Scheduled calls and actions.
     scheduler.update(dt, frame_);
@@ -168,6 +180,9 @@ void Runtime::teardown() {
     events_.clear();
     afterDraw_.clear();
     if (http_) http_->shutdown();
+    for (auto& w : downloaders_)
+        if (std::shared_ptr<Downloader> d = w.lock()) d->shutdown();
+    downloaders_.clear();
     if (textures_) textures_->removeAll();
     placeholders_.clear();
     timelines_.clear();

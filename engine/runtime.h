@@ -53,8 +53,13 @@ public:
     void setPlatform(Platform* p) { platform_ = p; }
     HttpClient& http();
     void setHttp(std::unique_ptr<HttpClient> client);
-    Downloader* downloader() const { return downloader_.get(); }
-    void setDownloader(std::unique_ptr<Downloader> d) { downloader_ = std::move(d); }
+    // Downloaders are made on demand by the host's factory (offline when none
+    // is set) and polled by the frame loop while anyone holds them.
+    using DownloaderFactory = std::function<std::shared_ptr<Downloader>()>;
+    void setDownloaderFactory(DownloaderFactory factory) {
+        downloaderFactory_ = std::move(factory);
+    }
+    std::shared_ptr<Downloader> createDownloader();
 
     // Opens a link through the platform (and reports it as a `url` event).
     void openUrl(const std::string& url);
@@ -113,7 +118,8 @@ private:
     Renderer* renderer_ = nullptr;
     Platform* platform_ = nullptr;
     std::unique_ptr<HttpClient> http_;
-    std::unique_ptr<Downloader> downloader_;
+    DownloaderFactory downloaderFactory_;
+    std::vector<std::weak_ptr<Downloader>> downloaders_;
     std::vector<Weak<Timeline>> timelines_;
     std::vector<Weak<ParticleEmitter>> emitters_;
     std::vector<std::function<void()>> afterDraw_;

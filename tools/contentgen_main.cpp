@@ -413,6 +413,32 @@ void writePicture(Generator& g, const std::string& path, const PictureSpec& spec
         writeIfChanged(g, path, png);
 }
 
+// A sheet of cols x rows equal tiles, each drawn as the picture's shape and
+// marked with its index in reading order ("tiles": [cols, rows]).
+void writeTileSheet(Generator& g, const std::string& path, const PictureSpec& spec, int cols,
+                    int rows) {
+    std::string recipe =
+        "tiles " + std::to_string(cols) + "x" + std::to_string(rows) + " " + pictureRecipe(spec);
+    if (reuse(g, path, recipe)) return;
+    std::vector<uint8_t> sheet(size_t(spec.width) * spec.height * 4, 0);
+    PictureSpec tile = spec;
+    tile.width = spec.width / cols;
+    tile.height = spec.height / rows;
+    for (int i = 0; i < cols * rows; ++i) {
+        tile.label = std::to_string(i);
+        std::vector<uint8_t> px = drawPicture(tile);
+        int x0 = (i % cols) * tile.width, y0 = (i / cols) * tile.height;
+        for (int y = 0; y < tile.height; ++y)
+            std::copy_n(&px[size_t(y) * tile.width * 4], size_t(tile.width) * 4,
+                        &sheet[((size_t(y0 + y) * spec.width) + x0) * 4]);
+    }
+    std::string png = encodePng(sheet, spec.width, spec.height);
+    if (png.empty())
+        g.error(path, "PNG encoding failed");
+    else
+        writeIfChanged(g, path, png);
+}
+
 void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) {
     for (auto& [path, e] : g.sections[int(Section::Pictures)]) {
         PictureSpec spec;
@@ -422,8 +448,20 @@ void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) 
         auto use = uses.find(path);
         if (use != uses.end() && use->second.width)
             spec.width = use->second.width, spec.height = use->second.height;
-        if (jsonToPicture(g, e.from + ": picture \"" + path + "\"", e.value, &spec))
+        std::string where = e.from + ": picture \"" + path + "\"";
+        if (!jsonToPicture(g, where, e.value, &spec)) continue;
+        const json_t* tiles = json_object_get(e.value, "tiles");
+        if (!tiles) {
             writePicture(g, path, spec);
+            continue;
+        }
+        int cols = int(json_integer_value(json_array_get(tiles, 0)));
+        int rows = int(json_integer_value(json_array_get(tiles, 1)));
+        if (json_array_size(tiles) != 2 || cols < 1 || rows < 1 || cols > spec.width ||
+            rows > spec.height)
+            g.error(where, "\"tiles\" must be [columns, rows] within the picture's size");
+        else
+            writeTileSheet(g, path, spec, cols, rows);
     }
     for (auto& [name, use] : uses) {
         if (described(g, name)) continue;

@@ -75,8 +75,10 @@ struct Transfer {
     bool finished = false;
     int status = 0;
     int64_t dueFrame = 0;
+    std::string why;  // set when the transfer failed before reaching a status
+    DownloadLimits limits;
     HttpClient::Completion httpDone;
-    Downloader::Completion downloadDone;
+    std::function<void(const DownloadResult&)> downloadDone;
 
     ~Transfer() {
         if (file) std::fclose(file);
@@ -132,6 +134,8 @@ public:
 
     void start(std::unique_ptr<Transfer> t, bool toFile) {
         t->maxBody = options_.maxBodyBytes;
+        if (t->limits.maxBytes > 0 && t->limits.maxBytes < t->maxBody)
+            t->maxBody = t->limits.maxBytes;
         t->dueFrame = currentFrame() + options_.latencyFrames;
         CURL* easy = multi_ ? curl_easy_init() : nullptr;
         Transfer* raw = t.get();
@@ -148,7 +152,8 @@ public:
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(connectTimeout_));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, options_.transferCapSeconds);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         long(std::lround(options_.transferCapSeconds * 1000)));
         curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, raw);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, toFile ? writeToFile : writeToBody);
@@ -204,8 +209,8 @@ private:
             if (msg->data.result == CURLE_OK) {
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
             } else {
-                logLine(kLogTransferFailed, t->url.c_str(),
-                        t->tooBig ? "answer too large" : curl_easy_strerror(msg->data.result));
+                t->why = t->tooBig ? "answer too large" : curl_easy_strerror(msg->data.result);
+                logLine(kLogTransferFailed, t->url.c_str(), t->why.c_str());
             }
             t->status = int(code);
             t->finished = true;
@@ -272,17 +277,21 @@ class CurlDownloader : public Downloader {
 public:
     explicit CurlDownloader(const NetOptions& options) : transfers_(options) {}
 
-    void download(const std::string& url, const std::string& path, Completion done) override {
+    void fetch(const std::string& url, const std::string& path, const DownloadLimits& limits,
+               std::function<void(const DownloadResult&)> done) override {
         if (trace::enabled()) trace::report("download", {{"url", url}, {"path", path}});
         auto t = std::make_unique<Transfer>();
         t->url = url;
         t->path = path;
+        t->limits = limits;
         t->downloadDone = std::move(done);
         bool toFile = false;
         if (!isWebUrl(url)) {
             logLine(kLogRefusedUrl, url.c_str());
+            t->why = "not a web address";
         } else if (!isSafeTarget(path)) {
             logLine(kLogRefusedPath, path.c_str());
+            t->why = "unsafe target path";
         } else {
             t->partPath = path + kTemporarySuffix;
             int fd = ::open(t->partPath.c_str(),
@@ -290,7 +299,10 @@ public:
             t->file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
             if (!t->file && fd >= 0) ::close(fd);
             toFile = t->file != nullptr;
-            if (!toFile) t->partPath.clear();
+            if (!toFile) {
+                t->partPath.clear();
+                t->why = "cannot write the file";
+            }
         }
         if (!toFile) {
             transfers_.startRefused(std::move(t));
@@ -299,25 +311,50 @@ public:
         transfers_.start(std::move(t), true);
     }
     void setConnectTimeout(int seconds) override { transfers_.setConnectTimeout(seconds); }
+    void shutdown() override { transfers_.abandonAll(); }
     int pendingCount() const override { return transfers_.pending(); }
 
     void poll() override {
         transfers_.drive();
+        uint64_t epoch = transfers_.epoch();
         for (auto& t : transfers_.takeDue()) {
-            bool ok = false;
-            if (t->file) {
-                ok = std::fclose(t->file) == 0;
-                t->file = nullptr;
-                ok = ok && t->status >= 200 && t->status < 300 && !t->tooBig &&
-                     std::rename(t->partPath.c_str(), t->path.c_str()) == 0;
-                if (ok) t->partPath.clear();
-            }
-            if (trace::enabled()) trace::report("download_done", {{"url", t->url}, {"ok", ok}});
-            if (t->downloadDone) t->downloadDone(ok, t->path);
+            if (transfers_.epoch() != epoch) break;  // a handler shut the downloader down
+            DownloadResult result = finish(*t);
+            if (trace::enabled())
+                trace::report("download_done", {{"url", t->url}, {"ok", result.ok}});
+            if (t->downloadDone) t->downloadDone(result);
         }
     }
 
 private:
+    // Closes the temporary file and renames it into place when the whole body
+    // arrived with a success status and the batch accepts it.
+    static DownloadResult finish(Transfer& t) {
+        DownloadResult r;
+        r.status = t.status;
+        r.received = int64_t(t.received);
+        r.why = t.why;
+        if (!t.file) return r;
+        bool closed = std::fclose(t.file) == 0;
+        t.file = nullptr;
+        if (!r.why.empty()) return r;
+        if (t.tooBig) {
+            r.why = "answer too large";
+        } else if (t.status < 200 || t.status >= 300) {
+            r.why = "status " + std::to_string(t.status);
+        } else if (!closed) {
+            r.why = "cannot write the file";
+        } else if (t.limits.accept && !t.limits.accept(t.partPath, r.why)) {
+            if (r.why.empty()) r.why = "refused";
+        } else if (std::rename(t.partPath.c_str(), t.path.c_str()) != 0) {
+            r.why = "cannot rename the file";
+        } else {
+            t.partPath.clear();
+            r.ok = true;
+        }
+        return r;
+    }
+
     Transfers transfers_;
 };
 
@@ -336,7 +373,47 @@ private:
     int pending_ = 0;
 };
 
+// Never answers; what it was asked is journaled.
+class OfflineDownloader : public Downloader {
+public:
+    void fetch(const std::string& url, const std::string& path, const DownloadLimits&,
+               std::function<void(const DownloadResult&)>) override {
+        if (trace::enabled()) trace::report("download", {{"url", url}, {"path", path}});
+        ++pending_;
+    }
+    void shutdown() override { pending_ = 0; }
+    int pendingCount() const override { return pending_; }
+    void poll() override {}
+
+private:
+    int pending_ = 0;
+};
+
 }  // namespace
+
+void Downloader::download(const std::string& url, const std::string& path, Completion done) {
+    fetch(url, path, {}, [done = std::move(done), path](const DownloadResult& r) {
+        if (done) done(r.ok, path);
+    });
+}
+
+void Downloader::startBatch(const std::string& identifier, const std::vector<DownloadUnit>& units,
+                            const DownloadLimits& limits) {
+    for (const DownloadUnit& unit : units) {
+        // The handlers are read when the result arrives, not when the batch starts.
+        fetch(unit.url, unit.storagePath, limits,
+              [this, unit, identifier](const DownloadResult& r) {
+                  if (progress_)
+                      progress_({identifier, unit.customId, r.received, r.ok ? r.received : -1});
+                  if (r.ok) {
+                      if (success_) success_(unit, identifier);
+                  } else if (error_) {
+                      error_(
+                          {identifier, unit.customId, unit.url, unit.storagePath, r.status, r.why});
+                  }
+              });
+    }
+}
 
 namespace {
 std::string& serverBaseText() {
@@ -359,8 +436,11 @@ std::unique_ptr<HttpClient> makeOfflineHttpClient() {
 std::unique_ptr<HttpClient> makeCurlHttpClient(const NetOptions& options) {
     return std::make_unique<CurlHttpClient>(options);
 }
-std::unique_ptr<Downloader> makeCurlDownloader(const NetOptions& options) {
-    return std::make_unique<CurlDownloader>(options);
+std::shared_ptr<Downloader> makeCurlDownloader(const NetOptions& options) {
+    return std::make_shared<CurlDownloader>(options);
+}
+std::shared_ptr<Downloader> makeOfflineDownloader() {
+    return std::make_shared<OfflineDownloader>();
 }
 
 }  // namespace engine

@@ -2,9 +2,11 @@
 // the frame loop; a completion holds a weak handle to whatever it reports to.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -30,18 +32,86 @@ public:
     virtual void poll() = 0;
 };
 
+// One file of a download batch.
+struct DownloadUnit {
+    std::string url;
+    std::string storagePath;
+    std::string customId;  // the caller's own name for the unit
+};
+
+struct DownloadError {
+    std::string identifier;  // the batch
+    std::string customId;
+    std::string url;
+    std::string storagePath;
+    int status = 0;  // 0: no response
+    std::string message;
+};
+
+struct DownloadProgress {
+    std::string identifier;
+    std::string customId;
+    int64_t received = 0;
+    int64_t total = -1;  // -1: not known
+};
+
+// What a batch accepts: a tighter size cap than the downloader's own, and a
+// check of the complete file (still under its temporary name) before it is
+// renamed into place. A file that fails either is removed and reported as an error.
+struct DownloadLimits {
+    size_t maxBytes = 0;  // 0: the downloader's cap
+    std::function<bool(const std::string& path, std::string& why)> accept;
+};
+
+struct DownloadResult {
+    bool ok = false;
+    int status = 0;        // 0: no response
+    std::string why;       // why it failed
+    int64_t received = 0;  // body bytes
+};
+
 class Downloader {
 public:
     virtual ~Downloader() = default;
+
+    // One file; `done` is called once, in a later frame, unless shut down first.
+    virtual void fetch(const std::string& url, const std::string& path,
+                       const DownloadLimits& limits,
+                       std::function<void(const DownloadResult&)> done) = 0;
     using Completion = std::function<void(bool ok, const std::string& path)>;
-    virtual void download(const std::string& url, const std::string& path, Completion done) = 0;
+    void download(const std::string& url, const std::string& path, Completion done);
+
+    using SuccessHandler =
+        std::function<void(const DownloadUnit& unit, const std::string& identifier)>;
+    using ErrorHandler = std::function<void(const DownloadError& error)>;
+    using ProgressHandler = std::function<void(const DownloadProgress& progress)>;
+    // Where the results of batches go. A handler bound to an object that may
+    // die first must reach it through a weak handle.
+    void onSuccess(SuccessHandler fn) { success_ = std::move(fn); }
+    void onError(ErrorHandler fn) { error_ = std::move(fn); }
+    void onProgress(ProgressHandler fn) { progress_ = std::move(fn); }
+    // Starts every unit of a batch; each reports its progress, then success or
+    // error, on its own.
+    void startBatch(const std::string& identifier, const std::vector<DownloadUnit>& units,
+                    const DownloadLimits& limits = {});
+
     virtual void setConnectTimeout(int /*seconds*/) {}
+    // Drops every pending download: nothing is reported for it and nothing it
+    // wrote is left.
+    virtual void shutdown() = 0;
     virtual int pendingCount() const = 0;
+    // Called by the frame loop: delivers the results that are due.
     virtual void poll() = 0;
+
+private:
+    SuccessHandler success_;
+    ErrorHandler error_;
+    ProgressHandler progress_;
 };
 
-// An HTTP client that never answers (for runs without a network stack).
+// An HTTP client and a downloader that never answer (for runs without a network stack).
 std::unique_ptr<HttpClient> makeOfflineHttpClient();
+std::shared_ptr<Downloader> makeOfflineDownloader();
 
 // Base address of the web server the game's requests go to ("http://host:port"),
 // set by the host at start-up.
@@ -55,7 +125,7 @@ struct NetOptions {
     bool lockstep = false;
     // A result is delivered this many frames after it was asked for (at least 1).
     int latencyFrames = 1;
-    long transferCapSeconds = 30;     // cap on a whole transfer
+    double transferCapSeconds = 10;   // cap on a whole transfer, connection included
     size_t maxBodyBytes = 16u << 20;  // larger answers fail
 };
 
@@ -63,6 +133,6 @@ struct NetOptions {
 std::unique_ptr<HttpClient> makeCurlHttpClient(const NetOptions& options);
 // Downloads into the writable folder only: a target outside it, or with a ".."
 // step, is refused. The file appears complete or not at all.
-std::unique_ptr<Downloader> makeCurlDownloader(const NetOptions& options);
+std::shared_ptr<Downloader> makeCurlDownloader(const NetOptions& options);
 
 }  // namespace engine

@@ -26,6 +26,10 @@ inline constexpr const char* kDownloadThumbImageComplete = "downloadThumbImageCo
 inline constexpr const char* kDownloadAdImageComplete = "downloadAdImageComplete";
 inline constexpr const char* kDownloadExitImageComplete = "downloadExitImageComplete";
 inline constexpr const char* kLaodingImages = "laodingImages";
+// Store links and the privacy page open only after the grown-ups' check
+// (ParentalGate). Off by default; a store build turns it on with the build
+// option MP_PARENTAL_GATE, and a QA script can set the key.
+inline constexpr const char* kParentalGate = "parentalGate";
 
 // The shared marker for a missing rule text or picture path.
 inline constexpr const char* kNull = "NULL";
@@ -41,4 +45,9 @@ inline constexpr int kUseCaseDefault = 2;
 inline constexpr int kLoadDefault = 5;
 inline constexpr int kShowDefault = 1;
 inline constexpr int kHandPointerPositionDefault = 0;
+#if defined(MP_PARENTAL_GATE) && MP_PARENTAL_GATE
+inline constexpr bool kParentalGateDefault = true;
+#else
+inline constexpr bool kParentalGateDefault = false;
+#endif
 }  // namespace keys

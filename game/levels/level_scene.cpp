@@ -10,6 +10,7 @@
 #include "game/app/settings_keys.h"
 #include "game/framework/screen.h"
 #include "game/menus/level_up.h"
+#include "game/promotion/exit_menu.h"
 
 using engine::Vec2;
 
@@ -204,6 +205,11 @@ void LevelScene::ExplosionParticalPlay() {
 
 void LevelScene::onEnter() {
     addBlackEntry(this);
+    // The exit dialog on the back key (dress-up keeps it low, at z-order 1).
+    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(nullptr, this)) {
+        addChild(dialog, number_ == 4 ? 1 : 100, "exitDialog");
+        exitDialog = dialog.get();
+    }
     loadAd::onEnter();
 }
 

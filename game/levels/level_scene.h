@@ -20,6 +20,8 @@
 #include "game/framework/load_ad.h"
 #include "game/framework/screen.h"
 
+class exitMenu;
+
 // The skeleton's per-level table.
 struct LevelLayout {
     int number;
@@ -76,6 +78,7 @@ public:
     engine::Sprite* photoFrame = nullptr;
     engine::Node* completionEffect = nullptr;
     std::array<engine::ParticleEmitter*, 5> completionStars{};
+    exitMenu* exitDialog = nullptr;  // the exit dialog on the back key, added when entered
 
 protected:
     // Hooks for the level.

@@ -12,6 +12,7 @@
 #include "game/app/settings_keys.h"
 #include "game/framework/screen.h"
 #include "game/menus/main_menu.h"
+#include "game/promotion/exit_menu.h"
 
 namespace {
 constexpr const char* kSelectionFile = "SelectionScene.csb";
@@ -29,6 +30,7 @@ constexpr engine::Vec2 kNextPosition{410, 270};
 constexpr engine::Vec2 kSoundButton{410, 60};
 constexpr int kButtonMenuZ = 100;
 constexpr int kSelectionZ = 1;
+constexpr int kExitDialogZ = 100;
 
 // Where the hand stands for each stored "HandPointerPosition" (the level last
 // left with its home button; 0 after the main menu and after level 10).
@@ -123,6 +125,11 @@ bool GamePlaySceneSelection::init() {
         button->setTouchCallback([this, i](engine::Node* sender, engine::TouchKind kind) {
             levelButtonTouched(i, sender, kind);
         });
+    }
+
+    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(buttonMenu, this)) {
+        addChild(dialog, kExitDialogZ, "exitDialog");
+        exitDialog = dialog.get();
     }
     return true;
 }

@@ -11,6 +11,8 @@
 #include "engine/scene/scene.h"
 #include "game/framework/load_ad.h"
 
+class exitMenu;
+
 class GamePlaySceneSelection : public loadAd {
 public:
     static constexpr int kLevelCount = 10;
@@ -28,6 +30,7 @@ public:
     engine::MenuItem* homeItem = nullptr;
     engine::MenuItem* nextItem = nullptr;
     engine::Menu* buttonMenu = nullptr;
+    exitMenu* exitDialog = nullptr;  // the exit dialog on the back key
     engine::Node* selectionRoot = nullptr;
     engine::Ref<engine::Timeline> selectionTimeline;
     engine::Node* balloonNode = nullptr;

@@ -10,6 +10,8 @@
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
 #include "game/menus/level_selection.h"
+#include "game/promotion/main_ad.h"
+#include "game/promotion/parental_gate.h"
 
 namespace {
 constexpr const char* kMenuFile = "MainMenu.csb";
@@ -35,6 +37,7 @@ constexpr engine::Vec2 kStarsExplosionPosition{182, 526};
 constexpr int kParticleZ = 6;
 constexpr engine::Vec2 kSoundButton{480, 30};
 constexpr float kEdgeExtraHeight = 200;
+constexpr int kPanelZ = 30;
 
 constexpr double kButtonsDelay = 1.0;
 // The idle cycle of the two girls (23.67 s in all).
@@ -115,10 +118,13 @@ void MainMenu::onEnter() {
     addBlackEntry(this);
 
     rt.settings.setBool(keys::kBannerAllowed, true);
+    engine::Ref<mainAd> panel = mainAd::createmainAd(nullptr, this);
     rt.settings.setBool(keys::kIsAdShowing, false);
     rt.settings.setBool(keys::kIsOnMain, true);
     SendMessageWithParams(kHideAd);
     setScaleY(1.0f);  // no banner squeeze on the main menu
+    if (panel) addChild(panel, kPanelZ, "promotionPanel");
+    promotionPanel = panel.get();
 }
 
 void MainMenu::onReady() {
@@ -156,7 +162,7 @@ bool MainMenu::touchBegan(engine::Touch& touch) {
     if (hits(moreFunNode, touch.location)) {
         stopAllEffect();
         playEffect(kClickSound);
-        engine::runtime().openUrl(kStoreLink);
+        ParentalGate::openGuarded(this, ParentalGate::Purpose::Store, kStoreLink);
     }
     if (!hits(playNode, touch.location)) return true;
     startPlay();

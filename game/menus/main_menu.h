@@ -10,6 +10,8 @@
 #include "engine/scene/scene.h"
 #include "game/framework/load_ad.h"
 
+class mainAd;
+
 class MainMenu : public loadAd {
 public:
     // A scene with a physics world holding a new main menu.
@@ -34,6 +36,7 @@ public:
     std::array<engine::Node*, 2> girlNodes{};
     std::array<engine::Ref<engine::Timeline>, 2> girlTimelines;
     engine::Ref<engine::PhysicsBody> edgeBody;
+    mainAd* promotionPanel = nullptr;  // the promotion panel, added when entered
 
 private:
     bool touchBegan(engine::Touch& touch);

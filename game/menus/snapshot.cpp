@@ -5,6 +5,7 @@
 #include "game/framework/screen.h"
 #include "game/levels/photo.h"
 #include "game/menus/main_menu.h"
+#include "game/promotion/exit_menu.h"
 
 namespace {
 constexpr const char* kHomePicture = "home.png";
@@ -19,6 +20,8 @@ constexpr float kPulseUp = 1.1f;
 constexpr float kPulseRest = 1.0f;
 constexpr int kMenuZ = 5;
 constexpr int kPhotoZ = 0;
+constexpr int kExitDialogZ = 30;
+constexpr float kExitDialogGlobalZ = 10;
 }  // namespace
 
 engine::Ref<engine::Scene> GamePlaySceneSnapShot::createScene() {
@@ -73,6 +76,12 @@ bool GamePlaySceneSnapShot::init() {
     photoSprite = photo.get();
 
     rt.textures().removeAll();  // drops what no node uses any more
+
+    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(nullptr, this)) {
+        dialog->setGlobalZ(kExitDialogGlobalZ);
+        addChild(dialog, kExitDialogZ, "exitDialog");
+        exitDialog = dialog.get();
+    }
     return true;
 }
 

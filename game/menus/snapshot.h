@@ -7,6 +7,8 @@
 #include "engine/scene/sprite.h"
 #include "game/framework/load_ad.h"
 
+class exitMenu;
+
 class GamePlaySceneSnapShot : public loadAd {
 public:
     static engine::Ref<engine::Scene> createScene();
@@ -21,5 +23,6 @@ public:
     engine::MenuItem* saveItem = nullptr;  // never shown
     engine::Menu* photoMenu = nullptr;
     engine::Sprite* photoSprite = nullptr;
+    exitMenu* exitDialog = nullptr;  // the exit dialog on the back key
     bool leaving = false;
 };

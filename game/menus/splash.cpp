@@ -7,6 +7,7 @@
 #include "game/app/settings_keys.h"
 #include "game/framework/screen.h"
 #include "game/menus/main_menu.h"
+#include "game/promotion/promotion.h"
 
 namespace {
 constexpr const char* kLogoFile = "splashLandQV.csb";
@@ -55,6 +56,8 @@ bool Splash::init() {
 
     logoRoot_ = addCentredSceneFile(this, kLogoFile, 0);
     logoTimeline_ = attachTimeline(logoRoot_, kLogoFile);  // until "timeLineSN" plays
+
+    Promotion::instance()->callForLinks();
 
     using namespace engine::act;
     logoRoot_->runAction(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "desktop/host.h"
+#include "promo_server.h"
 
 namespace frames {
 
@@ -116,13 +117,20 @@ struct Setup {
     uint64_t seed = 1;
     std::function<void()> atEnd = {};  // runs before the teardown
     std::string resources = {};        // "" = the build's content
+    // The publisher's server ("" = a closed loopback port: no server); a
+    // stalling one is given up after netTimeout seconds.
+    std::string promoServer = {};
+    double netTimeout = 1;
+    double netLatency = 0;
 };
 
 inline Run play(const std::string& script, Setup setup = {}) {
     HostOptions o;
     o.headless = true;
     o.quiet = true;
-    o.offline = true;
+    o.promoServer = setup.promoServer.empty() ? promo_test::noServerBase() : setup.promoServer;
+    o.netTimeout = setup.netTimeout;
+    o.netLatency = setup.netLatency;
     o.javaSide = "none";
     o.seed = setup.seed;
     o.startScreen = setup.start;

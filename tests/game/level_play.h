@@ -61,10 +61,15 @@ struct Setup {
 };
 
 inline frames::Run play(const std::string& script, Setup setup = {}) {
+    // The map holds touches for 3 s (its exit dialog): a script that starts by
+    // choosing a level waits that out first.
+    const bool choosesAtOnce =
+        setup.start == "GamePlaySceneSelection" && script.rfind("tap-node btn", 0) == 0;
     HostOptions o;
     o.headless = true;
     o.quiet = true;
-    o.offline = true;
+    o.promoServer = promo_test::noServerBase();  // no server
+    o.netTimeout = 1;
     o.javaSide = "none";
     o.seed = setup.seed;
     o.startScreen = setup.start;
@@ -73,7 +78,7 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     o.atEnd = setup.atEnd;
     o.resources = setup.resources;
     frames::Run run;
-    run.result = runScript(script, o);
+    run.result = runScript(choosesAtOnce ? "wait 3.2\n" + script : script, o);
     run.events = frames::parse(run.result.journal);
     return run;
 }

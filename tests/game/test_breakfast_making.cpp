@@ -304,6 +304,7 @@ TEST(BreakfastMaking, HandPointerStandsByTheOfferedItemAfterEveryStep) {
     std::istringstream in(levelplay::readScript("level1.txt"));
     std::string line, script;
     int dumps = 0;
+    bool onMap = true;  // the map's own wait (its touch hold) gets no dump
     auto dump = [&](const std::string& name) { script += "dump " + dir + "/" + name + ".json\n"; };
     while (std::getline(in, line)) {
         if (line.rfind("tap-node item3", 0) == 0) {
@@ -323,7 +324,8 @@ TEST(BreakfastMaking, HandPointerStandsByTheOfferedItemAfterEveryStep) {
             continue;
         }
         script += line + "\n";
-        if (line.rfind("wait", 0) == 0) dump(std::to_string(dumps++));
+        if (line.rfind("tap-node btn1", 0) == 0) onMap = false;
+        if (line.rfind("wait", 0) == 0 && !onMap) dump(std::to_string(dumps++));
     }
     frames::Run run = levelplay::play(script);
     ASSERT_EQ(run.result.status, 0) << run.result.error;

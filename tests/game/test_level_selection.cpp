@@ -13,6 +13,9 @@ using frames::play;
 
 namespace {
 
+// The map's exit dialog holds touches for 3 s after the map comes.
+const std::string kAfterHold = "wait 3.2\n";
+
 GamePlaySceneSelection* runningSelection() {
     engine::Scene* scene = engine::runtime().stage.running();
     if (!scene) return nullptr;
@@ -93,7 +96,7 @@ TEST(LevelSelection, LevelButtonStartsItsLevelOnceDespiteRapidTaps) {
     const std::string cls = levels::className(level);
     const std::string btn = "btn" + std::to_string(level);
     frames::Run run =
-        play("wait 1\ntap-node " + btn + "\ntap-node " + btn + "\ntap-node btn2\nwait 1\n",
+        play(kAfterHold + "tap-node " + btn + "\ntap-node " + btn + "\ntap-node btn2\nwait 1\n",
              {.start = "GamePlaySceneSelection"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     const auto scene = run.first("scene", {{"screen", cls}});
@@ -112,9 +115,10 @@ TEST(LevelSelection, UnbuiltLevelIsRefusedAndTheMapStaysUsable) {
     const std::string btn = "btn" + std::to_string(missing);
     size_t listeners = 0;
     bool handShown = false;
-    frames::Run run = play("wait 1\ntap-node " + btn + "\nwait 0.5\ntap-node homeButton\nwait 1\n",
-                           {.start = "GamePlaySceneSelection"});
-    frames::Run stay = play("wait 1\ntap-node " + btn + "\nwait 0.5\n",
+    frames::Run run =
+        play(kAfterHold + "tap-node " + btn + "\nwait 0.5\ntap-node homeButton\nwait 1\n",
+             {.start = "GamePlaySceneSelection"});
+    frames::Run stay = play(kAfterHold + "tap-node " + btn + "\nwait 0.5\n",
                             {.start = "GamePlaySceneSelection", .atEnd = [&] {
                                  listeners = engine::runtime().dispatcher.listenerCount();
                                  handShown = runningSelection()->handPointer->visible();
@@ -185,7 +189,7 @@ TEST(LevelSelection, SceneFileWithoutAButtonStillWorks) {
     ASSERT_EQ(json_dump_file(scene, file.c_str(), 0), 0);
     json_decref(scene);
 
-    frames::Run run = play("wait 1\ntap-node btn1\nwait 1\n",
+    frames::Run run = play(kAfterHold + "tap-node btn1\nwait 1\n",
                            {.start = "GamePlaySceneSelection", .resources = content.string()});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("missing", {{"kind", "node"}, {"name", "btn7"}}), 1u);

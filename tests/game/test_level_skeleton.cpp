@@ -307,6 +307,7 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
         {"completionEffect", {480, 320}, 5, true},
         {"adLoadingScreen", {0, 0}, 9, true},
         {"blackEntry", {0, 640}, 20, true},
+        {"exitDialog", {0, 0}, 100, true},  // right after the black entry sprite
     };
     // clang-format on
     std::vector<std::string> names, missing;

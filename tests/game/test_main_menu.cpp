@@ -41,8 +41,16 @@ TEST(MainMenu, EnteredStepsInOrderThenWelcomeAndButtons) {
         if (e.ev == "bridge_out") steps.push_back(e["json"]);
         if (e.ev == "effect") steps.push_back("effect " + e["file"]);
     }
+    // The promotion panel is made between "bannerAllowed" and "isAdShowing": its
+    // constructor opens the touch gate, it closes it, and its exit dialog (built
+    // at once without an exit picture) opens it again.
     const std::vector<std::string> expected = {"music sounds/bg.mp3",
                                                "bannerAllowed=true",
+                                               "touchState=true",
+                                               "isAdShowing=false",
+                                               "touchState=false",
+                                               "touchState=true",
+                                               "isAdShowing=false",
                                                "isAdShowing=false",
                                                "isOnMain=true",
                                                R"({"calling_method_name":"hideAd"})",
@@ -106,7 +114,12 @@ TEST(MainMenu, PlaySequenceAndOneSceneChangeForRapidTaps) {
         {.start = "MainMenu"});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
 
-    const auto gateClosed = run.first("setting", {{"key", "touchState"}, {"value", "false"}});
+    // The promotion panel's own closing of the gate (frame 0) is not the touch's.
+    std::vector<frames::Event> closings;
+    for (const auto& e : run.all("setting", {{"key", "touchState"}, {"value", "false"}}))
+        if (e.frame > 0) closings.push_back(e);
+    ASSERT_FALSE(closings.empty());
+    const auto gateClosed = closings.front();
     ASSERT_GE(gateClosed.frame, 30);
     const int64_t touch = gateClosed.frame;
     EXPECT_EQ(run.first("effect", {{"file", "sounds/selection.mp3"}}).frame, touch);
@@ -120,7 +133,10 @@ TEST(MainMenu, PlaySequenceAndOneSceneChangeForRapidTaps) {
     EXPECT_EQ(next.frame, touch + 30);
     EXPECT_EQ(next["fade"], "0.5");
     EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
-    EXPECT_EQ(run.count("setting", {{"key", "touchState"}, {"value", "false"}}), 1u);
+    // Closed once by the touch; the level selection's exit dialog closes it again.
+    size_t beforeSelection = 0;
+    for (const auto& e : closings) beforeSelection += e.frame < next.frame;
+    EXPECT_EQ(beforeSelection, 1u);
 }
 
 TEST(MainMenu, PlayRemovesEveryListenerAtOnce) {
@@ -142,7 +158,11 @@ TEST(MainMenu, MoreFunOpensTheStoreAndStays) {
     EXPECT_EQ(run.first("effect", {{"file", "sounds/selection.mp3"}}).frame,
               run.first("url").frame);
     EXPECT_EQ(run.count("scene"), 1u);
-    EXPECT_EQ(run.count("setting", {{"key", "touchState"}, {"value", "false"}}), 0u);
+    // Only the promotion panel's closing when the menu came, none by the link.
+    size_t closings = 0;
+    for (const auto& e : run.all("setting", {{"key", "touchState"}, {"value", "false"}}))
+        closings += e.frame > 0;
+    EXPECT_EQ(closings, 0u);
 }
 
 TEST(MainMenu, SoundButtonTwoPressesRestoreEverything) {

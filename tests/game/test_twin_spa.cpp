@@ -162,7 +162,13 @@ TEST(TwinSpa, NextToTheUnbuiltLevelFourIsRefusedAndTheLevelStaysUsable) {
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("log", {{"text", kNotBuilt}}), 2u);
     EXPECT_EQ(run.count("scene"), 2u);  // the selection, then level 3; nothing after
-    EXPECT_EQ(run.count("setting", {{"key", "touchState"}, {"value", "false"}}), 0u);
+    // No leaving step closes the gate; only the exit dialogs do, when the map
+    // and the level come.
+    const int64_t level = run.first("entered", {{"screen", "GamePlaySceneTwinSpa"}}).frame;
+    size_t closed = 0;
+    for (const auto& e : run.all("setting", {{"key", "touchState"}, {"value", "false"}}))
+        closed += e.frame > level;
+    EXPECT_EQ(closed, 0u);
     const auto popup = run.first("anim", {{"file", kPopup}, {"name", "enter"}});
     ASSERT_GE(popup.frame, 0);
     EXPECT_GT(run.all("log", {{"text", kNotBuilt}}).back().frame, popup.frame);

@@ -144,9 +144,10 @@ TEST(HostInProcess, UnreadableScriptStopsBeforeTheGameLaunches) {
 TEST(HostOptionsParse, OptionsAndErrors) {
     HostOptions o;
     std::string error;
-    ASSERT_TRUE(parseHostOptions({"--script", "s.txt", "--screen", "1280x720", "--seed=7",
-                                  "--java-side", "none", "--net-latency", "0.5"},
-                                 o, error))
+    ASSERT_TRUE(
+        parseHostOptions({"--script", "s.txt", "--screen", "1280x720", "--seed=7", "--java-side",
+                          "none", "--net-latency", "0.5", "--net-timeout", "1.5"},
+                         o, error))
         << error;
     EXPECT_TRUE(o.headless);  // a script runs headless unless --window
     EXPECT_EQ(o.screenWidth, 1280);
@@ -154,10 +155,12 @@ TEST(HostOptionsParse, OptionsAndErrors) {
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.javaSide, "none");
     EXPECT_DOUBLE_EQ(o.netLatency, 0.5);
+    EXPECT_DOUBLE_EQ(o.netTimeout, 1.5);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--screen", "big"}, {"--screen", "10x10"}, {"--seed", "-1"},       {"--java-side", "real"},
-        {"--script"},        {"--frobnicate"},      {"--net-latency", "x"},
+        {"--screen", "big"},     {"--screen", "10x10"},  {"--seed", "-1"},
+        {"--java-side", "real"}, {"--script"},           {"--frobnicate"},
+        {"--net-latency", "x"},  {"--net-timeout", "0"}, {"--net-timeout", "-1"},
     };
     for (const auto& args : bad) {
         HostOptions other;
@@ -170,6 +173,8 @@ TEST(HostOptionsParse, OptionsAndErrors) {
     std::string usage = hostUsage();
     EXPECT_DOUBLE_EQ(defaults.interstitialDelay, 3.0);
     EXPECT_NE(usage.find("closes (default 3)"), std::string::npos);
+    EXPECT_DOUBLE_EQ(defaults.netTimeout, 10.0);
+    EXPECT_NE(usage.find("download (default 10)"), std::string::npos);
     EXPECT_NE(usage.find("--help"), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/host.h"
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
+#include "tests/game/promo_server.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
         fs::remove_all(dir / "writable");
         HostOptions o;
         o.writable = (dir / "writable").string();
-        o.offline = true;
+        o.promoServer = promo_test::noServerBase();
         o.quiet = true;
         o.drawEveryFrame = everyFrame;
         o.screenWidth = w;

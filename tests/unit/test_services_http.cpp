@@ -90,7 +90,7 @@ protected:
         net.latencyFrames = 3;
         net.maxBodyBytes = 1000;
         engine::runtime().setHttp(engine::makeCurlHttpClient(net));
-        engine::runtime().setDownloader(engine::makeCurlDownloader(net));
+        engine::runtime().setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
         engine::trace::subscribe([this](const engine::trace::Event& e) {
             if (e.ev != "log") events_.push_back(e.ev);
         });
@@ -168,7 +168,8 @@ TEST_F(HttpTest, ShutdownAbandonsPendingRequests) {
 }
 
 TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
-    engine::Downloader& d = *engine::runtime().downloader();
+    std::shared_ptr<engine::Downloader> held = engine::runtime().createDownloader();
+    engine::Downloader& d = *held;
     std::vector<std::pair<std::string, bool>> done;
     auto record = [&](bool ok, const std::string& path) { done.emplace_back(path, ok); };
     const std::string w = engine::runtime().files.writableFolder();
@@ -191,6 +192,55 @@ TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "download_done"), 5);
+}
+
+TEST_F(HttpTest, BatchesReportEachUnitByIdentifierAndCustomId) {
+    std::shared_ptr<engine::Downloader> d = engine::runtime().createDownloader();
+    std::vector<std::string> got;
+    d->onSuccess([&](const engine::DownloadUnit& u, const std::string& id) {
+        got.push_back("ok " + id + " " + u.customId);
+    });
+    d->onError([&](const engine::DownloadError& e) {
+        got.push_back("error " + e.identifier + " " + e.customId + " " + std::to_string(e.status));
+    });
+    int progress = 0;
+    d->onProgress([&](const engine::DownloadProgress&) { ++progress; });
+    const std::string w = engine::runtime().files.writableFolder();
+    engine::DownloadLimits onlyHello;
+    onlyHello.accept = [](const std::string& path, std::string& why) {
+        why = "not hello";
+        return engine::readFile(path).value_or("") == "hello";
+    };
+    d->startBatch("first",
+                  {{server_.url("/ok"), w + "a.png", "A"},
+                   {server_.url("/missing"), w + "b.png", "B"},
+                   {"", w + "c.png", "C"}},  // no address: fails, fetches nothing
+                  onlyHello);
+    engine::DownloadLimits refuseAll;
+    refuseAll.accept = [](const std::string&, std::string&) { return false; };
+    d->startBatch("second", {{server_.url("/ok"), w + "d.png", "D"}}, refuseAll);
+    engine::DownloadLimits tiny;
+    tiny.maxBytes = 3;  // tighter than the downloader's own cap
+    d->startBatch("third", {{server_.url("/ok"), w + "e.png", "E"}}, tiny);
+    frames(4);
+    const std::vector<std::string> expected = {"ok first A", "error first B 404", "error first C 0",
+                                               "error second D 200", "error third E 0"};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(progress, 5);
+    EXPECT_TRUE(std::filesystem::exists(w + "a.png"));
+    // Only the accepted file is left: no refused file, no temporary one.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // A shut-down downloader reports nothing of what was pending.
+    got.clear();
+    d->startBatch("late", {{server_.url("/ok"), w + "f.png", "F"}});
+    d->shutdown();
+    frames(4);
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(std::filesystem::exists(w + "f.png"));
+    EXPECT_FALSE(std::filesystem::exists(w + "f.png" + std::string(engine::kTemporarySuffix)));
 }
 
 }  // namespace

@@ -173,7 +173,9 @@ TEST_F(SettingsTest, KilledWriterLeavesOldOrNewStore) {
         Settings s;
         s.open(path_);
         EXPECT_TRUE(logs().empty()) << "round " << round;
-        int n = s.getInt("n", -1), copy = s.getInt("copy", -2);
+        // A writer killed between its first "n" and its first "copy" (a slow
+        // start on a busy machine) leaves n = 0 and no copy: read that as -1.
+        int n = s.getInt("n", -1), copy = s.getInt("copy", -1);
         EXPECT_TRUE(copy == n || copy == n - 1) << n << " " << copy;
     }
 }
