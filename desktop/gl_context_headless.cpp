@@ -13,32 +13,18 @@ GlContext::~GlContext() = default;
 
 namespace {
 
-// EGL displays are shared by the whole process: the last context on a display
-// terminates it, so one context's end does not pull the others down.
-int gLiveContexts = 0;
-
 class HeadlessGl : public GlContext {
 public:
     HeadlessGl(EGLDisplay display, EGLSurface surface, EGLContext context, int w, int h)
-        : display_(display), surface_(surface), context_(context), w_(w), h_(h) {
-        ++gLiveContexts;
-    }
-    // Ends the context for good: work still queued in the rasteriser is
-    // finished first, and the last context on the display terminates it, which
-    // joins every thread the driver started, so none is left running (or being
-    // scanned by a leak checker) when the process exits.
+        : display_(display), surface_(surface), context_(context), w_(w), h_(h) {}
     ~HeadlessGl() override {
+        // Work still queued in the rasteriser is finished before the context goes.
         if (eglGetCurrentContext() == context_) {
             glFinish();
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         }
         eglDestroyContext(display_, context_);
         eglDestroySurface(display_, surface_);
-        if (--gLiveContexts == 0) {
-            eglTerminate(display_);
-            // Drops what EGL keeps for this thread (its current-API and error state).
-            eglReleaseThread();
-        }
     }
     bool makeCurrent() override {
         return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
@@ -79,11 +65,20 @@ EGLDisplay openDisplay() {
     return EGL_NO_DISPLAY;
 }
 
+// One display for the whole process, opened with the first context and never
+// terminated: terminating it unloads Mesa's driver, and the driver loaded again
+// for the next context crashed 32-bit ARM runs (once-only state of the first
+// copy pointing into memory no longer mapped).
+EGLDisplay sharedDisplay() {
+    static const EGLDisplay display = openDisplay();
+    return display;
+}
+
 }  // namespace
 
 std::unique_ptr<GlContext> createHeadlessGl(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
-    EGLDisplay display = openDisplay();
+    EGLDisplay display = sharedDisplay();
     if (display == EGL_NO_DISPLAY) {
         engine::logLine("headless GL: no EGL display");
         return nullptr;
@@ -110,7 +105,6 @@ std::unique_ptr<GlContext> createHeadlessGl(int w, int h) {
     if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1 ||
         !eglBindAPI(EGL_OPENGL_ES_API)) {
         engine::logLine("headless GL: no RGBA8/D24/S8 pbuffer config");
-        if (gLiveContexts == 0) eglTerminate(display);
         return nullptr;
     }
     const EGLint surfaceAttribs[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
@@ -122,7 +116,6 @@ std::unique_ptr<GlContext> createHeadlessGl(int w, int h) {
     if (context == EGL_NO_CONTEXT) {
         engine::logLine("headless GL: context creation failed (0x%x)", unsigned(eglGetError()));
         if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-        if (gLiveContexts == 0) eglTerminate(display);
         return nullptr;
     }
     auto gl = std::make_unique<HeadlessGl>(display, surface, context, w, h);

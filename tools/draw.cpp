@@ -700,9 +700,10 @@ bool drawRecipe(const json_t* recipe, int width, int height, std::vector<uint8_t
         int stride = cairo_image_surface_get_stride(surface);
         rgba->assign(size_t(width) * height * 4, 0);
         for (int y = 0; y < height; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+            const unsigned char* row = data + size_t(y) * size_t(stride);
             for (int x = 0; x < width; ++x) {
-                uint32_t p = row[x];
+                uint32_t p;
+                std::memcpy(&p, row + size_t(x) * 4, 4);
                 unsigned a = p >> 24;
                 uint8_t* o = &(*rgba)[(size_t(y) * width + x) * 4];
                 if (a == 0) continue;

@@ -15,7 +15,7 @@ constexpr int kMaxLabelScale = 4;
 constexpr float kBorderShade = 0.6f;
 
 bool insideShape(const PictureSpec& s, int x, int y) {
-    float px = x + 0.5f, py = y + 0.5f;
+    float px = float(x) + 0.5f, py = float(y) + 0.5f;
     float w = float(s.width), h = float(s.height);
     switch (s.shape) {
         case Shape::Rect:
@@ -39,7 +39,7 @@ bool insideShape(const PictureSpec& s, int x, int y) {
             float vx[10], vy[10];
             for (int i = 0; i < 10; ++i) {
                 float r = (i % 2 == 0) ? 1.0f : 0.45f;
-                float a = float(M_PI) / 2 + i * float(M_PI) / 5;
+                float a = float(M_PI) / 2 + float(i) * float(M_PI) / 5;
                 vx[i] = w / 2 + r * (w / 2) * std::cos(a);
                 vy[i] = h / 2 - r * (h / 2) * std::sin(a);
             }
@@ -60,10 +60,10 @@ void labelBox(const PictureSpec& s, int box[4]) {
     int w = s.width, h = s.height;
     switch (s.shape) {
         case Shape::Circle:
-            box[2] = int(w * 0.7f), box[3] = int(h * 0.7f);
+            box[2] = int(float(w) * 0.7f), box[3] = int(float(h) * 0.7f);
             break;
         case Shape::Star:
-            box[2] = int(w * 0.45f), box[3] = int(h * 0.35f);
+            box[2] = int(float(w) * 0.45f), box[3] = int(float(h) * 0.35f);
             break;
         case Shape::Frame: {
             // Just inside the top band, so the middle stays clear.

@@ -282,7 +282,7 @@ bool synthEffect(const std::string& name, double seconds, double pitch, std::vec
         size_t n = s.size();
         LowPass lp;
         for (size_t i = 0; i < n; ++i) {
-            double u = double(i) / n;
+            double u = double(i) / double(n);
             float x = lp.step(rnd.next(), 300 + 3500 * std::sin(M_PI * u));
             s[i] = float(x * std::sin(M_PI * u));
         }

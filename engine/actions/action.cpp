@@ -347,10 +347,10 @@ Ref<Action> tintTo(double s, Color3 c) {
     return make<TintAction>(s, c);
 }
 Ref<Action> fadeIn(double s) {
-    return make<FadeAction>(s, 255);
+    return make<FadeAction>(s, uint8_t(255));
 }
 Ref<Action> fadeOut(double s) {
-    return make<FadeAction>(s, 0);
+    return make<FadeAction>(s, uint8_t(0));
 }
 Ref<Action> fadeTo(double s, uint8_t o) {
     return make<FadeAction>(s, o);

@@ -57,7 +57,7 @@ constexpr float kHandAtFaceRotation = 211.2f;
 // sound plays on every this many counted moves.
 constexpr int kColourFullAt = 240;
 constexpr int kPencilEvery = 40;
-constexpr double kPulseSeconds = 0.3;
+constexpr float kPulseSeconds = 0.3f;
 constexpr float kPulseScale = 1.1f;
 constexpr double kChoiceLands = 0.6666;
 

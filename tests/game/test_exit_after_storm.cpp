@@ -88,19 +88,27 @@ size_t threadCount() {
 
 }  // namespace
 
-// The run ends the GL context and with it every thread the driver started, so
-// nothing of it is left running when the process exits.
-TEST(ExitAfterStorm, NoThreadOfARunOutlivesIt) {
-    const size_t before = threadCount();
-    const frames::Run run =
-        levelplay::play("tap-node btn5\nwait 8\n" + levelsteps::storm(300, 5, {.x1 = 860}) +
-                        "wait 2\ntap-node cameraButton\nwait 0.2\n");
-    ASSERT_EQ(run.result.status, 0) << run.result.error;
-    size_t after = threadCount();
-    // A joined thread may still be listed for a moment while the kernel reaps it.
-    for (int i = 0; i < 100 && after > before; ++i) {
-        usleep(10000);
-        after = threadCount();
+// The GL driver is loaded once per process and its threads stay with it; a run
+// that ends its context leaves no thread of its own behind, so runs one after
+// another do not pile threads up.
+TEST(ExitAfterStorm, RunsLeaveNoThreadsBehind) {
+    const std::string script = "tap-node btn5\nwait 8\n" + levelsteps::storm(300, 5, {.x1 = 860}) +
+                               "wait 2\ntap-node cameraButton\nwait 0.2\n";
+    auto settled = [](size_t limit) {
+        size_t n = threadCount();
+        // A joined thread may still be listed for a moment while the kernel reaps it.
+        for (int i = 0; i < 100 && n > limit; ++i) {
+            usleep(10000);
+            n = threadCount();
+        }
+        return n;
+    };
+    ASSERT_EQ(levelplay::play(script).result.status, 0);
+    usleep(50000);
+    const size_t afterFirst = threadCount();
+    for (int run = 0; run < 2; ++run) {
+        const frames::Run again = levelplay::play(script);
+        ASSERT_EQ(again.result.status, 0) << again.result.error;
     }
-    EXPECT_EQ(after, before);
+    EXPECT_LE(settled(afterFirst), afterFirst);
 }

@@ -3,15 +3,23 @@
 # newcomer would, from a scratch folder laid out like the repository root.
 # Headless examples must end with status 0. Window examples run with no display
 # and must stop at once with status 69 and the one line the README quotes.
-# usage: run_examples.sh SOURCE_DIR BUILD_DIR
+# usage: run_examples.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
+# A cross build passes its emulator: the examples then run the host through it.
 set -uo pipefail
 
 src="$1" build="$2"
+shift 2
 work=$(mktemp -d /tmp/mp_examples_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/build"
 ln -s "$src/tests" "$work/tests"
-ln -s "$build/bin" "$work/build/bin"
+if (( $# )); then
+    mkdir "$work/build/bin"
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$*" "$build/bin/mellowpine" >"$work/build/bin/mellowpine"
+    chmod +x "$work/build/bin/mellowpine"
+else
+    ln -s "$build/bin" "$work/build/bin"
+fi
 export XDG_DATA_HOME="$work/data"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
@@ -22,7 +30,7 @@ readme_block_lines() {
 }
 readme_commands() { readme_block_lines | grep -E '^(mkdir|build/bin/mellowpine)'; }
 help_commands() {
-    "$build/bin/mellowpine" --help | sed -n -E 's#^  ((mkdir|build/bin/mellowpine).*)#\1#p'
+    "$work/build/bin/mellowpine" --help | sed -n -E 's#^  ((mkdir|build/bin/mellowpine).*)#\1#p'
 }
 expected_no_display=$(readme_block_lines | grep -m1 '^mellowpine: no display')
 

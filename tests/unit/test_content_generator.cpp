@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,8 +115,8 @@ public:
         std::vector<int16_t> out;
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
         if (!chunk) return out;
-        const int16_t* s = reinterpret_cast<const int16_t*>(chunk->abuf);
-        out.assign(s, s + chunk->alen / 2);
+        out.resize(chunk->alen / 2);
+        std::memcpy(out.data(), chunk->abuf, out.size() * sizeof(int16_t));
         Mix_FreeChunk(chunk);
         return out;
     }

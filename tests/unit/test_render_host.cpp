@@ -1,9 +1,12 @@
 // Drawing through the real game in the headless host: a frame is the same
 // whichever way it was reached, and screenshots change nothing in the journal.
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "desktop/gl_context.h"
 #include "desktop/host.h"
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
@@ -23,6 +26,30 @@ Shot decode(const fs::path& p) {
     auto bytes = engine::readFile(p.string());
     if (bytes) engine::decodePngPremultiplied(*bytes, s.px, s.w, s.h);
     return s;
+}
+
+bool driverLoaded() {
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                *static_cast<bool*>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+// Each headless run opens and closes a context; the GL driver stays loaded
+// between them rather than being unloaded and loaded again every run.
+TEST(RenderHostTest, GlDriverStaysLoadedBetweenContexts) {
+    for (int i = 0; i < 3; ++i) {
+        auto gl = createHeadlessGl(64, 32);
+        ASSERT_TRUE(gl);
+        ASSERT_TRUE(gl->makeCurrent());
+        gl.reset();
+        EXPECT_TRUE(driverLoaded()) << "after context " << i;
+    }
 }
 
 TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
