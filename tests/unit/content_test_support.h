@@ -57,7 +57,7 @@ protected:
     void copyPicture(const std::string& name) const {
         std::filesystem::path to = std::filesystem::path(root) / name;
         std::filesystem::create_directories(to.parent_path());
-        std::filesystem::copy_file(std::string(MP_CONTENT_DIR) + "/" + name, to,
+        std::filesystem::copy_file(std::filesystem::path(MP_CONTENT_DIR) / name, to,
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
