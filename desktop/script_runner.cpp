@@ -114,43 +114,49 @@ struct ScriptRunner::Command {
     const char* name;
     const char* arguments;  // as written in a script; "" for none
     const char* help;
-    bool verbatim;  // takes the rest of the line as it is (JSON and text may hold '#')
+    // kWhole: takes the rest of the line as it is (JSON and text may hold '#');
+    // kWords: a '#' after the command starts a comment.
+    bool whole;
     Result (ScriptRunner::*handler)(const Line&);
 };
 
+namespace {
+constexpr bool kWhole = true;
+constexpr bool kWords = false;
+}  // namespace
+
 // The script language, in the order desktop/README.md lists it.
 const ScriptRunner::Command ScriptRunner::kCommands[] = {
-    {"wait", "S", "run round(S x 30) frames (none while in the background)", false,
+    {"wait", "S", "run round(S x 30) frames (none while in the background)", kWords,
      &ScriptRunner::wait},
-    {"down", "X Y", "one touch event, then one frame", false, &ScriptRunner::touchAt},
-    {"move", "X Y", "one touch event, then one frame", false, &ScriptRunner::touchAt},
-    {"up", "X Y", "one touch event, then one frame", false, &ScriptRunner::touchAt},
-    {"cancel", "X Y", "one touch event, then one frame", false, &ScriptRunner::touchAt},
-    {"tap", "X Y", "down, frame, up, frame", false, &ScriptRunner::tap},
-    {"tap-node", "PATH", "tap at the centre of the node's box", false, &ScriptRunner::tapNode},
-    {"drag-node", "PATH TO [STEPS]",
-     "down at PATH's centre, STEPS moves (default 10) to TO's centre, up there", false,
-     &ScriptRunner::dragNode},
+    {"down", "X Y", "one touch event, then one frame", kWords, &ScriptRunner::touchAt},
+    {"move", "X Y", "one touch event, then one frame", kWords, &ScriptRunner::touchAt},
+    {"up", "X Y", "one touch event, then one frame", kWords, &ScriptRunner::touchAt},
+    {"cancel", "X Y", "one touch event, then one frame", kWords, &ScriptRunner::touchAt},
+    {"tap", "X Y", "down, frame, up, frame", kWords, &ScriptRunner::tap},
+    {"tap-node", "PATH", "tap at the centre of the node's box", kWords, &ScriptRunner::tapNode},
+    {"drag-node", "PATH TO [STEPS]", "down on PATH, STEPS moves (default 10) to TO, up there",
+     kWords, &ScriptRunner::dragNode},
     {"rub-node", "PATH TARGET MOVES",
-     "down at PATH's centre, move to TARGET's centre, MOVES moves to and fro in its box, up", false,
+     "down on PATH, a move to TARGET, MOVES moves to and fro on it, up", kWords,
      &ScriptRunner::rubNode},
-    {"key", "back|escape|backspace|other", "a key press and release, then one frame", false,
+    {"key", "back|escape|backspace|other", "a key press and release, then one frame", kWords,
      &ScriptRunner::key},
-    {"bridge", "JSON", "the rest of the line as one incoming bridge message (no frame)", true,
+    {"bridge", "JSON", "the rest of the line as an incoming bridge message (no frame)", kWhole,
      &ScriptRunner::bridge},
-    {"background", "", "the app leaves for the background", false, &ScriptRunner::switchApp},
-    {"foreground", "", "the app comes back to the front", false, &ScriptRunner::switchApp},
+    {"background", "", "the app leaves for the background", kWords, &ScriptRunner::switchApp},
+    {"foreground", "", "the app comes back to the front", kWords, &ScriptRunner::switchApp},
     {"set", "KEY bool|int|string VALUE", "a settings write (a string is the rest of the line)",
-     true, &ScriptRunner::set},
-    {"screenshot", "FILE", "draw the current frame and write it as a PNG", false,
+     kWhole, &ScriptRunner::set},
+    {"screenshot", "FILE", "draw the current frame and write it as a PNG", kWords,
      &ScriptRunner::screenshot},
-    {"dump", "FILE", "the running scene's node tree as JSON", false, &ScriptRunner::dump},
-    {"echo", "TEXT", "journal a mark with the rest of the line", true, &ScriptRunner::echo},
+    {"dump", "FILE", "the running scene's node tree as JSON", kWords, &ScriptRunner::dump},
+    {"echo", "TEXT", "journal a mark with the rest of the line", kWhole, &ScriptRunner::echo},
     {"storm", "N [X0 Y0 X1 Y1]", "N random gestures inside the rectangle (default: the screen)",
-     false, &ScriptRunner::stormCommand},
-    {"include", "FILE", "run the commands of FILE (relative to this script) here", false,
+     kWords, &ScriptRunner::stormCommand},
+    {"include", "FILE", "run the commands of FILE (relative to this script) here", kWords,
      &ScriptRunner::include},
-    {"quit", "", "end the run with status 0", false, &ScriptRunner::quit},
+    {"quit", "", "end the run with status 0", kWords, &ScriptRunner::quit},
 };
 
 std::string ScriptRunner::commandList() {
@@ -242,7 +248,7 @@ ScriptRunner::Result ScriptRunner::runLine(const std::string& rawLine, const std
     const Command* command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                           [&](const Command& c) { return line.command == c.name; });
     if (command == std::end(kCommands)) return fail(line, "unknown command " + line.command);
-    if (!command->verbatim) {
+    if (!command->whole) {
         size_t hash = line.rest.find('#');
         if (hash != std::string::npos) line.rest = trim(line.rest.substr(0, hash));
     }
