@@ -1,6 +1,8 @@
 // The READMEs' tables of program options and script commands, held against
 // what the program prints: `--help` (made from the option table the parser
 // reads) and `--list-commands` (the script runner's command table).
+// A table is read from the line after its heading; its rows are compared in
+// order, each backticked item of a first cell as one synopsis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,11 +120,22 @@ std::vector<std::string> synopses(const std::vector<Listed>& lines) {
     return out;
 }
 
+// What the program prints for --help and --list-commands, and that it starts
+// no game for either.
+std::string printed(const std::string& option) {
+    HostOptions o;
+    std::string error;
+    EXPECT_TRUE(parseHostOptions({option, "--writable", "/nonexistent/mp"}, o, error)) << error;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runHost(o), 0) << option;
+    return testing::internal::GetCapturedStdout();
+}
+
 const std::string kDesktopReadme = readText(MP_SOURCE_DIR "/desktop/README.md");
 const std::string kRootReadme = readText(MP_SOURCE_DIR "/README.md");
 
 TEST(HostReadme, OptionsTableIsTheUsage) {
-    std::vector<Listed> usage = listed(hostUsage(), "usage: mellowpine [options]");
+    std::vector<Listed> usage = listed(printed("--help"), "usage: mellowpine [options]");
     std::vector<Row> rows = tableAfter(kDesktopReadme, "## Options");
     ASSERT_GT(usage.size(), 20u);
     EXPECT_EQ(synopses(rows), synopses(usage));
@@ -141,7 +154,7 @@ TEST(HostReadme, OptionsTableIsTheUsage) {
 }
 
 TEST(HostReadme, ScriptCommandTableIsTheCommandList) {
-    std::vector<Listed> commands = listed(ScriptRunner::commandList(), "");
+    std::vector<Listed> commands = listed(printed("--list-commands"), "");
     ASSERT_GT(commands.size(), 15u);
     EXPECT_EQ(synopses(tableAfter(kDesktopReadme, "## Scripts")), synopses(commands));
 }
