@@ -23,10 +23,6 @@
 
 namespace levelplay {
 
-inline std::string scriptsDir() {
-    return std::string(MP_SOURCE_DIR) + "/tests/scripts/";
-}
-
 // Joined as a path, not a string chain: GCC 12 warns falsely (array-bounds)
 // on the chain when the source folder's name is short.
 inline std::string scriptPath(const std::string& name) {
@@ -34,7 +30,7 @@ inline std::string scriptPath(const std::string& name) {
 }
 
 inline std::string readScript(const std::string& name) {
-    std::ifstream in(scriptsDir() + name);
+    std::ifstream in(scriptPath(name));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
