@@ -29,7 +29,6 @@ constexpr const char* kLogSecondExit = "exit ignored: the game has already ended
 
 constexpr const char* kLogNoJournal = "cannot write the journal %s";
 constexpr const char* kLogWritableUnusable = "writable folder not usable: %s";
-constexpr const char* kLogOffline = "no promotion server: web requests are not sent";
 constexpr const char* kLogBadSize = "surfaceChanged ignored: bad size %dx%d";
 constexpr const char* kLogNoSurface = "%s ignored: no surface yet";
 constexpr const char* kLogEnded = "%s ignored: the game has ended";
@@ -49,6 +48,10 @@ bool usableFolder(const std::string& dir) {
 }
 
 }  // namespace
+
+bool isWebAddress(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
 
 AppSession::AppSession(AppCallbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
@@ -86,8 +89,7 @@ void AppSession::configure(const SessionConfig& c) {
     rt.audio.setBackend(engine::makeSilentAudio());
 
     engine::setServerBase(c.promoServer);
-    if (c.promoServer.empty()) {
-        engine::logLine(kLogOffline);
+    if (!isWebAddress(c.promoServer)) {
         rt.setHttp(engine::makeOfflineHttpClient());
     } else {
         // Results are handed over as they arrive; the GL thread never waits for the network.

@@ -20,10 +20,15 @@ class Renderer;
 struct SessionConfig {
     std::string contentDir;
     std::string writableDir;
-    std::string promoServer;  // "" sends no web request (requests are journaled, never answered)
+    // Base address of the publisher's server; anything but an http or https
+    // address ("" too) sends no web request: requests are journaled, never answered.
+    std::string promoServer;
     int seed = 1;
     std::string journalPath;  // "" writes no journal
 };
+
+// Whether `url` is an http or https address.
+bool isWebAddress(const std::string& url);
 
 // What the library hands back to the app's Java part.
 struct AppCallbacks {

@@ -196,6 +196,9 @@ JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
     char line[512];
     std::snprintf(line, sizeof line, kStartLine, config.contentDir.c_str());
     systemLog(kStartTag, line);
+    if (!isWebAddress(config.promoServer))
+        systemLog(kLogTag, "no http(s) promotion server (\"" + config.promoServer +
+                               "\"): no web request is sent");
     gSession = std::make_unique<AppSession>(std::move(callbacks));
     gSession->configure(config);
 }
