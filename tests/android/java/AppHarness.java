@@ -323,6 +323,194 @@ public final class AppHarness {
 
     // --- bad input ----------------------------------------------------------------
 
+    /**
+     * Each row: a call the library must refuse or survive, the log line it
+     * writes, then a tap on the sound button that must toggle the sound in the
+     * frame the harness's clock says (the game goes on, the clock kept count).
+     */
     void badInput() throws Exception {
+        Files.createDirectories(Paths.get(work));
+        String journal = work + "/bad-input.jsonl";
+        // Before configure the callbacks are not known yet: these lines go to
+        // standard error (run_bad_input.sh looks for them there).
+        gl.call(() -> {
+            MellowpineLib.drawFrame(0);
+            MellowpineLib.touch(0, 0, 10, 10);
+            MellowpineLib.backPressed();
+        });
+        launch(work + "/writable", journal);
+        check(!Files.readAllLines(Paths.get(journal)).isEmpty(), "nothing journaled at the start");
+        frames(270);  // the main menu, ready for touches
+        toggleWorks("the start");
+
+        row("a second configure", () -> MellowpineLib.configure(content, work + "/other", SERVER, 7,
+                work + "/other.jsonl"), "configure ignored: the game is already configured");
+        check(!Files.exists(Paths.get(work + "/other.jsonl")), "a second configure made a journal");
+
+        for (int[] size : new int[][] {{0, 1080}, {1920, 0}, {-1920, 1080}, {Integer.MIN_VALUE, -1}})
+            row("surfaceChanged " + size[0] + "x" + size[1],
+                    () -> MellowpineLib.surfaceChanged(size[0], size[1]),
+                    "surfaceChanged ignored: bad size " + size[0] + "x" + size[1]);
+
+        row("a touch and the back key while paused", () -> {
+            MellowpineLib.pause();
+            MellowpineLib.touch(0, 0, 960, 1040);
+            MellowpineLib.backPressed();
+            MellowpineLib.pause();
+            MellowpineLib.resume();
+        }, "touch dropped: app in background", "key dropped: app in background",
+                "pause ignored: already paused");
+        row("resume without pause", MellowpineLib::resume, "resume ignored: not paused");
+
+        // The clock: a time before the last step restarts it with one step; the
+        // same time again runs none; an hour ahead runs three and restarts.
+        final long back = tick - 300;
+        expectLines("time going backwards", () -> MellowpineLib.drawFrame(nanos(back)));
+        tick = back + 1;
+        steps += 1;
+        toggleWorks("time going backwards");
+        final long same = tick - 1;
+        row("the same time again", () -> MellowpineLib.drawFrame(nanos(same)));
+        final long hour = tick + 3600L * AndroidNDKHelper.FRAMES_PER_SECOND;
+        expectLines("an hour ahead", () -> MellowpineLib.drawFrame(nanos(hour)));
+        tick = hour + 1;
+        steps += 3;
+        toggleWorks("an hour ahead");
+
+        // Touches the one-finger dispatch must not take: a second finger (no
+        // line), unknown actions, pointer ids outside MotionEvent's, no number.
+        final float tx = 960, ty = 1040;  // the sound button's pixel
+        row("a second finger", () -> {
+            MellowpineLib.touch(5, 1, tx, ty);
+            MellowpineLib.touch(6, 1, tx, ty);
+        });
+        for (int action : new int[] {4, 7, 99, -1, Integer.MAX_VALUE})
+            row("action " + action, () -> MellowpineLib.touch(action, 0, tx, ty),
+                    "touch ignored: unknown action " + action);
+        for (int id : new int[] {-1, 32, Integer.MIN_VALUE})
+            row("pointer id " + id, () -> {
+                MellowpineLib.touch(0, id, tx, ty);
+                MellowpineLib.touch(1, id, tx, ty);
+            }, "touch ignored: pointer id " + id, "touch ignored: pointer id " + id);
+        row("a point that is no number", () -> MellowpineLib.touch(0, 0, Float.NaN, ty),
+                "touch ignored: point nan 1040");
+
+        // Another thread: every call is refused and changes nothing.
+        row("calls from another thread", () -> {
+            Thread other = new Thread(() -> {
+                MellowpineLib.drawFrame(nanos(tick));
+                MellowpineLib.touch(0, 0, tx, ty);
+                MellowpineLib.touch(1, 0, tx, ty);
+                MellowpineLib.backPressed();
+                MellowpineLib.pause();
+                MellowpineLib.surfaceChanged(10, 10);
+                MellowpineLib.configure(content, work, SERVER, 1, null);
+                MellowpineLib.stop();
+            }, "other");
+            other.start();
+            try {
+                other.join();
+            } catch (InterruptedException e) {
+                throw new IllegalStateException(e);
+            }
+        }, "drawFrame refused: not on the GL thread", "touch refused: not on the GL thread",
+                "touch refused: not on the GL thread", "backPressed refused: not on the GL thread", "pause refused: not on the GL thread",
+                "surfaceChanged refused: not on the GL thread",
+                "configure refused: not on the GL thread", "stop refused: not on the GL thread");
+
+        // After stop only configure does anything.
+        gl.call(MellowpineLib::stop);
+        int journaled = Files.readAllLines(Paths.get(journal)).size();
+        expectLines("calls after stop", () -> {
+            MellowpineLib.drawFrame(nanos(tick));
+            MellowpineLib.touch(0, 0, tx, ty);
+            MellowpineLib.backPressed();
+            MellowpineLib.surfaceChanged(1920, 1080);
+            MellowpineLib.surfaceRecreated();
+            MellowpineLib.pause();
+            MellowpineLib.resume();
+            MellowpineLib.stop();
+        }, "drawFrame ignored: the game was stopped", "touch ignored: the game was stopped",
+                "backPressed ignored: the game was stopped",
+                "surfaceChanged ignored: the game was stopped",
+                "surfaceRecreated ignored: the game was stopped",
+                "pause ignored: the game was stopped", "resume ignored: the game was stopped",
+                "stop ignored: the game was stopped");
+        check(Files.readAllLines(Paths.get(journal)).size() == journaled,
+                "the journal grew after stop");
+
+        // Configure starts afresh, here without content and without a writable
+        // folder (a file stands where it should be): both are logged and the
+        // game starts without them, as the desktop host's does.
+        long starts = logs.stream().filter(l -> l.startsWith("main: ")).count();
+        Path file = Paths.get(work, "a-file");
+        Files.write(file, new byte[] {1});
+        String missing = work + "/no-such-content";
+        String fresh = work + "/fresh.jsonl";
+        expectLines("configure afresh without folders", () -> {
+            MellowpineLib.configure(missing, file.toString(), SERVER, 1, fresh);
+            MellowpineLib.drawFrame(0);
+            MellowpineLib.surfaceRecreated();
+        }, "resource folder missing: " + missing, "writable folder could not be made: " + file,
+                "drawFrame ignored: no surface yet", "surfaceRecreated ignored: no surface yet");
+        check(logs.stream().filter(l -> l.startsWith("main: ")).count() == starts + 1,
+                "configure afresh wrote no start line");
+        tick = 0;
+        steps = 0;
+        gl.call(() -> MellowpineLib.surfaceChanged(width, height));
+        frames(30);
+        List<String> lines = Files.readAllLines(Paths.get(fresh));
+        check(lines.stream().anyMatch(l -> l.contains("\"frame\":0,\"ev\":\"scene\",\"screen\":\"Policy\"")),
+                "the fresh start did not begin with the first-start scene");
+        check(lines.stream().anyMatch(l -> l.contains("\"ev\":\"scene\",\"screen\":\"Splash\"")),
+                "the fresh start did not go on to the splash");
+        gl.call(MellowpineLib::stop);
+    }
+
+    /** Runs `calls` on the GL thread and checks the log lines they wrote. */
+    void expectLines(String name, Runnable calls, String... lines) {
+        int from = logs.size();
+        gl.call(calls);
+        List<String> got;
+        synchronized (logs) {
+            got = new ArrayList<>(logs.subList(from, logs.size()));
+        }
+        // A configure's own lines: the start line and the one on the server.
+        got.removeIf(l -> l.startsWith("main: native game configured: ")
+                || l.equals("mellowpine: no http(s) promotion server (\"offline:\"): no web request"
+                        + " is sent"));
+        List<String> want = new ArrayList<>();
+        for (String l : lines) want.add("mellowpine: " + l);
+        check(got.equals(want), name + ": logged " + got + ", expected " + want);
+    }
+
+    /** One row of the table: the calls, their log lines, then the game goes on. */
+    void row(String name, Runnable calls, String... lines) throws IOException {
+        expectLines(name, calls, lines);
+        toggleWorks(name);
+    }
+
+    static final Pattern SOUND_STATE =
+            Pattern.compile("\"frame\":(\\d+),\"ev\":\"setting\",\"key\":\"soundState\"");
+
+    /** A tap on the sound button toggles the sound in the frame of the finger's lift. */
+    void toggleWorks(String after) throws IOException {
+        String journal = work + "/bad-input.jsonl";
+        long lift = steps + 1;
+        int before = soundStates(journal).size();
+        tap(TOGGLE_X, TOGGLE_Y);
+        List<Long> frames = soundStates(journal);
+        check(frames.size() == before + 1 && frames.get(frames.size() - 1) == lift,
+                "after " + after + ": the sound button toggled in frames " + frames
+                        + ", expected one more in frame " + lift);
+    }
+
+    static List<Long> soundStates(String journal) throws IOException {
+        List<Long> out = new ArrayList<>();
+        for (String l : Files.readAllLines(Paths.get(journal))) {
+            Matcher m = SOUND_STATE.matcher(l);
+            if (m.find()) out.add(Long.parseLong(m.group(1)));
+        }
+        return out;
     }
 }
