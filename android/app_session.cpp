@@ -226,9 +226,12 @@ void AppSession::stop() {
     if (!configured_ || stopped_) return;
     stopped_ = true;
     journal_.stop();
+    // Stop makes no GL call: the app's context may be gone already, and its
+    // objects go with it. The names are forgotten, not deleted.
+    engine::glContextReplaced();
     if (engine::hasRuntime()) {
         engine::Runtime& rt = engine::runtime();
-        rt.teardown();  // scenes and textures go while the GL context still exists
+        rt.teardown();
         rt.setRenderer(nullptr);
         renderer_.reset();
         rt.setPlatform(nullptr);

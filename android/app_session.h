@@ -67,7 +67,7 @@ public:
     void pause();
     void resume();
     void backPressed();
-    // Ends the game: the teardown runs, the journal is closed.
+    // Ends the game: the teardown runs (no GL call), the journal is closed.
     void stop();
 
     bool started() const { return started_; }

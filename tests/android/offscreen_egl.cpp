@@ -124,6 +124,26 @@ JNIEXPORT void JNICALL Java_OffscreenSurface_destroy(JNIEnv*, jclass) {
     release();
 }
 
+// Makes `count` textures on the current context (names the app's own code
+// would hold); markersAlive() says whether they all still exist.
+GLuint gMarkers[64];
+GLsizei gMarkerCount = 0;
+
+JNIEXPORT void JNICALL Java_OffscreenSurface_makeMarkers(JNIEnv*, jclass) {
+    gMarkerCount = 64;
+    glGenTextures(gMarkerCount, gMarkers);
+    for (GLsizei i = 0; i < gMarkerCount; ++i) {
+        glBindTexture(GL_TEXTURE_2D, gMarkers[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+}
+
+JNIEXPORT jboolean JNICALL Java_OffscreenSurface_markersAlive(JNIEnv*, jclass) {
+    for (GLsizei i = 0; i < gMarkerCount; ++i)
+        if (!glIsTexture(gMarkers[i])) return JNI_FALSE;
+    return gMarkerCount > 0 ? JNI_TRUE : JNI_FALSE;
+}
+
 // The surface's pixels, bottom row first, RGBA.
 JNIEXPORT jbyteArray JNICALL Java_OffscreenSurface_readPixels(JNIEnv* env, jclass) {
     if (gContext == EGL_NO_CONTEXT) return nullptr;

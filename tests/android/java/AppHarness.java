@@ -229,6 +229,21 @@ public final class AppHarness {
                 stopped = true;
             }
         });
+        // Pause and stop make no GL call: run on another context, they leave its names alone.
+        gl.call(() -> {
+            OffscreenSurface.destroy();
+            check(OffscreenSurface.create(16, 16), "no EGL surface for the last checks");
+            OffscreenSurface.makeMarkers();
+            MellowpineLib.configure(content, work + "/writable-again", SERVER, 1, null);
+            MellowpineLib.surfaceChanged(width, height);
+            for (int i = 0; i < 30; i++) MellowpineLib.drawFrame(nanos(i));
+            OffscreenSurface.destroy();  // the context goes while paused ...
+            check(OffscreenSurface.create(16, 16), "no EGL surface for the last checks");
+            OffscreenSurface.makeMarkers();  // ... and another one is current at the end
+            MellowpineLib.pause();
+            MellowpineLib.stop();
+            check(OffscreenSurface.markersAlive(), "pause or stop deleted GL names");
+        });
 
         List<String> lines = Files.readAllLines(Paths.get(journal));
         check(exits.equals(List.of(0)), "exitApp calls " + exits + ", expected [0]");

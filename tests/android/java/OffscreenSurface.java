@@ -9,4 +9,9 @@ final class OffscreenSurface {
     static native void destroy();
 
     static native byte[] readPixels();
+
+    /** Textures of the app's own on the current context, to see that nobody deletes them. */
+    static native void makeMarkers();
+
+    static native boolean markersAlive();
 }
