@@ -233,13 +233,12 @@ public final class AppHarness {
         gl.call(() -> {
             OffscreenSurface.destroy();
             check(OffscreenSurface.create(16, 16), "no EGL surface for the last checks");
-            OffscreenSurface.makeMarkers();
             MellowpineLib.configure(content, work + "/writable-again", SERVER, 1, null);
             MellowpineLib.surfaceChanged(width, height);
             for (int i = 0; i < 30; i++) MellowpineLib.drawFrame(nanos(i));
             OffscreenSurface.destroy();  // the context goes while paused ...
             check(OffscreenSurface.create(16, 16), "no EGL surface for the last checks");
-            OffscreenSurface.makeMarkers();  // ... and another one is current at the end
+            OffscreenSurface.makeMarkers();  // ... another one, whose names are the same numbers
             MellowpineLib.pause();
             MellowpineLib.stop();
             check(OffscreenSurface.markersAlive(), "pause or stop deleted GL names");
