@@ -1,15 +1,15 @@
 // `java` for the sanitizer build: a plain java process cannot load a library
 // built with AddressSanitizer, so this program, built with it, starts the JVM in
-// its own process and runs AppHarness.run(args).
-//   jvm_launch CLASSPATH HARNESS_ARGS...
+// its own process and runs CLASS.run(args) (a static int run(String[])).
+//   jvm_launch CLASSPATH CLASS ARGS...
 #include <jni.h>
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: jvm_launch CLASSPATH ARGS...\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: jvm_launch CLASSPATH CLASS ARGS...\n");
         return 2;
     }
     std::string classPath = std::string("-Djava.class.path=") + argv[1];
@@ -27,16 +27,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     JNIEnv* env = static_cast<JNIEnv*>(e);
-    jclass harness = env->FindClass("AppHarness");
+    jclass harness = env->FindClass(argv[2]);
     jmethodID run =
         harness ? env->GetStaticMethodID(harness, "run", "([Ljava/lang/String;)I") : nullptr;
     if (!run) {
         env->ExceptionDescribe();
         return 2;
     }
-    jobjectArray list = env->NewObjectArray(argc - 2, env->FindClass("java/lang/String"), nullptr);
-    for (int i = 2; i < argc; ++i)
-        env->SetObjectArrayElement(list, i - 2, env->NewStringUTF(argv[i]));
+    jobjectArray list = env->NewObjectArray(argc - 3, env->FindClass("java/lang/String"), nullptr);
+    for (int i = 3; i < argc; ++i)
+        env->SetObjectArrayElement(list, i - 3, env->NewStringUTF(argv[i]));
     jint status = env->CallStaticIntMethod(harness, run, list);
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
