@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -34,7 +33,6 @@ constexpr const char* kLogNoSurface = "%s ignored: no surface yet";
 constexpr const char* kLogEnded = "%s ignored: the game has ended";
 constexpr const char* kLogResumeNotPaused = "resume ignored: not paused";
 constexpr const char* kLogPauseTwice = "pause ignored: already paused";
-constexpr const char* kLogRecreateEarly = "surfaceRecreated ignored: no surface yet";
 constexpr const char* kLogBadAction = "touch ignored: unknown action %d";
 constexpr const char* kLogBadPointer = "touch ignored: pointer id %d";
 constexpr const char* kLogBadPoint = "touch ignored: point %g %g";
@@ -115,10 +113,7 @@ void AppSession::surfaceChanged(int w, int h) {
 }
 
 void AppSession::surfaceRecreated() {
-    if (!started_) {
-        engine::logLine(kLogRecreateEarly);
-        return;
-    }
+    if (!needsGame("surfaceRecreated")) return;
     // The lost context's names are forgotten; the next draw makes everything again.
     engine::glContextReplaced();
 }
