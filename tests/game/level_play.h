@@ -66,6 +66,7 @@ inline std::string withoutLine(const std::string& script, const std::string& pre
 struct Setup {
     std::string start = "GamePlaySceneSelection";
     uint64_t seed = 1;
+    uint64_t stormSeed = 1;  // the host's stream for `storm`
     std::function<void()> atEnd = {};
     std::string resources = {};  // "" = the build's content
 };
@@ -78,6 +79,7 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     return frames::play(choosesAtOnce ? "wait 3.2\n" + script : script,
                         {.start = setup.start,
                          .seed = setup.seed,
+                         .stormSeed = setup.stormSeed,
                          .atEnd = std::move(setup.atEnd),
                          .resources = setup.resources,
                          .scriptFile = scriptPath("level_test.txt")});
