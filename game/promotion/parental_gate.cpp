@@ -36,8 +36,7 @@ const char* purposeName(ParentalGate::Purpose purpose) {
 }
 
 void reportGate(const char* state, ParentalGate::Purpose purpose) {
-    engine::trace::report(
-        "gate", {{"state", std::string(state)}, {"for", std::string(purposeName(purpose))}});
+    engine::trace::report("gate", {{"state", state}, {"for", purposeName(purpose)}});
 }
 
 engine::Scene* sceneOf(engine::Node* node) {
