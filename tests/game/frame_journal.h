@@ -3,7 +3,6 @@
 #pragma once
 
 #include <jansson.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "desktop/host.h"
 #include "promo_server.h"
+#include "tests/temp_folder.h"
 
 namespace frames {
 
@@ -71,13 +71,6 @@ inline std::vector<Event> parse(const std::vector<std::string>& lines) {
     return out;
 }
 
-// A fresh writable folder per run (or shared between runs of one test).
-inline std::string freshFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mp_frames_XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
-}
-
 struct Run {
     RunResult result;
     std::vector<Event> events;
@@ -113,7 +106,7 @@ struct Run {
 
 struct Setup {
     std::string start = {};     // start screen ("" = the normal launch)
-    std::string writable = {};  // "" = a fresh folder
+    std::string writable = {};  // "" = a fresh folder, removed when the test ends
     uint64_t seed = 1;
     std::function<void()> atEnd = {};           // runs before the teardown
     std::string resources = {};                 // "" = the build's content
@@ -136,7 +129,7 @@ inline Run play(const std::string& script, Setup setup = {}) {
     o.seed = setup.seed;
     o.startScreen = setup.start;
     o.resources = setup.resources;
-    o.writable = setup.writable.empty() ? freshFolder() : setup.writable;
+    o.writable = setup.writable.empty() ? testfolder::make() : setup.writable;
     o.scriptFile = setup.scriptFile;
     o.atEnd = setup.atEnd;
     Run run;

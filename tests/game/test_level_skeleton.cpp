@@ -168,7 +168,7 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
 TEST(LevelSkeleton, MissingLevelContentIsReportedNeverACrash) {
     // A copy of the content without the level's own scene files.
     namespace fs = std::filesystem;
-    const fs::path content = fs::path(frames::freshFolder()) / "content";
+    const fs::path content = fs::path(testfolder::make()) / "content";
     fs::copy(MP_CONTENT_DIR, content, fs::copy_options::recursive);
     for (const auto& entry : fs::directory_iterator(content / "scenes"))
         if (entry.path().filename().string().rfind("BreakFast", 0) == 0) fs::remove(entry.path());
