@@ -30,8 +30,8 @@ struct Touch {
 };
 
 // What every listener kind shares: the node it belongs to (it receives only
-// while that node runs, and is dropped when the node dies) and the mark that
-// stops it at once when it is removed.
+// while that node runs, never after it dies) and the mark that stops it at once
+// when it is removed.
 class Listener : public Object {
 public:
     bool removed() const { return removed_; }
@@ -90,7 +90,8 @@ enum class ContactPhase { Begin, PreSolve, PostSolve };
 class Dispatcher {
 public:
     // Each listener belongs to a node (see Listener); one added without a node
-    // always receives. Adding a listener again only moves it to `node`.
+    // always receives. Adding a listener again moves it to `node` and lets it
+    // receive again if it was removed.
     template <ListenerKind L>
     void add(L* listener, Node* node);
     template <ListenerKind L>
