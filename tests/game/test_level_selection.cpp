@@ -2,6 +2,8 @@
 // level registry, home, and taps during the fade.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/runtime.h"
 #include "frame_journal.h"
 #include "game/app/level_registry.h"
