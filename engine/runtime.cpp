@@ -3,7 +3,6 @@
 #include "engine/base/trace.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
-#include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -142,14 +141,10 @@ void Runtime::frame(double dt) {
         std::erase_if(emitters_, [](const Weak<ParticleEmitter>& w) { return !w.alive(); });
     }
 
-    // 5. Physics of the scene(s) on stage.
-    for (Scene* s : {stage.running(), stage.incoming()})
-        if (s && s->physicsWorld()) s->physicsWorld()->step(dt);
-
-    // 6. Scene transition step.
+    // 5. Scene transition step (static physics bodies need no step).
     stage.step(dt);
 
-    // 7. Draw when pixels are needed; 8. what waits for the drawn frame.
+    // 6. Draw when pixels are needed; 7. what waits for the drawn frame.
     bool wantDraw =
         drawRequested_ || !afterDraw_.empty() || (platform_ && platform_->drawsEveryFrame());
     if (renderer_ && wantDraw) renderer_->drawFrame();
@@ -160,7 +155,7 @@ void Runtime::frame(double dt) {
         for (auto& fn : work) fn();
     }
 
-    // 9. Old scenes are destroyed now.
+    // 8. Old scenes are destroyed now.
     stage.releaseDead();
     ++frame_;
     time_ += dt;

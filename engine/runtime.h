@@ -1,7 +1,7 @@
 // The engine's runtime: every service of the engine in one place, and the frame.
 //
 // One frame, in this order: host events (touch, key) -> scheduled calls and
-// actions -> timelines -> particles -> physics -> scene transition step -> draw
+// actions -> timelines -> particles -> scene transition step -> draw
 // (only when pixels are needed) -> queued custom commands and captures ->
 // release of dead scenes. Everything runs on the main thread.
 #pragma once

@@ -328,7 +328,8 @@ bool reuse(Generator& g, const std::string& rel, const std::string& recipe) {
     return true;
 }
 
-bool jsonToPicture(Generator& g, const std::string& where, const json_t* v, PictureSpec* spec) {
+bool jsonToPicture(Generator& g, const std::string& where, const json_t* v,
+                   PictureDescription* description) {
     if (!json_is_object(v)) {
         g.error(where, "a picture must be an object");
         return false;
@@ -342,15 +343,17 @@ bool jsonToPicture(Generator& g, const std::string& where, const json_t* v, Pict
             g.error(where, "\"size\" must be [width, height] within 1 .. 4096");
             return false;
         }
-        spec->width = int(w), spec->height = int(h);
+        description->width = int(w), description->height = int(h);
     }
     const json_t* color = json_object_get(v, "color");
-    if (color && !(json_is_string(color) && parseColor(json_string_value(color), spec->rgba))) {
+    if (color &&
+        !(json_is_string(color) && parseColor(json_string_value(color), description->rgba))) {
         g.error(where, "\"color\" must be \"#rrggbb\" or \"#rrggbbaa\"");
         return false;
     }
     const json_t* shape = json_object_get(v, "shape");
-    if (shape && !(json_is_string(shape) && parseShape(json_string_value(shape), &spec->shape))) {
+    if (shape &&
+        !(json_is_string(shape) && parseShape(json_string_value(shape), &description->shape))) {
         g.error(where, "unknown \"shape\"");
         return false;
     }
@@ -360,7 +363,7 @@ bool jsonToPicture(Generator& g, const std::string& where, const json_t* v, Pict
             g.error(where, "\"label\" must be a string");
             return false;
         }
-        spec->label = json_string_value(label);
+        description->label = json_string_value(label);
     }
     return true;
 }
@@ -371,7 +374,7 @@ std::string defaultLabel(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string pictureRecipe(const PictureSpec& s) {
+std::string pictureRecipe(const PictureDescription& s) {
     char buf[64];
     snprintf(buf, sizeof buf, "picture 1 %dx%d s%d #%02x%02x%02x%02x ", s.width, s.height,
              int(s.shape), s.rgba[0], s.rgba[1], s.rgba[2], s.rgba[3]);
@@ -387,26 +390,26 @@ const json_t* recipeFor(const Generator& g, const std::string& path, std::string
 }
 
 // Draws the picture from its recipe, or a labelled placeholder when it has none.
-void writePicture(Generator& g, const std::string& path, const PictureSpec& spec) {
+void writePicture(Generator& g, const std::string& path, const PictureDescription& description) {
     std::string from;
     const json_t* recipe = recipeFor(g, path, &from);
-    std::string stamp = recipe ? "picture 2 " + std::to_string(spec.width) + "x" +
-                                     std::to_string(spec.height) + " " + dumpJson(recipe)
-                               : pictureRecipe(spec);
+    std::string stamp = recipe ? "picture 2 " + std::to_string(description.width) + "x" +
+                                     std::to_string(description.height) + " " + dumpJson(recipe)
+                               : pictureRecipe(description);
     if (!recipe) ++g.placeholders;
     if (reuse(g, path, stamp)) return;
     std::vector<uint8_t> pixels;
     if (recipe) {
         std::string err;
-        if (!drawRecipe(recipe, spec.width, spec.height, &pixels, &err)) {
+        if (!drawRecipe(recipe, description.width, description.height, &pixels, &err)) {
             g.error(from + ": recipe \"" + path + "\"", err);
             g.stampNew.erase(path);
             return;
         }
     } else {
-        pixels = drawPicture(spec);
+        pixels = drawPicture(description);
     }
-    std::string png = encodePng(pixels, spec.width, spec.height);
+    std::string png = encodePng(pixels, description.width, description.height);
     if (png.empty())
         g.error(path, "PNG encoding failed");
     else
@@ -415,24 +418,24 @@ void writePicture(Generator& g, const std::string& path, const PictureSpec& spec
 
 // A sheet of cols x rows equal tiles, each drawn as the picture's shape and
 // marked with its index in reading order ("tiles": [cols, rows]).
-void writeTileSheet(Generator& g, const std::string& path, const PictureSpec& spec, int cols,
-                    int rows) {
-    std::string recipe =
-        "tiles " + std::to_string(cols) + "x" + std::to_string(rows) + " " + pictureRecipe(spec);
+void writeTileSheet(Generator& g, const std::string& path, const PictureDescription& description,
+                    int cols, int rows) {
+    std::string recipe = "tiles " + std::to_string(cols) + "x" + std::to_string(rows) + " " +
+                         pictureRecipe(description);
     if (reuse(g, path, recipe)) return;
-    std::vector<uint8_t> sheet(size_t(spec.width) * spec.height * 4, 0);
-    PictureSpec tile = spec;
-    tile.width = spec.width / cols;
-    tile.height = spec.height / rows;
+    std::vector<uint8_t> sheet(size_t(description.width) * description.height * 4, 0);
+    PictureDescription tile = description;
+    tile.width = description.width / cols;
+    tile.height = description.height / rows;
     for (int i = 0; i < cols * rows; ++i) {
         tile.label = std::to_string(i);
         std::vector<uint8_t> px = drawPicture(tile);
         int x0 = (i % cols) * tile.width, y0 = (i / cols) * tile.height;
         for (int y = 0; y < tile.height; ++y)
             std::copy_n(&px[size_t(y) * tile.width * 4], size_t(tile.width) * 4,
-                        &sheet[((size_t(y0 + y) * spec.width) + x0) * 4]);
+                        &sheet[((size_t(y0 + y) * description.width) + x0) * 4]);
     }
-    std::string png = encodePng(sheet, spec.width, spec.height);
+    std::string png = encodePng(sheet, description.width, description.height);
     if (png.empty())
         g.error(path, "PNG encoding failed");
     else
@@ -441,27 +444,27 @@ void writeTileSheet(Generator& g, const std::string& path, const PictureSpec& sp
 
 void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) {
     for (auto& [path, e] : g.sections[int(Section::Pictures)]) {
-        PictureSpec spec;
-        spec.label = defaultLabel(path);
-        colorFromName(path, spec.rgba);
+        PictureDescription description;
+        description.label = defaultLabel(path);
+        colorFromName(path, description.rgba);
         // Without a size of its own, a picture takes the size of the node that shows it.
         auto use = uses.find(path);
         if (use != uses.end() && use->second.width)
-            spec.width = use->second.width, spec.height = use->second.height;
+            description.width = use->second.width, description.height = use->second.height;
         std::string where = e.from + ": picture \"" + path + "\"";
-        if (!jsonToPicture(g, where, e.value, &spec)) continue;
+        if (!jsonToPicture(g, where, e.value, &description)) continue;
         const json_t* tiles = json_object_get(e.value, "tiles");
         if (!tiles) {
-            writePicture(g, path, spec);
+            writePicture(g, path, description);
             continue;
         }
         int cols = int(json_integer_value(json_array_get(tiles, 0)));
         int rows = int(json_integer_value(json_array_get(tiles, 1)));
-        if (json_array_size(tiles) != 2 || cols < 1 || rows < 1 || cols > spec.width ||
-            rows > spec.height)
+        if (json_array_size(tiles) != 2 || cols < 1 || rows < 1 || cols > description.width ||
+            rows > description.height)
             g.error(where, "\"tiles\" must be [columns, rows] within the picture's size");
         else
-            writeTileSheet(g, path, spec, cols, rows);
+            writeTileSheet(g, path, description, cols, rows);
     }
     for (auto& [name, use] : uses) {
         if (described(g, name)) continue;
@@ -469,12 +472,12 @@ void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) 
             g.error("picture \"" + name + "\"", "named by a scene but not a plain relative path");
             continue;
         }
-        PictureSpec spec;
-        spec.width = use.width ? use.width : kDefaultPictureSide;
-        spec.height = use.height ? use.height : kDefaultPictureSide;
-        spec.label = defaultLabel(name);
-        colorFromName(name, spec.rgba);
-        writePicture(g, name, spec);
+        PictureDescription description;
+        description.width = use.width ? use.width : kDefaultPictureSide;
+        description.height = use.height ? use.height : kDefaultPictureSide;
+        description.label = defaultLabel(name);
+        colorFromName(name, description.rgba);
+        writePicture(g, name, description);
     }
 }
 
@@ -503,14 +506,15 @@ struct SoundJob {
     bool isWav = false;
 };
 
-bool soundFromRecipe(Generator& g, const std::string& path, const SoundSpec& spec, SoundJob* job) {
+bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescription& description,
+                     SoundJob* job) {
     std::string from;
     const json_t* recipe = recipeFor(g, path, &from);
     std::string where = from + ": recipe \"" + path + "\"";
     if (!recipe) {
         char stamp[96];
         snprintf(stamp, sizeof stamp, "sound 1 %s %.6f %.6f", job->isWav ? "wav" : "mp3-64",
-                 spec.seconds, spec.pitch);
+                 description.seconds, description.pitch);
         job->stamp = stamp;
         return true;
     }
@@ -523,8 +527,8 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundSpec& spe
     } else if (json_is_string(effect)) {
         const json_t* seconds = json_object_get(recipe, "seconds");
         const json_t* pitch = json_object_get(recipe, "pitch");
-        double len = json_is_number(seconds) ? json_number_value(seconds) : spec.seconds;
-        double hz = json_is_number(pitch) ? json_number_value(pitch) : spec.pitch;
+        double len = json_is_number(seconds) ? json_number_value(seconds) : description.seconds;
+        double hz = json_is_number(pitch) ? json_number_value(pitch) : description.pitch;
         if (len < 0.02 || len > 30 || hz < 20 || hz > 8000) {
             g.error(where, "an effect lasts 0.02 .. 30 s at a pitch of 20 .. 8000 Hz");
             return false;
@@ -558,22 +562,22 @@ void writeSounds(Generator& g) {
             g.error(where, "a sound must be an object");
             continue;
         }
-        SoundSpec spec;
-        spec.pitch = pitchFromName(path);
+        SoundDescription description;
+        description.pitch = pitchFromName(path);
         const json_t* seconds = json_object_get(e.value, "seconds");
         const json_t* pitch = json_object_get(e.value, "pitch");
         if ((seconds && !json_is_number(seconds)) || (pitch && !json_is_number(pitch))) {
             g.error(where, "\"seconds\" and \"pitch\" must be numbers");
             continue;
         }
-        if (seconds) spec.seconds = json_number_value(seconds);
-        if (pitch) spec.pitch = json_number_value(pitch);
+        if (seconds) description.seconds = json_number_value(seconds);
+        if (pitch) description.pitch = json_number_value(pitch);
         SoundJob job;
         job.path = path;
         job.isWav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
-        if (!soundFromRecipe(g, path, spec, &job)) continue;
+        if (!soundFromRecipe(g, path, description, &job)) continue;
         if (reuse(g, path, job.stamp)) continue;
-        if (job.wav.empty() && job.voice.empty()) job.wav = makeWav(spec);
+        if (job.wav.empty() && job.voice.empty()) job.wav = makeWav(description);
         jobs.push_back(std::move(job));
     }
     // Voices first, all at once, then every MP3 in one batch of encodes.

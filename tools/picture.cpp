@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxLabelScale = 4;
 constexpr float kBorderShade = 0.6f;
 
-bool insideShape(const PictureSpec& s, int x, int y) {
+bool insideShape(const PictureDescription& s, int x, int y) {
     float px = float(x) + 0.5f, py = float(y) + 0.5f;
     float w = float(s.width), h = float(s.height);
     switch (s.shape) {
@@ -56,7 +56,7 @@ bool insideShape(const PictureSpec& s, int x, int y) {
 }
 
 // The box the label may use, as (x, y, w, h) in pixels.
-void labelBox(const PictureSpec& s, int box[4]) {
+void labelBox(const PictureDescription& s, int box[4]) {
     int w = s.width, h = s.height;
     switch (s.shape) {
         case Shape::Circle:
@@ -85,7 +85,7 @@ std::vector<std::string> wrap(const std::string& text, size_t perLine) {
     return lines;
 }
 
-void drawLabel(const PictureSpec& s, std::vector<uint8_t>& px, const uint8_t ink[4]) {
+void drawLabel(const PictureDescription& s, std::vector<uint8_t>& px, const uint8_t ink[4]) {
     int box[4];
     labelBox(s, box);
     if (s.label.empty() || box[2] < kGlyphWidth || box[3] < kGlyphHeight) return;
@@ -195,7 +195,7 @@ void colorFromName(const std::string& name, uint8_t rgba[4]) {
     rgba[3] = 255;
 }
 
-std::vector<uint8_t> drawPicture(const PictureSpec& s) {
+std::vector<uint8_t> drawPicture(const PictureDescription& s) {
     int w = s.width, h = s.height;
     std::vector<uint8_t> px(size_t(w) * h * 4, 0);
     std::vector<uint8_t> mask(size_t(w) * h, 0);

@@ -10,7 +10,7 @@ namespace contentgen {
 
 enum class Shape { Rect, Round, Circle, Frame, Star };
 
-struct PictureSpec {
+struct PictureDescription {
     int width = 64;
     int height = 64;
     Shape shape = Shape::Rect;
@@ -26,7 +26,7 @@ bool parseColor(const std::string& text, uint8_t rgba[4]);
 void colorFromName(const std::string& name, uint8_t rgba[4]);
 
 // RGBA pixels, rows top to bottom.
-std::vector<uint8_t> drawPicture(const PictureSpec& spec);
+std::vector<uint8_t> drawPicture(const PictureDescription& description);
 // PNG bytes of RGBA pixels; empty on failure.
 std::string encodePng(const std::vector<uint8_t>& rgba, int width, int height);
 

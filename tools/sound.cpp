@@ -197,9 +197,9 @@ double pitchFromName(const std::string& name) {
     return 220.0 * std::pow(2.0, double(h % 25u) / 12.0);
 }
 
-std::string makeWav(const SoundSpec& spec) {
-    double seconds = std::clamp(spec.seconds, 0.05, 60.0);
-    double pitch = std::clamp(spec.pitch, 40.0, 8000.0);
+std::string makeWav(const SoundDescription& description) {
+    double seconds = std::clamp(description.seconds, 0.05, 60.0);
+    double pitch = std::clamp(description.pitch, 40.0, 8000.0);
     std::vector<float> samples(size_t(seconds * kSampleRate));
     // Longer clips (music) step through a major triad so they are told apart from effects.
     static const double kSteps[] = {1.0, 1.25, 1.5, 1.25};

@@ -10,7 +10,7 @@ namespace contentgen {
 
 inline constexpr int kSampleRate = 22050;
 
-struct SoundSpec {
+struct SoundDescription {
     double seconds = 0.3;
     double pitch = 440;  // Hz
 };
@@ -18,7 +18,7 @@ struct SoundSpec {
 // A pitch in 220 .. 880 Hz on the semitone scale, derived from the name.
 double pitchFromName(const std::string& name);
 // Mono 16-bit WAV bytes of the tone (clips longer than a second play a little arpeggio).
-std::string makeWav(const SoundSpec& spec);
+std::string makeWav(const SoundDescription& description);
 
 // Mono 16-bit WAV bytes of samples in -1 .. 1.
 std::string wavFromSamples(const std::vector<float>& samples);

@@ -9,6 +9,22 @@ Subscriber& subscriber() {
     static Subscriber* s = new Subscriber;
     return *s;
 }
+// An event keeps its own copy of every text.
+FieldValue owned(const ValueView& v) {
+    switch (v.index()) {
+        case 0:
+            return nullptr;
+        case 1:
+            return std::get<bool>(v);
+        case 2:
+            return std::get<int64_t>(v);
+        case 3:
+            return std::get<double>(v);
+        default:
+            return std::string(std::get<std::string_view>(v));
+    }
+}
+
 }  // namespace
 
 void subscribe(Subscriber s) {
@@ -26,13 +42,16 @@ void emit(const Event& event) {
     if (Subscriber s = subscriber()) s(event);
 }
 
-void report(const char* ev, std::vector<Field> fields) {
+void report(const char* ev, std::initializer_list<FieldView> fields) {
     if (!enabled()) return;
-    emit(Event{ev, std::move(fields)});
+    Event event{ev, {}};
+    event.fields.reserve(fields.size());
+    for (const FieldView& f : fields) event.fields.push_back({f.key, owned(f.value)});
+    emit(event);
 }
 
 void missing(const char* kind, const std::string& name, const std::string& in) {
-    report("missing", {{"kind", std::string(kind)}, {"name", name}, {"in", in}});
+    report("missing", {{"kind", kind}, {"name", name}, {"in", in}});
     logLine("missing %s %s in %s", kind, name.c_str(), in.c_str());
 }
 

@@ -193,7 +193,7 @@ void Timeline::play(const std::string& animation, bool loop) {
     }
     Node* n = s.node.get();
     trace::report("anim", {{"file", file_},
-                           {"node", n ? n->name() : std::string()},
+                           {"node", n ? std::string_view(n->name()) : std::string_view()},
                            {"name", animation},
                            {"loop", loop}});
     s.animation = a;

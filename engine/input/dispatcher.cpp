@@ -10,15 +10,6 @@ namespace engine {
 
 namespace {
 
-// A listener receives while its node is alive and running; a listener added
-// without a node always receives.
-bool live(bool removed, const Weak<Node>& node) {
-    if (removed) return false;
-    if (node.id().isNull()) return true;
-    Node* n = node.get();
-    return n && n->running();
-}
-
 // Draw position of every node under `root`: a parent before its children,
 // siblings by z then insertion.
 void numberTree(Node* root, std::unordered_map<const Node*, int>& order, int& next) {
@@ -28,86 +19,85 @@ void numberTree(Node* root, std::unordered_map<const Node*, int>& order, int& ne
 
 }  // namespace
 
+bool Dispatcher::receives(const Listener& l) {
+    if (l.removed_) return false;
+    if (l.node_.id().isNull()) return true;
+    Node* n = l.node_.get();
+    return n && n->running();
+}
+
+template <class L, class Deliver>
+void Dispatcher::each(std::vector<Ref<L>> list, Deliver&& deliver) {
+    ++dispatching_;
+    for (auto& l : list) {
+        if (!receives(*l)) continue;
+        Ref<Node> keep(l->node_.get());
+        deliver(*l);
+    }
+    --dispatching_;
+}
+
 void Dispatcher::sweep() {
     auto gone = [](const auto& l) { return l->removed_; };
-    std::erase_if(touch_, gone);
+    forEachList([&](auto& list) { std::erase_if(list, gone); });
     std::erase_if(claimed_, gone);
-    std::erase_if(key_, gone);
-    std::erase_if(accel_, gone);
-    std::erase_if(contact_, gone);
 }
 
 // --- registration --------------------------------------------------------------------
 
-void Dispatcher::addTouchListener(TouchListener* l, Node* node) {
+template <ListenerKind L>
+void Dispatcher::add(L* l, Node* node) {
     if (!l) return;
     l->node_ = Weak<Node>(node);
     l->removed_ = false;
-    if (std::find(touch_.begin(), touch_.end(), l) == touch_.end()) touch_.push_back(l);
+    std::vector<Ref<L>>& list = listOf<L>();
+    if (std::find(list.begin(), list.end(), l) == list.end()) list.push_back(l);
 }
 
-void Dispatcher::addKeyListener(KeyListener* l, Node* node) {
-    if (!l) return;
-    l->node_ = Weak<Node>(node);
-    l->removed_ = false;
-    if (std::find(key_.begin(), key_.end(), l) == key_.end()) key_.push_back(l);
-}
+template void Dispatcher::add(TouchListener*, Node*);
+template void Dispatcher::add(KeyListener*, Node*);
+template void Dispatcher::add(AccelerationListener*, Node*);
+template void Dispatcher::add(ContactListener*, Node*);
 
-void Dispatcher::addAccelerationListener(AccelerationListener* l, Node* node) {
-    if (!l) return;
-    l->node_ = Weak<Node>(node);
-    l->removed_ = false;
-    if (std::find(accel_.begin(), accel_.end(), l) == accel_.end()) accel_.push_back(l);
-}
-
-void Dispatcher::addContactListener(ContactListener* l, Node* node) {
-    if (!l) return;
-    l->node_ = Weak<Node>(node);
-    l->removed_ = false;
-    if (std::find(contact_.begin(), contact_.end(), l) == contact_.end()) contact_.push_back(l);
-}
-
-void Dispatcher::removeTouchListener(TouchListener* l) {
+void Dispatcher::remove(Listener* l) {
     if (!l) return;
     l->removed_ = true;  // stops receiving at once, even inside the current dispatch
     if (dispatching_ == 0) sweep();
 }
 
 void Dispatcher::removeAll() {
-    for (auto& l : touch_) l->removed_ = true;
-    for (auto& l : key_) l->removed_ = true;
-    for (auto& l : accel_) l->removed_ = true;
-    for (auto& l : contact_) l->removed_ = true;
+    forEachList([](auto& list) {
+        for (auto& l : list) l->removed_ = true;
+    });
     if (dispatching_ == 0) {
-        touch_.clear();
-        key_.clear();
-        accel_.clear();
-        contact_.clear();
+        forEachList([](auto& list) { list.clear(); });
         claimed_.clear();
     }
 }
 
 void Dispatcher::clear() {
     removeAll();
-    touch_.clear();
-    key_.clear();
-    accel_.clear();
-    contact_.clear();
+    forEachList([](auto& list) { list.clear(); });
     claimed_.clear();
     activeTouch_ = -1;
 }
 
+namespace {
+
+template <class L>
+size_t countActive(const std::vector<Ref<L>>& list) {
+    return size_t(
+        std::count_if(list.begin(), list.end(), [](const Ref<L>& l) { return !l->removed(); }));
+}
+
+}  // namespace
+
 size_t Dispatcher::touchListenerCount() const {
-    return size_t(std::count_if(touch_.begin(), touch_.end(),
-                                [](const Ref<TouchListener>& l) { return !l->removed_; }));
+    return countActive(std::get<std::vector<Ref<TouchListener>>>(lists_));
 }
 
 size_t Dispatcher::listenerCount() const {
-    auto alive = [](const auto& v) {
-        return size_t(
-            std::count_if(v.begin(), v.end(), [](const auto& l) { return !l->removed_; }));
-    };
-    return alive(touch_) + alive(key_) + alive(accel_) + alive(contact_);
+    return std::apply([](const auto&... list) { return (countActive(list) + ...); }, lists_);
 }
 
 // --- touches -------------------------------------------------------------------------
@@ -115,7 +105,8 @@ size_t Dispatcher::listenerCount() const {
 void Dispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 location, Vec2 screen,
                                const Stage& stage) {
     // Listeners whose node has died are dropped here.
-    std::erase_if(touch_, [](const Ref<TouchListener>& l) {
+    std::vector<Ref<TouchListener>>& touch = listOf<TouchListener>();
+    std::erase_if(touch, [](const Ref<TouchListener>& l) {
         return !l->node_.id().isNull() && !l->node_.alive();
     });
 
@@ -141,8 +132,8 @@ void Dispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 location, Vec2 scr
             int order;
         };
         std::vector<Candidate> candidates;
-        for (auto& l : touch_) {
-            if (!live(l->removed_, l->node_)) continue;
+        for (auto& l : touch) {
+            if (!receives(*l)) continue;
             Node* node = l->node_.get();
             int pos = -1;
             float gz = 0;
@@ -168,7 +159,7 @@ void Dispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 location, Vec2 scr
         ++dispatching_;
         for (auto& c : candidates) {
             TouchListener* l = c.listener.get();
-            if (!live(l->removed_, l->node_) || !l->onBegan) continue;
+            if (!receives(*l) || !l->onBegan) continue;
             Touch t = current_;
             Ref<Node> keep(l->node_.get());
             if (!l->onBegan(t)) continue;
@@ -182,27 +173,22 @@ void Dispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 location, Vec2 scr
         current_.previous = current_.location;
         current_.location = location;
         current_.screen = screen;
-        ++dispatching_;
-        std::vector<Ref<TouchListener>> holders = claimed_;
-        for (auto& l : holders) {
-            if (!live(l->removed_, l->node_)) continue;
+        each(claimed_, [&](TouchListener& l) {
             Touch t = current_;
-            Ref<Node> keep(l->node_.get());
             switch (phase) {
                 case TouchPhase::Moved:
-                    if (l->onMoved) l->onMoved(t);
+                    if (l.onMoved) l.onMoved(t);
                     break;
                 case TouchPhase::Ended:
-                    if (l->onEnded) l->onEnded(t);
+                    if (l.onEnded) l.onEnded(t);
                     break;
                 case TouchPhase::Cancelled:
-                    if (l->onCancelled) l->onCancelled(t);
+                    if (l.onCancelled) l.onCancelled(t);
                     break;
                 case TouchPhase::Began:
                     break;
             }
-        }
-        --dispatching_;
+        });
         if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
             claimed_.clear();
             activeTouch_ = -1;
@@ -215,40 +201,35 @@ void Dispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 location, Vec2 scr
 // --- keys, acceleration, contacts ------------------------------------------------------
 
 void Dispatcher::dispatchKey(KeyCode key, bool pressed) {
-    ++dispatching_;
-    std::vector<Ref<KeyListener>> list = key_;
-    for (auto& l : list) {
-        if (!live(l->removed_, l->node_)) continue;
-        Ref<Node> keep(l->node_.get());
-        if (pressed && l->onPressed) l->onPressed(key);
-        if (!pressed && l->onReleased) l->onReleased(key);
-    }
-    --dispatching_;
+    each(listOf<KeyListener>(), [&](KeyListener& l) {
+        if (pressed && l.onPressed) l.onPressed(key);
+        if (!pressed && l.onReleased) l.onReleased(key);
+    });
     if (dispatching_ == 0) sweep();
 }
 
 void Dispatcher::dispatchAcceleration(const Acceleration& a) {
-    ++dispatching_;
-    std::vector<Ref<AccelerationListener>> list = accel_;
-    for (auto& l : list) {
-        if (!live(l->removed_, l->node_) || !l->onAcceleration) continue;
-        Ref<Node> keep(l->node_.get());
-        l->onAcceleration(a);
-    }
-    --dispatching_;
+    each(listOf<AccelerationListener>(), [&](AccelerationListener& l) {
+        if (l.onAcceleration) l.onAcceleration(a);
+    });
     if (dispatching_ == 0) sweep();
 }
 
-bool Dispatcher::dispatchContactBegin(PhysicsContact& c) {
+bool Dispatcher::dispatchContact(ContactPhase phase, PhysicsContact& c) {
     bool accept = true;
-    ++dispatching_;
-    std::vector<Ref<ContactListener>> list = contact_;
-    for (auto& l : list) {
-        if (!live(l->removed_, l->node_) || !l->onBegin) continue;
-        Ref<Node> keep(l->node_.get());
-        if (!l->onBegin(c)) accept = false;
-    }
-    --dispatching_;
+    each(listOf<ContactListener>(), [&](ContactListener& l) {
+        switch (phase) {
+            case ContactPhase::Begin:
+                if (l.onBegin && !l.onBegin(c)) accept = false;
+                break;
+            case ContactPhase::PreSolve:
+                if (l.onPreSolve && !l.onPreSolve(c)) accept = false;
+                break;
+            case ContactPhase::PostSolve:
+                if (l.onPostSolve) l.onPostSolve(c);
+                break;
+        }
+    });
     if (dispatching_ == 0) sweep();
     return accept;
 }

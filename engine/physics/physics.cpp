@@ -20,6 +20,4 @@ void PhysicsWorld::attach(Node* node, PhysicsBody* body) {
     node->setPhysicsBody(body);
 }
 
-void PhysicsWorld::step(double) {}
-
 }  // namespace engine

@@ -1,5 +1,6 @@
-// The least physics the game uses: a world per scene, static edge-box bodies on
-// nodes, and contact listener dispatch (static boxes never collide with anything).
+// The least physics the game uses: a world per scene and static edge-box bodies
+// on nodes. Static boxes never move or collide, so a world has no step; contact
+// listeners are served by the Dispatcher.
 #pragma once
 
 #include "engine/base/geometry.h"
@@ -41,8 +42,6 @@ public:
     // Attaches `body` to `node` (a node holds at most one body).
     void attach(Node* node, PhysicsBody* body);
     int bodyCount() const { return count_; }
-    // One physics step: static bodies only, so nothing moves or touches.
-    void step(double dt);
 
 private:
     int count_ = 0;

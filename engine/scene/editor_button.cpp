@@ -27,13 +27,13 @@ EditorButton::EditorButton() {
 }
 
 EditorButton::~EditorButton() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
+    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
 }
 
 void EditorButton::onEnter() {
     Sprite::onEnter();
     if (!hasRuntime()) return;
-    if (listener_) runtime().dispatcher.removeTouchListener(listener_);
+    if (listener_) runtime().dispatcher.remove(listener_);
     listener_ = make<TouchListener>();
     listener_->swallow = swallow_;
     // The dispatcher calls these only while this node is alive and running.
@@ -56,11 +56,11 @@ void EditorButton::onEnter() {
     listener_->onMoved = [report](Touch&) { report(TouchKind::Moved); };
     listener_->onEnded = [report](Touch&) { report(TouchKind::Ended); };
     listener_->onCancelled = [report](Touch&) { report(TouchKind::Cancelled); };
-    runtime().dispatcher.addTouchListener(listener_, this);
+    runtime().dispatcher.add(listener_, this);
 }
 
 void EditorButton::onExit() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
+    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
     listener_ = nullptr;
     Sprite::onExit();
 }

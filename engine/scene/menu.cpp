@@ -80,7 +80,7 @@ Ref<Menu> Menu::create(std::vector<MenuItem*> items) {
 }
 
 Menu::~Menu() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
+    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
 }
 
 void Menu::addItem(MenuItem* item, int z) {
@@ -102,7 +102,7 @@ MenuItem* Menu::itemAt(Vec2 worldPoint) const {
 void Menu::onEnter() {
     Node::onEnter();
     if (!hasRuntime()) return;
-    if (listener_) runtime().dispatcher.removeTouchListener(listener_);
+    if (listener_) runtime().dispatcher.remove(listener_);
     listener_ = make<TouchListener>();
     listener_->swallow = true;
     // The dispatcher calls these only while this menu is alive and running.
@@ -133,11 +133,11 @@ void Menu::onEnter() {
         if (MenuItem* item = tracked_.get()) item->setSelected(false);
         tracked_.reset();
     };
-    runtime().dispatcher.addTouchListener(listener_, this);
+    runtime().dispatcher.add(listener_, this);
 }
 
 void Menu::onExit() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.removeTouchListener(listener_);
+    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
     listener_ = nullptr;
     tracked_.reset();
     Node::onExit();

@@ -12,7 +12,12 @@ namespace engine {
 
 namespace {
 constexpr const char* kRefusedLine = "scene change refused: transition running";
+
+// The screen's name for the trace, looked up only when someone listens.
+std::string tracedName(const Scene* scene) {
+    return trace::enabled() ? Stage::screenName(scene) : std::string();
 }
+}  // namespace
 
 std::string Stage::screenName(const Scene* scene) {
     if (!scene || scene->children().empty()) return {};
@@ -31,7 +36,7 @@ void Stage::runFirst(Ref<Scene> scene) {
     pending_ = nullptr;
     Ref<Scene> old = current_;
     current_ = scene;
-    std::string screen = screenName(scene);
+    std::string screen = tracedName(scene);
     trace::report("scene", {{"screen", screen}, {"fade", 0.0}});
     trace::report("entered", {{"screen", screen}});
     scene->enter();
@@ -76,7 +81,7 @@ void Stage::step(double dt) {
         pending_ = nullptr;
         fade_ = pendingFade_;
         elapsed_ = 0;
-        std::string screen = screenName(next_);
+        std::string screen = tracedName(next_);
         trace::report("scene", {{"screen", screen}, {"fade", fade_}});
         trace::report("entered", {{"screen", screen}});
         next_->enter();
@@ -90,7 +95,7 @@ void Stage::finish() {
     next_ = nullptr;
     elapsed_ = 0;
     if (current_) {
-        trace::report("ready", {{"screen", screenName(current_)}});
+        trace::report("ready", {{"screen", tracedName(current_)}});
         current_->ready();
     }
     if (old) {

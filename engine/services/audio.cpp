@@ -34,7 +34,7 @@ std::string locate(const std::string& file) {
 
 void reportMusic(const char* op, const std::string& file, float volume) {
     if (!trace::enabled()) return;
-    trace::report("music", {{"op", std::string(op)}, {"file", file}, {"volume", double(volume)}});
+    trace::report("music", {{"op", op}, {"file", file}, {"volume", double(volume)}});
 }
 
 }  // namespace

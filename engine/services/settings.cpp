@@ -60,10 +60,10 @@ const char* typeName(const Settings::Stored& v) {
     }
 }
 
-trace::FieldValue traceValue(const Settings::Stored& v) {
+trace::ValueView traceValue(const Settings::Stored& v) {
     if (const bool* b = std::get_if<bool>(&v)) return *b;
     if (const int* i = std::get_if<int>(&v)) return int64_t(*i);
-    return std::get<std::string>(v);
+    return std::string_view(std::get<std::string>(v));
 }
 
 json_t* hexString(const std::string& bytes) {
@@ -265,9 +265,8 @@ void Settings::store(const std::string& key, Stored value) {
         return;
     }
     if (trace::enabled())
-        trace::report(
-            "setting",
-            {{"key", key}, {"type", std::string(typeName(value))}, {"value", traceValue(value)}});
+        trace::report("setting",
+                      {{"key", key}, {"type", typeName(value)}, {"value", traceValue(value)}});
     persist(std::move(text));
 }
 

@@ -37,7 +37,7 @@ engine::Ref<engine::AccelerationListener> addIdleAccelerationListener(engine::La
     engine::Ref<engine::AccelerationListener> listener =
         engine::make<engine::AccelerationListener>();
     listener->onAcceleration = [](const engine::Acceleration&) {};
-    dispatcher.addAccelerationListener(listener, layer);
+    dispatcher.add(listener, layer);
     return listener;
 }
 
@@ -46,7 +46,7 @@ engine::Ref<engine::TouchListener> addSwallowingTouchListener(
     engine::Ref<engine::TouchListener> listener = engine::make<engine::TouchListener>();
     listener->swallow = true;
     listener->onBegan = std::move(onBegan);
-    engine::runtime().dispatcher.addTouchListener(listener, layer);
+    engine::runtime().dispatcher.add(listener, layer);
     return listener;
 }
 

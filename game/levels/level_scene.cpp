@@ -125,7 +125,7 @@ bool LevelScene::init(engine::PhysicsWorld* world) {
     contact->onBegin = [](engine::PhysicsContact&) { return false; };
     contact->onPreSolve = [](engine::PhysicsContact&) { return false; };
     contact->onPostSolve = [](engine::PhysicsContact&) {};
-    engine::runtime().dispatcher.addContactListener(contact, this);
+    engine::runtime().dispatcher.add(contact, this);
 
     addIdleAccelerationListener(this);
     engine::Ref<engine::TouchListener> touch =

@@ -40,7 +40,7 @@ bool LevelUp::init(engine::Menu* menu, engine::Layer* layer, int level) {
     touchListener_ = engine::make<engine::TouchListener>();
     touchListener_->swallow = true;
     touchListener_->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
-    engine::runtime().dispatcher.addTouchListener(touchListener_, this);
+    engine::runtime().dispatcher.add(touchListener_, this);
     touchEnabled = false;
 
     engine::Ref<engine::Node> root = engine::loadSceneFile(kPopupFile);

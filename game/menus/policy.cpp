@@ -43,7 +43,7 @@ bool Policy::init() {
         (void)toNodeSpace(touch.location);
         return false;
     };
-    rt.dispatcher.addTouchListener(touchListener_, this);
+    rt.dispatcher.add(touchListener_, this);
     return true;
 }
 

@@ -77,7 +77,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
 void exitMenu::registerKeyListener() {
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.addKeyListener(keyListener_, this);
+    engine::runtime().dispatcher.add(keyListener_, this);
 }
 
 void exitMenu::loadDefault() {

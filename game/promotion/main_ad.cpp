@@ -243,7 +243,7 @@ void mainAd::showNewAppTile(int index) {
 void mainAd::registerKeyListener() {
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.addKeyListener(keyListener_, this);
+    engine::runtime().dispatcher.add(keyListener_, this);
 }
 
 void mainAd::later(double seconds, std::function<void()> step) {

@@ -36,8 +36,7 @@ const char* purposeName(ParentalGate::Purpose purpose) {
 }
 
 void reportGate(const char* state, ParentalGate::Purpose purpose) {
-    engine::trace::report(
-        "gate", {{"state", std::string(state)}, {"for", std::string(purposeName(purpose))}});
+    engine::trace::report("gate", {{"state", state}, {"for", purposeName(purpose)}});
 }
 
 engine::Scene* sceneOf(engine::Node* node) {
@@ -121,10 +120,10 @@ bool ParentalGate::init(Purpose purpose, std::string url) {
     touchListener_ = engine::make<engine::TouchListener>();
     touchListener_->swallow = true;
     touchListener_->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
-    engine::runtime().dispatcher.addTouchListener(touchListener_, this);
+    engine::runtime().dispatcher.add(touchListener_, this);
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.addKeyListener(keyListener_, this);
+    engine::runtime().dispatcher.add(keyListener_, this);
     return true;
 }
 
@@ -154,7 +153,7 @@ void ParentalGate::finish(bool passed) {
     reportGate(passed ? "passed" : "cancelled", purpose_);
     const std::string url = url_;
     engine::Ref<ParentalGate> keep(this);
-    engine::runtime().dispatcher.removeTouchListener(touchListener_);
+    engine::runtime().dispatcher.remove(touchListener_);
     removeFromParent();
     if (passed) engine::runtime().openUrl(url);
 }

@@ -3,11 +3,9 @@
 #pragma once
 
 #include <jansson.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "desktop/host.h"
 #include "promo_server.h"
+#include "tests/temp_folder.h"
 
 namespace frames {
 
@@ -71,13 +70,6 @@ inline std::vector<Event> parse(const std::vector<std::string>& lines) {
     return out;
 }
 
-// A fresh writable folder per run (or shared between runs of one test).
-inline std::string freshFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mp_frames_XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
-}
-
 struct Run {
     RunResult result;
     std::vector<Event> events;
@@ -113,7 +105,7 @@ struct Run {
 
 struct Setup {
     std::string start = {};     // start screen ("" = the normal launch)
-    std::string writable = {};  // "" = a fresh folder
+    std::string writable = {};  // "" = a fresh folder, removed when the test ends
     uint64_t seed = 1;
     uint64_t stormSeed = 1;                     // the host's stream for `storm`
     std::function<void()> atEnd = {};           // runs before the teardown
@@ -138,7 +130,7 @@ inline Run play(const std::string& script, Setup setup = {}) {
     o.stormSeed = setup.stormSeed;
     o.startScreen = setup.start;
     o.resources = setup.resources;
-    o.writable = setup.writable.empty() ? freshFolder() : setup.writable;
+    o.writable = setup.writable.empty() ? testfolder::make() : setup.writable;
     o.scriptFile = setup.scriptFile;
     o.atEnd = setup.atEnd;
     Run run;

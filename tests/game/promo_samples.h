@@ -45,7 +45,7 @@ struct Rules {
 
 // Writes the folder for `rules` and returns it.
 inline std::string samplePublisher(const Rules& rules = {}) {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     std::string apps;
     for (const char* id : kNewAppIds) apps += (apps.empty() ? "" : ",") + std::string(id);
     writeFile(folder, kStartRules + 1,

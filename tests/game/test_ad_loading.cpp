@@ -177,7 +177,7 @@ TEST(AdLoading, CloseReappliesTheBannerSqueeze) {
 // The banner is hidden and the squeeze undone before the screen's pieces are
 // built; with no content the order shows in where the missing pictures fall.
 TEST(AdLoading, OpeningHidesTheBannerBeforeBuildingThePieces) {
-    const std::string empty = frames::freshFolder();
+    const std::string empty = testfolder::make();
     screens::registerScreen("AdLoadingTestScreen", &createPlainScene<AdLoadingTestScreen>);
     frames::Run run = play("wait 0.1\n", {.start = "AdLoadingTestScreen", .resources = empty});
     ASSERT_EQ(run.result.status, 0) << run.result.error;

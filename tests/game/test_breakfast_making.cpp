@@ -215,7 +215,7 @@ namespace {}  // namespace
 // shown by the item offered next, hidden where the step hides it; the sister
 // stands in the kitchen in the middle of her visit.
 TEST(BreakfastMaking, HandPointerStandsByTheOfferedItemAfterEveryStep) {
-    const std::string dir = frames::freshFolder();
+    const std::string dir = testfolder::make();
     std::istringstream in(levelplay::readScript("level1.txt"));
     std::string line, script;
     int dumps = 0;

@@ -12,6 +12,7 @@
 #include "desktop/node_path.h"
 #include "engine/render/png_image.h"
 #include "engine/scene/stage.h"
+#include "tests/temp_folder.h"
 #include "tools/content_check.cpp"
 
 namespace {
@@ -48,8 +49,7 @@ TEST(ContentCheck, TheScriptedRunsReportNothingMissing) {
 // The check itself finds what is absent: names in a manifest, broken scene
 // files and a script that asks for a node the content lacks.
 TEST(ContentCheck, ReportsEveryKindOfAbsence) {
-    char tmpl[] = "/tmp/mp_check_test_XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = testfolder::make("mp_check_test");
     std::filesystem::create_directories(dir + "/content/scenes");
     std::filesystem::create_directories(dir + "/manifest");
     std::ofstream(dir + "/content/scenes/A.csb") << R"({"root": {"name": "A", "type": "node",
@@ -78,15 +78,13 @@ TEST(ContentCheck, ReportsEveryKindOfAbsence) {
         EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
     EXPECT_EQ(all.find("node \"x\" not"), std::string::npos);
     EXPECT_EQ(all.find("animation \"go\" not"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 // A headless screenshot shows each generated placeholder where its scene file
 // puts it: the pixel a quarter of the way into the "Play" button is the colour
 // of the button's own picture there.
 TEST(ContentCheck, AScreenshotShowsThePlaceholdersWhereTheFileSays) {
-    char tmpl[] = "/tmp/mp_shot_test_XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = testfolder::make("mp_shot_test");
     std::string shot = dir + "/menu.png";
     engine::Rect box;
     std::string picture;
@@ -124,5 +122,4 @@ TEST(ContentCheck, AScreenshotShowsThePlaceholdersWhereTheFileSays) {
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(screen[(size_t(sy) * sw + sx) * 4 + c], pic[(size_t(py) * pw + px) * 4 + c], 3)
             << "channel " << c;
-    std::filesystem::remove_all(dir);
 }

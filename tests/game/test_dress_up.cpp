@@ -186,7 +186,7 @@ TEST(DressUp, EveryPhotoOverwritesTheFileAndSendsSavePhotoOnce) {
 
 TEST(DressUp, FailedPhotoLeavesButtonsHiddenAndHomeStillLeaves) {
     // A folder where the photo file cannot be written: its name is taken by a folder.
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     std::filesystem::create_directories(folder + "/GalleryImageName.png");
     bool hidden = false;
     frames::Run run = playLevel(

@@ -123,7 +123,7 @@ class EveryLevel : public testing::TestWithParam<LevelRow> {};
 
 TEST_P(EveryLevel, PlaythroughEndsAsTheLevelEndsAndGoesOn) {
     const LevelRow& row = GetParam();
-    const std::string dump = frames::freshFolder() + "/end.json";
+    const std::string dump = testfolder::make() + "/end.json";
     expectPlaythroughEnd(levelplay::play(playthrough(row, dump)), row, dump);
 }
 
@@ -154,7 +154,7 @@ TEST_P(EveryLevel, TouchStormNeitherLeavesNorBreaksTheLevel) {
     }
 
     // The same storm, then home, the level's map button again and the whole playthrough.
-    const std::string dump = frames::freshFolder() + "/end.json";
+    const std::string dump = testfolder::make() + "/end.json";
     expectPlaythroughEnd(levelplay::play(stormed + "tap-node homeButton\nwait 1\necho again\n" +
                                              playthrough(row, dump),
                                          {.stormSeed = row.stormSeed}),

@@ -29,7 +29,7 @@ struct Exit {
 
 // Runs the host program on `script` in a fresh writable folder.
 Exit runHost(const std::string& script, uint32_t seed) {
-    const std::string dir = frames::freshFolder();
+    const std::string dir = testfolder::make();
     const std::string scriptFile = dir + "/storm.txt", errFile = dir + "/stderr.txt";
     std::ofstream(scriptFile) << script;
     std::vector<std::string> args = {MP_HOST_PROGRAM,  "--headless",

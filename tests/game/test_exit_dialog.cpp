@@ -146,7 +146,7 @@ TEST(ExitDialog, LoadingScreenKeepsTheBannerHiddenAroundTheDialog) {
 
 TEST(ExitDialog, BackKeyWaitsForTheDialogAndLateAnswersAreDropped) {
     // The exit picture is in, so the dialog asks the (absent) server first.
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     play("set downloadExitImageComplete bool true\n", {.writable = folder});
     const std::string none = promo_test::closedPortBase();
     frames::Run run =

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string folderWithPhoto() {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     std::vector<uint8_t> rgba(size_t(96) * 64 * 4, 200);
     std::string png;
     EXPECT_TRUE(engine::encodePng(rgba.data(), 96, 64, png));
@@ -48,7 +48,7 @@ TEST(HostWritable, PhotoIsFoundWithARelativeOrAnAbsoluteFolder) {
 }
 
 TEST(HostWritable, SecondGameOnTheSameFolderIsRefused) {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     FolderLock other;  // another game holding the folder
     ASSERT_EQ(other.take(folder), FolderLock::Result::Taken);
     frames::Run refused = frames::play("set soundState bool false\n", {.writable = folder});
@@ -66,11 +66,10 @@ TEST(HostWritable, SecondGameOnTheSameFolderIsRefused) {
         EXPECT_EQ(run.result.status, 0) << run.result.error;
     }
     EXPECT_TRUE(fs::exists(folder + "/settings.json"));
-    fs::remove_all(folder);
 }
 
 TEST(HostWritable, StaleTemporaryFilesAreRemovedAtStart) {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     const std::string part = engine::kTemporarySuffix;
     const std::vector<std::string> stale = {"settings.json.a1B2c3" + part, "newImage.png" + part};
     const std::vector<std::string> kept = {"notes.txt", "gallery/photo" + part, part};
@@ -86,5 +85,4 @@ TEST(HostWritable, StaleTemporaryFilesAreRemovedAtStart) {
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), part) << entry.path();
     EXPECT_EQ(logsContaining(frames::play("wait 0.1\n", {.writable = folder}), "stale"), 0u);
-    fs::remove_all(folder);
 }

@@ -67,7 +67,7 @@ pid_t startHost(const std::string& script, const std::string& writable,
 TEST(KillSafety, KilledDuringSettingsWritesTheStoreIsWholeAndTemporaryFilesGo) {
     const char* env = std::getenv("MP_KILL_ROUNDS");
     const int rounds = env ? std::max(1, std::atoi(env)) : 50;
-    const std::string dir = frames::freshFolder();
+    const std::string dir = testfolder::make();
     const std::string writable = dir + "/w";
     std::ofstream(dir + "/chunk.txt") << chunk();
     {
@@ -139,5 +139,4 @@ TEST(KillSafety, KilledDuringSettingsWritesTheStoreIsWholeAndTemporaryFilesGo) {
     EXPECT_TRUE(temporaryFiles(writable).empty());
     std::printf("%d kills, %d during the script's writes, %d left temporary files\n", rounds,
                 midWrite, leftTemporary);
-    fs::remove_all(dir);
 }

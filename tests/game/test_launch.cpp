@@ -59,7 +59,7 @@ TEST(Launch, StartUpWritesThenPolicyRunsAsFirstScene) {
 }
 
 TEST(Launch, IsAdLoadedIsFalseAfterEveryLaunch) {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     play("set isAdLoaded bool true\nset soundState bool false\n", {.writable = folder});
     bool adLoaded = true, sound = false;
     play("wait 0.1\n", {.writable = folder, .atEnd = [&] {

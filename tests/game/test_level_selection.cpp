@@ -2,6 +2,8 @@
 // level registry, home, and taps during the fade.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/runtime.h"
 #include "frame_journal.h"
 #include "game/app/level_registry.h"
@@ -25,7 +27,7 @@ GamePlaySceneSelection* runningSelection() {
 // The hand's position when the selection is opened with `stored` in the store.
 engine::Vec2 handFor(const std::string& storedLine, bool* shown = nullptr,
                      frames::Run* out = nullptr) {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     play(storedLine + "\n", {.writable = folder});
     engine::Vec2 at{-1, -1};
     frames::Run run =
@@ -164,7 +166,7 @@ TEST(LevelSelection, ComingFromTheMainMenuShowsTheFirstHint) {
 TEST(LevelSelection, SceneFileWithoutAButtonStillWorks) {
     // A copy of the content whose map lacks "btn7".
     namespace fs = std::filesystem;
-    const fs::path content = fs::path(frames::freshFolder()) / "content";
+    const fs::path content = fs::path(testfolder::make()) / "content";
     fs::copy(MP_CONTENT_DIR, content, fs::copy_options::recursive);
     const fs::path file = content / "scenes" / "SelectionScene.csb";
     json_t* scene = json_load_file(file.c_str(), 0, nullptr);

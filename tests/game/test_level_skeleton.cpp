@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/physics/physics.h"
 #include "game/app/settings_keys.h"
 #include "game/levels/level_scene.h"
 #include "game/menus/level_selection.h"
@@ -167,7 +168,7 @@ TEST(LevelSkeleton, CancelledDragFliesHomeAndTheSliceCanBeDraggedAgain) {
 TEST(LevelSkeleton, MissingLevelContentIsReportedNeverACrash) {
     // A copy of the content without the level's own scene files.
     namespace fs = std::filesystem;
-    const fs::path content = fs::path(frames::freshFolder()) / "content";
+    const fs::path content = fs::path(testfolder::make()) / "content";
     fs::copy(MP_CONTENT_DIR, content, fs::copy_options::recursive);
     for (const auto& entry : fs::directory_iterator(content / "scenes"))
         if (entry.path().filename().string().rfind("BreakFast", 0) == 0) fs::remove(entry.path());
@@ -374,6 +375,39 @@ TEST(LevelSkeleton, SetUpAndLoadButtonBuildTheLayerInOrder) {
     EXPECT_LT(hand, ad);
     EXPECT_LT(ad, scene);
     EXPECT_LT(ready, start);
+}
+
+// The level's contact listener refuses every contact at begin and before solving
+// and does nothing after solving; the edge box against itself stands for any
+// contact, since static boxes never produce one.
+TEST(LevelSkeleton, ContactCallbacksRefuseEveryContact) {
+    std::vector<bool> answers, unheard;
+    size_t listeners = 0, listenersAfter = 0;
+    frames::Run run =
+        levelplay::play("wait 0.1\n", atLevel([&] {
+                            auto* level = levelplay::runningLevel(kLevel);
+                            if (!level || !level->child("edgeBox")) return;
+                            engine::PhysicsBody* box = level->child("edgeBox")->physicsBody();
+                            engine::PhysicsContact contact{box, box};
+                            engine::Dispatcher& d = engine::runtime().dispatcher;
+                            const engine::ContactPhase phases[] = {engine::ContactPhase::Begin,
+                                                                   engine::ContactPhase::PreSolve,
+                                                                   engine::ContactPhase::PostSolve};
+                            listeners = d.listenerCount();
+                            for (engine::ContactPhase phase : phases)
+                                answers.push_back(d.dispatchContact(phase, contact));
+                            listenersAfter = d.listenerCount();
+                            // Once the listeners are gone, as when the level is left, nobody
+                            // refuses.
+                            d.removeAll();
+                            for (engine::ContactPhase phase : phases)
+                                unheard.push_back(d.dispatchContact(phase, contact));
+                        }));
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    EXPECT_EQ(answers, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(unheard, (std::vector<bool>{true, true, true}));
+    EXPECT_GT(listeners, 0u);
+    EXPECT_EQ(listenersAfter, listeners);
 }
 
 // Home: gate closed, actions and effects stopped, click, hint position, then

@@ -184,7 +184,7 @@ TEST(MakeUp, PagingWrapsOverFourPages) {
 // again when the finger lifts.
 TEST(MakeUp, EyeLensFollowsTheFingerAndReturnsOnLift) {
     engine::Vec2 during{}, after{};
-    const std::string restDump = frames::freshFolder() + "/rest.json";
+    const std::string restDump = testfolder::make() + "/rest.json";
     frames::Run held = levelplay::play(
         std::string(kStart) + "dump " + restDump + "\ndown 700 500\nmove 720 520\nwait 0.1\n",
         levelsteps::atEnd([&] {
@@ -266,7 +266,7 @@ TEST(MakeUp, EyesFollowATouchOnEveryButton) {
     for (const Case& c : {Case{"cameraButton", {920, 390}}, Case{"homeButton", {920, 550}},
                           Case{"nextButton", {920, 310}}}) {
         SCOPED_TRACE(c.button);
-        const std::string dir = frames::freshFolder();
+        const std::string dir = testfolder::make();
         const std::string at = std::to_string(c.at.x) + " " + std::to_string(c.at.y);
         frames::Run run =
             levelplay::play(std::string(kStart) + "dump " + dir + "/rest.json\ndown " + at +

@@ -123,7 +123,7 @@ TEST(Painting, BrushReleasedEarlyKeepsItsColourAndCompletesLater) {
     int opacity = -1, moves = -1, pulsing = -1, heldPulsing = -1;
     bool armed = false, atHome = false, nextArmed = true;
     const std::string start = kThis.until("rub-node PaintBg1/Brush1");
-    const std::string homeDump = frames::freshFolder() + "/home.json";
+    const std::string homeDump = testfolder::make() + "/home.json";
     frames::Run run = levelplay::play(
         start + "dump " + homeDump + "\nrub-node PaintBg1/Brush1 PaintBg1/paint1 100\nwait 1\n",
         levelsteps::atEnd([&] {

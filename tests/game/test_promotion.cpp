@@ -41,7 +41,7 @@ std::string png(int width, int height) {
 // A publisher folder: both rule files and the three pictures.
 std::string publisherFolder(const std::string& start = kStartText,
                             const std::string& exit = kExitText) {
-    std::string folder = frames::freshFolder();
+    std::string folder = testfolder::make();
     writeFile(folder, std::string(promo_test::kStartRules).substr(1), start);
     writeFile(folder, std::string(promo_test::kExitRules).substr(1), exit);
     writeFile(folder, "pics/new.png", png(600, 150));
@@ -80,7 +80,7 @@ struct Outcome {
 // change to the main menu.
 Outcome launch(const std::string& server, double netLatency = 0) {
     Outcome out;
-    out.writable = frames::freshFolder();
+    out.writable = testfolder::make();
     out.run = play("wait 7\n", {.writable = out.writable,
                                 .atEnd =
                                     [&] {
@@ -410,7 +410,7 @@ TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
     engine::setLogEcho(false);
     engine::createRuntime();
     engine::Runtime& rt = engine::runtime();
-    const std::string w = frames::freshFolder();
+    const std::string w = testfolder::make();
     rt.files.setWritableFolder(w);
     rt.settings.open(w + "/settings.json");
     engine::NetOptions net;

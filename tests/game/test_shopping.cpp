@@ -233,7 +233,7 @@ TEST(Shopping, HomeMidIntroStopsTheIntroAndTheGirls) {
 // Two last drops less than 1 s apart: the half ends 1 s after the second, the
 // drop that completed it, not after the first (and still only once).
 TEST(Shopping, AHalfEndsOneSecondAfterTheDropThatCompletedIt) {
-    const std::string dir = frames::freshFolder();
+    const std::string dir = testfolder::make();
     frames::Run first = levelplay::play(kThis.until("drag-node PickItem4") +
                                         "drag-node PickItem4 dummy 3\nwait 0.5\n" +
                                         "drag-node PickItem5 dummy 3\nwait 0.5\ndump " + dir +

@@ -15,7 +15,7 @@ namespace {
 
 // A writable folder holding a photo of `width` x `height` pixels (none for 0).
 std::string folderWithPhoto(int width, int height) {
-    const std::string folder = frames::freshFolder();
+    const std::string folder = testfolder::make();
     if (width > 0) {
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 200);
         std::string png;

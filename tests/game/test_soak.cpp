@@ -34,7 +34,7 @@ Played play(const std::string& script, const std::string& start) {
         o.javaSide = "none";
         o.startScreen = start;
         o.stormSeed = stormSeed;
-        o.writable = frames::freshFolder();
+        o.writable = testfolder::make();
         o.scriptFile = levelplay::scriptPath("soak_test.txt");  // base of `include`
         p.run.result = runScript(script, o);
         p.run.events = frames::parse(p.run.result.journal);

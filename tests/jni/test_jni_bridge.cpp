@@ -16,6 +16,7 @@
 #include "game/app/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ bool startJvm(const std::string& classPath) {
 void startRuntime() {
     engine::createRuntime();
     engine::setLogEcho(false);
-    auto dir = std::filesystem::temp_directory_path() / ("mp_jni_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = testfolder::make("mp_jni");
     engine::runtime().files.setWritableFolder(dir.string());
     engine::runtime().settings.open((dir / "settings.json").string());
 }

@@ -15,14 +15,14 @@
 #include "engine/scene/scene.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
+#include "tests/temp_folder.h"
 
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::createRuntime();
         engine::setLogEcho(false);
-        char pattern[] = "/tmp/mp_bridge_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = testfolder::make("mp_bridge");
         engine::runtime().files.setWritableFolder(dir_);
         engine::runtime().settings.open(dir_ + "/settings.json");
         engine::trace::subscribe([this](const engine::trace::Event& e) { events_.push_back(e); });
@@ -35,7 +35,6 @@ protected:
         scene_ = nullptr;
         engine::destroyRuntime();
         setJavaSide(nullptr);
-        std::filesystem::remove_all(dir_);
     }
     void frame() { engine::runtime().frame(1.0 / 30); }
 

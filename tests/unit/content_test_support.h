@@ -15,6 +15,7 @@
 #include "engine/base/trace.h"
 #include "engine/content/scene_file.h"
 #include "engine/runtime.h"
+#include "tests/temp_folder.h"
 
 class ContentTest : public ::testing::Test {
 protected:
@@ -28,8 +29,7 @@ protected:
     void SetUp() override {
         engine::setLogEcho(false);
         engine::createRuntime();
-        char tmpl[] = "/tmp/mp_content_test_XXXXXX";
-        root = mkdtemp(tmpl);
+        root = testfolder::make("mp_content_test");
         engine::runtime().files.setResourceRoot(root);
         engine::runtime().files.addSearchFolder("scenes");
         engine::trace::subscribe([this](const engine::trace::Event& e) {
@@ -44,7 +44,6 @@ protected:
         engine::runtime().teardown();
         engine::destroyRuntime();
         engine::clearSceneFileCache();
-        std::filesystem::remove_all(root);
         engine::setLogEcho(true);
     }
 

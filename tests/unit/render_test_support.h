@@ -23,6 +23,7 @@
 #include "engine/runtime.h"
 #include "engine/scene/scene.h"
 #include "engine/services/files.h"
+#include "tests/temp_folder.h"
 
 namespace render_test {
 
@@ -36,8 +37,8 @@ inline bool near(Rgba got, Rgba want, int tolerance = 3) {
 }
 
 inline std::string str(Rgba c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
-           "," + std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
 }
 
 // One context per size for the whole test program.
@@ -88,10 +89,7 @@ protected:
         gl = context(w, h);
         ASSERT_NE(gl, nullptr) << "no headless GL";
         engine::createRuntime();
-        root = std::filesystem::temp_directory_path() /
-               ("mp_render_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
+        root = testfolder::make("mp_render");
         std::filesystem::create_directories(root / "writable");
         engine::Runtime& rt = engine::runtime();
         rt.files.setResourceRoot(root.string());
@@ -110,7 +108,6 @@ protected:
             engine::destroyRuntime();
             renderer.reset();
         }
-        std::filesystem::remove_all(root);
         engine::setLogEcho(true);
     }
 

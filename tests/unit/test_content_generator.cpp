@@ -20,6 +20,7 @@
 
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -136,12 +137,10 @@ int peak(const std::vector<int16_t>& s) {
 class GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mp_contentgen_test_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = testfolder::make("mp_contentgen_test");
         res = dir + "/resources";
         fs::create_directories(res);
     }
-    void TearDown() override { fs::remove_all(dir); }
     void describe(const std::string& name, const std::string& json) const {
         fs::create_directories((fs::path(res) / name).parent_path());
         std::ofstream(fs::path(res) / name) << json;

@@ -1,8 +1,10 @@
 // Touch delivery: order by draw order, claiming, swallowing, one finger, no
-// touches during a fade, removal inside a handler; keys.
+// touches during a fade, removal inside a handler; keys, acceleration and
+// physics contacts.
 #include <gtest/gtest.h>
 
 #include "core_test_support.h"
+#include "engine/physics/physics.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
 
@@ -34,7 +36,7 @@ protected:
         l->onMoved = [this, name](Touch&) { got.push_back(name + ":moved"); };
         l->onEnded = [this, name](Touch&) { got.push_back(name + ":ended"); };
         l->onCancelled = [this, name](Touch&) { got.push_back(name + ":cancelled"); };
-        runtime().dispatcher.addTouchListener(l, n);
+        runtime().dispatcher.add(l, n);
         return l;
     }
     void touch(TouchPhase phase, int id = 0) {
@@ -117,7 +119,7 @@ TEST_F(CoreDispatcher, RemovalInsideHandlerTakesEffectAtOnce) {
     Ref<TouchListener> a = listen(layer, "a", true, false);
     a->onMoved = [&](Touch&) {
         got.push_back("a:moved");
-        runtime().dispatcher.removeTouchListener(a);
+        runtime().dispatcher.remove(a);
     };
     touch(TouchPhase::Began);
     touch(TouchPhase::Moved);
@@ -135,7 +137,7 @@ TEST_F(CoreDispatcher, OnlyRunningAndLiveNodesReceive) {
         got.push_back("loose:began");
         return true;
     };
-    runtime().dispatcher.addTouchListener(l, loose);
+    runtime().dispatcher.add(l, loose);
     layer->removeChild(nodes["gone"]);  // dies
     touch(TouchPhase::Began);
     EXPECT_TRUE(got.empty());
@@ -147,7 +149,7 @@ TEST_F(CoreDispatcher, KeysReachRunningListenersThroughTheFrame) {
     Ref<KeyListener> k = make<KeyListener>();
     k->onPressed = [&](KeyCode c) { keys.push_back("down" + std::to_string(int(c))); };
     k->onReleased = [&](KeyCode c) { keys.push_back("up" + std::to_string(int(c))); };
-    runtime().dispatcher.addKeyListener(k, layer);
+    runtime().dispatcher.add(k, layer);
     runtime().queueKey(KeyCode::Back);
     frames(1);
     EXPECT_EQ(keys, (std::vector<std::string>{"down0", "up0"}));
@@ -161,9 +163,97 @@ TEST_F(CoreDispatcher, QueuedScreenTouchIsConvertedToDesignSpace) {
         seen = t.location;
         return true;
     };
-    runtime().dispatcher.addTouchListener(l, layer);
+    runtime().dispatcher.add(l, layer);
     runtime().queueTouch(TouchPhase::Began, 0, {960, 270});
     frames(1);
     EXPECT_FLOAT_EQ(seen.x, 480);
     EXPECT_FLOAT_EQ(seen.y, 480);
+}
+
+// Every phase reaches every listener that still receives; begin and pre-solve
+// refuse the contact when any listener refuses it; a listener removed inside a
+// handler hears nothing more, and with nobody listening a contact is accepted.
+TEST_F(CoreDispatcher, ContactPhasesReachListenersAndAnyRefusalWins) {
+    Ref<PhysicsBody> box = PhysicsBody::createEdgeBox({960, 640});
+    PhysicsContact contact{box, box};
+    auto contactListener = [&](const std::string& name, bool answer) {
+        Ref<ContactListener> l = make<ContactListener>();
+        l->onBegin = [this, name, answer](PhysicsContact&) {
+            got.push_back(name + ":begin");
+            return answer;
+        };
+        l->onPreSolve = [this, name, answer](PhysicsContact&) {
+            got.push_back(name + ":pre");
+            return answer;
+        };
+        l->onPostSolve = [this, name, &contact](PhysicsContact& c) {
+            got.push_back(name + (&c == &contact ? ":post" : ":post of another contact"));
+        };
+        runtime().dispatcher.add(l, layer);
+        return l;
+    };
+    Dispatcher& d = runtime().dispatcher;
+    EXPECT_TRUE(d.dispatchContact(ContactPhase::Begin, contact));  // nobody listens
+
+    Ref<ContactListener> yes = contactListener("yes", true);
+    EXPECT_TRUE(d.dispatchContact(ContactPhase::Begin, contact));
+    Ref<ContactListener> no = contactListener("no", false);
+    struct Case {
+        ContactPhase phase;
+        bool accepted;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {ContactPhase::Begin, false, {"yes:begin", "no:begin"}},
+        {ContactPhase::PreSolve, false, {"yes:pre", "no:pre"}},
+        {ContactPhase::PostSolve, true, {"yes:post", "no:post"}},
+    };
+    for (const Case& c : cases) {
+        got.clear();
+        EXPECT_EQ(d.dispatchContact(c.phase, contact), c.accepted) << int(c.phase);
+        EXPECT_EQ(got, c.heard) << int(c.phase);
+    }
+
+    // "yes" removes "no" while the begin phase runs: "no" is skipped at once.
+    yes->onBegin = [&](PhysicsContact&) {
+        got.push_back("yes:begin");
+        d.remove(no);
+        return true;
+    };
+    got.clear();
+    EXPECT_TRUE(d.dispatchContact(ContactPhase::Begin, contact));
+    EXPECT_EQ(got, (std::vector<std::string>{"yes:begin"}));
+    EXPECT_EQ(d.listenerCount(), 1u);
+    d.removeAll();
+    got.clear();
+    EXPECT_TRUE(d.dispatchContact(ContactPhase::PreSolve, contact));
+    EXPECT_TRUE(got.empty());
+}
+
+// Acceleration and key listeners follow their node like touch listeners: a
+// listener whose node has left the stage hears nothing, one added again only moves.
+TEST_F(CoreDispatcher, EveryKindFollowsItsNode) {
+    Ref<Node> node = Node::create();
+    layer->addChild(node);
+    int accel = 0, keys = 0;
+    Ref<AccelerationListener> a = make<AccelerationListener>();
+    a->onAcceleration = [&](const Acceleration&) { ++accel; };
+    Ref<KeyListener> k = make<KeyListener>();
+    k->onReleased = [&](KeyCode) { ++keys; };
+    Dispatcher& d = runtime().dispatcher;
+    d.add(a, node);
+    d.add(k, node);
+    d.add(k, node);
+    EXPECT_EQ(d.listenerCount(), 2u);
+    d.dispatchAcceleration({});
+    d.dispatchKey(KeyCode::Back, false);
+    layer->removeChild(node);  // `node` stays alive here but no longer runs
+    d.dispatchAcceleration({});
+    d.dispatchKey(KeyCode::Back, false);
+    EXPECT_EQ(accel, 1);
+    EXPECT_EQ(keys, 1);
+    d.add(a, layer);  // moved to a running node
+    d.dispatchAcceleration({});
+    EXPECT_EQ(accel, 2);
+    EXPECT_EQ(d.listenerCount(), 2u);
 }

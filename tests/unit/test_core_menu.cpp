@@ -33,7 +33,7 @@ protected:
             got.push_back("below");
             return true;
         };
-        runtime().dispatcher.addTouchListener(below, layer);
+        runtime().dispatcher.add(below, layer);
     }
     MenuItem* addItem(Vec2 at) {
         Ref<MenuItem> item = MenuItem::create(

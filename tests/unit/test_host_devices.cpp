@@ -18,6 +18,7 @@
 #include "desktop/audio_sdl.h"
 #include "desktop/host.h"
 #include "engine/base/log.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -74,15 +75,12 @@ std::vector<std::string> lines(const std::string& text) {
 class NoDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mp_nodisplay_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = testfolder::make("mp_nodisplay");
         std::ofstream(dir_ + "/tap.txt") << "tap 480 320\n";
         env_.set("DISPLAY", nullptr);
         env_.set("WAYLAND_DISPLAY", nullptr);
         env_.set("SDL_VIDEODRIVER", nullptr);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string dir_;
     ScopedEnv env_;
 };

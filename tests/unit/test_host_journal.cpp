@@ -13,6 +13,7 @@
 #include "engine/runtime.h"
 #include "engine/scene/layer.h"
 #include "game/app/screen_registry.h"
+#include "tests/temp_folder.h"
 
 using engine::trace::Event;
 
@@ -127,8 +128,7 @@ TEST(HostInProcess, GameEndStopsTheRunJournalsExitAndReturnsTheStatus) {
 }
 
 TEST(HostInProcess, UnreadableScriptStopsBeforeTheGameLaunches) {
-    char pattern[] = "/tmp/mp_host_XXXXXX";
-    std::string dir = mkdtemp(pattern);
+    std::string dir = testfolder::make("mp_host");
     std::vector<std::string> journal;
     HostOptions o;
     std::string error;
@@ -138,7 +138,6 @@ TEST(HostInProcess, UnreadableScriptStopsBeforeTheGameLaunches) {
     EXPECT_EQ(runHost(o), 1);
     EXPECT_TRUE(journal.empty());
     EXPECT_FALSE(std::filesystem::exists(dir + "/w"));  // no store was written
-    std::filesystem::remove_all(dir);
 }
 
 TEST(HostOptionsParse, OptionsAndErrors) {

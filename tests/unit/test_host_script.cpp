@@ -14,6 +14,7 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/scene/node.h"
+#include "tests/temp_folder.h"
 
 using engine::Node;
 using engine::Ref;
@@ -192,8 +193,7 @@ TEST_F(ScriptTest, GameEndStopsTheScriptAtOnce) {
 }
 
 TEST_F(ScriptTest, EchoJournalsAMarkAndIncludeRunsRelativeToTheScript) {
-    char pattern[] = "/tmp/mp_script_XXXXXX";
-    std::string dir = mkdtemp(pattern);
+    std::string dir = testfolder::make("mp_script");
     std::ofstream(dir + "/part.txt") << "echo in part\nbogus\n";
     std::ofstream(dir + "/ok.txt") << "echo fine # not a comment\n";
     EXPECT_EQ(runner.run("include ok.txt\ninclude part.txt\n", dir + "/main.txt"),
@@ -210,7 +210,6 @@ TEST_F(ScriptTest, EchoJournalsAMarkAndIncludeRunsRelativeToTheScript) {
     std::ofstream(dir + "/self.txt") << "include self.txt\n";
     EXPECT_EQ(runner.run("include self.txt", dir + "/x.txt"), ScriptRunner::Result::Error);
     EXPECT_NE(runner.error().find("includes nested too deep"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 // Each storm gesture is a down, up to four moves and an up or a cancel, one

@@ -13,6 +13,7 @@
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
 #include "tests/game/promo_server.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ TEST(RenderHostTest, GlDriverStaysLoadedBetweenContexts) {
 }
 
 TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
-    fs::path dir = fs::temp_directory_path() / ("mp_render_host_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = testfolder::make("mp_render_host");
     auto run = [&](bool everyFrame, const std::string& shot, int w = 960, int h = 640) {
         fs::remove_all(dir / "writable");
         HostOptions o;
@@ -92,7 +91,6 @@ TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
     size_t lit = 0;
     for (size_t i = 0; i < a.px.size(); i += 4) lit += (a.px[i] | a.px[i + 1] | a.px[i + 2]) != 0;
     EXPECT_GT(lit, a.px.size() / 40);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/base/trace.h"
 #include "engine/runtime.h"
 #include "engine/services/audio.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ private:
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mp_audio_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = testfolder::make("mp_audio");
         std::filesystem::create_directories(dir_ + "/sounds");
         std::ofstream(dir_ + "/sounds/click.mp3") << "x";
         std::ofstream(dir_ + "/sounds/broken.mp3") << "x";
@@ -71,7 +71,6 @@ protected:
         engine::trace::unsubscribe();
         engine::destroyRuntime();
         engine::setLogEcho(true);
-        std::filesystem::remove_all(dir_);
     }
     engine::AudioPlayer& player() { return engine::runtime().audio; }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/services/files.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 using engine::Files;
@@ -15,11 +16,7 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mp_files_XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { dir_ = testfolder::make("mp_files"); }
     void put(const std::string& rel, const std::string& bytes) {
         fs::path p = fs::path(dir_) / rel;
         fs::create_directories(p.parent_path());

@@ -16,6 +16,7 @@
 #include "engine/runtime.h"
 #include "engine/services/files.h"
 #include "engine/services/http.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ private:
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mp_http_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = testfolder::make("mp_http");
         engine::setLogEcho(false);
         engine::createRuntime();
         engine::runtime().files.setWritableFolder(dir_);
@@ -99,7 +99,6 @@ protected:
         engine::trace::unsubscribe();
         engine::destroyRuntime();
         engine::setLogEcho(true);
-        std::filesystem::remove_all(dir_);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine::runtime().frame(1.0 / 30);

@@ -16,6 +16,7 @@
 #include "engine/base/trace.h"
 #include "engine/services/files.h"
 #include "engine/services/settings.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 using engine::Settings;
@@ -26,8 +27,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mp_settings_XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = testfolder::make("mp_settings");
         path_ = dir_ + "/settings.json";
         engine::setLogEcho(false);
         engine::trace::subscribe([this](const engine::trace::Event& e) { events_.push_back(e); });
@@ -35,7 +35,6 @@ protected:
     void TearDown() override {
         engine::trace::unsubscribe();
         engine::setLogEcho(true);
-        fs::remove_all(dir_);
     }
     std::vector<std::string> logs() const {
         std::vector<std::string> out;
