@@ -96,8 +96,12 @@ private:
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         sdlStarted_ = true;
         Mix_Init(MIX_INIT_MP3);
-        // Headless, a small buffer keeps the silent device quick to close.
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, audible_ ? 1024 : 256) != 0) return false;
+        // Headless, a small buffer keeps the silent device quick to close, and
+        // the content's own format (22.05 kHz mono) spares every decoded sound
+        // a conversion nobody hears.
+        const bool opened = audible_ ? Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0
+                                     : Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 1, 256) == 0;
+        if (!opened) return false;
         mixerOpen_ = true;
         return true;
     }

@@ -20,7 +20,7 @@
 #include "desktop/folder_lock.h"
 #include "desktop/gl_context.h"
 #include "desktop/java_side_sim.h"
-#include "desktop/journal.h"
+#include "engine/services/journal.h"
 #include "desktop/quiet_stderr.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"

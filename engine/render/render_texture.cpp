@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/render/gl_generation.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
@@ -23,13 +24,14 @@ RenderTexture::RenderTexture(int width, int height)
 
 RenderTexture::~RenderTexture() {
     if (drawing_) end();
-    if (fbo_) {
+    if (fbo_ && glGeneration_ == glGeneration()) {
         GLuint fbo = fbo_;
         glDeleteFramebuffers(1, &fbo);
     }
 }
 
 unsigned RenderTexture::framebuffer() {
+    if (forgetStaleGlName(fbo_, glGeneration_)) tried_ = false;
     if (fbo_ || tried_) return fbo_;
     tried_ = true;
     GLint previous = 0;

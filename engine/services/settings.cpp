@@ -174,6 +174,7 @@ bool parseStore(const std::string& text, const std::string& path,
 
 void Settings::open(const std::string& path) {
     values_.clear();
+    written_.clear();
     saveFailed_ = false;
     heldBack_ = false;
     path_ = path;
@@ -208,6 +209,7 @@ void Settings::open(const std::string& path) {
 
 void Settings::close() {
     values_.clear();
+    written_.clear();
     path_.clear();
     saveFailed_ = false;
     heldBack_ = false;
@@ -266,21 +268,28 @@ void Settings::store(const std::string& key, Stored value) {
         trace::report(
             "setting",
             {{"key", key}, {"type", std::string(typeName(value))}, {"value", traceValue(value)}});
-    persist(text);
+    persist(std::move(text));
 }
 
-void Settings::persist(const std::string& text) {
+void Settings::persist(std::string text) {
     if (path_.empty()) return;  // an in-memory store (engine tests)
     if (heldBack_) {
         saveFailed_ = true;
         return;
     }
+    // A write that leaves the store as it is already on disk (a flag set to
+    // the value it has) costs no file replacement.
+    if (!saveFailed_ && !written_.empty() && text == written_) return;
     errno = 0;
     bool ok = !text.empty() && writeFileAtomic(path_, text);
     int err = errno;
     if (!ok && !saveFailed_) logLine(kLogSaveFailed, path_.c_str(), std::strerror(err ? err : EIO));
     if (ok && saveFailed_) logLine(kLogSaveRecovered, path_.c_str());
     saveFailed_ = !ok;
+    if (ok)
+        written_ = std::move(text);
+    else
+        written_.clear();
 }
 
 }  // namespace engine

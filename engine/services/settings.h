@@ -38,9 +38,10 @@ public:
 
 private:
     void store(const std::string& key, Stored value);
-    void persist(const std::string& text);
+    void persist(std::string text);
     std::string path_;
     std::map<std::string, Stored> values_;
+    std::string written_;  // the text this run last wrote to the file
     bool saveFailed_ = false;
     bool heldBack_ = false;  // the file on disk could not be read: never write over it
 };

@@ -115,6 +115,7 @@ struct Setup {
     std::string start = {};     // start screen ("" = the normal launch)
     std::string writable = {};  // "" = a fresh folder
     uint64_t seed = 1;
+    uint64_t stormSeed = 1;                     // the host's stream for `storm`
     std::function<void()> atEnd = {};           // runs before the teardown
     std::string resources = {};                 // "" = the build's content
     std::string scriptFile = "frame_test.txt";  // names the script; base of `include`
@@ -134,6 +135,7 @@ inline Run play(const std::string& script, Setup setup = {}) {
     o.netLatency = setup.netLatency;
     o.javaSide = "none";
     o.seed = setup.seed;
+    o.stormSeed = setup.stormSeed;
     o.startScreen = setup.start;
     o.resources = setup.resources;
     o.writable = setup.writable.empty() ? freshFolder() : setup.writable;

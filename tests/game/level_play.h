@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,12 +23,14 @@
 
 namespace levelplay {
 
-inline std::string scriptsDir() {
-    return std::string(MP_SOURCE_DIR) + "/tests/scripts/";
+// Joined as a path, not a string chain: GCC 12 warns falsely (array-bounds)
+// on the chain when the source folder's name is short.
+inline std::string scriptPath(const std::string& name) {
+    return (std::filesystem::path(MP_SOURCE_DIR) / "tests/scripts" / name).string();
 }
 
 inline std::string readScript(const std::string& name) {
-    std::ifstream in(scriptsDir() + name);
+    std::ifstream in(scriptPath(name));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -63,6 +66,7 @@ inline std::string withoutLine(const std::string& script, const std::string& pre
 struct Setup {
     std::string start = "GamePlaySceneSelection";
     uint64_t seed = 1;
+    uint64_t stormSeed = 1;  // the host's stream for `storm`
     std::function<void()> atEnd = {};
     std::string resources = {};  // "" = the build's content
 };
@@ -75,9 +79,10 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     return frames::play(choosesAtOnce ? "wait 3.2\n" + script : script,
                         {.start = setup.start,
                          .seed = setup.seed,
+                         .stormSeed = setup.stormSeed,
                          .atEnd = std::move(setup.atEnd),
                          .resources = setup.resources,
-                         .scriptFile = scriptsDir() + "level_test.txt"});
+                         .scriptFile = scriptPath("level_test.txt")});
 }
 
 // The frame at which a call `seconds` after a sequence started in `start` runs.

@@ -1,14 +1,12 @@
 // Step tables for the level tests: each step is the one event that starts it
 // (its own animation, or a sound where a rub ends it), followed by what its
 // timed sequence must do at given times after it. Also the popup count over a
-// level and a seeded touch storm that keeps clear of the button bar.
+// level.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,33 +77,6 @@ inline int popupsOver(engine::Node* level, int* number = nullptr) {
             if (number) *number = popup->levelNumber;
         }
     return count;
-}
-
-// Where a storm touches: x0 <= x < x1, y0 <= y < y1 in design points.
-struct Area {
-    float x0 = 2, y0 = 2, x1 = 958, y1 = 638;
-};
-
-// `events` touch events at seeded random points of `area` (kept clear of the
-// button bar, so the level is not left): a finger goes down, wanders, and
-// lifts or is cancelled.
-inline std::string storm(int events, uint32_t seed, Area area) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> x(area.x0, area.x1), y(area.y0, area.y1);
-    std::uniform_int_distribution<int> moves(0, 12), cancel(0, 5);
-    std::ostringstream out;
-    auto at = [&] { return std::to_string(x(rng)) + " " + std::to_string(y(rng)) + "\n"; };
-    int count = 0;
-    while (count < events) {
-        out << "down " << at();
-        ++count;
-        for (int m = moves(rng); m > 0 && count < events; --m, ++count) out << "move " << at();
-        if (count < events) {
-            out << (cancel(rng) == 0 ? "cancel " : "up ") << at();
-            ++count;
-        }
-    }
-    return out.str();
 }
 
 }  // namespace levelsteps

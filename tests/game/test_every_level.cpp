@@ -23,11 +23,12 @@ struct LevelRow {
     const char* nextScreen;  // where its end leads: the popup's next, next (4, 5), the photo (10)
     int popup;               // the level-up popup's number; 0: the level has none
     bool photo;              // the playthrough hands one photo to the gallery (4, 5)
-    // The storm: the script from the map into the level, where it touches, its
-    // seed, and how many items may still be armed after it (-1: not checked).
+    // The storm: the script from the map into the level, where it touches
+    // ("X0 Y0 X1 Y1" in design points), its seed, and how many items may still
+    // be armed after it (-1: not checked).
     const char* stormStart;
-    levelsteps::Area stormArea;
-    uint32_t stormSeed;
+    const char* stormArea;
+    uint64_t stormSeed;
     int maxArmed;
     const char* stormEnd = "wait 2\n";  // after the storm, before its checks
     // An animation of the level's end that a storm may start once at the most.
@@ -36,9 +37,11 @@ struct LevelRow {
 };
 
 // Storm areas keep clear of each level's button bar.
-constexpr levelsteps::Area kLeftOfColumn{2, 2, 860, 638};
-constexpr levelsteps::Area kRightOfColumn{100, 2, 958, 638};
-constexpr levelsteps::Area kAboveBar{2, 90, 958, 638};
+constexpr const char* kLeftOfColumn = "2 2 860 638";
+constexpr const char* kRightOfColumn = "100 2 958 638";
+constexpr const char* kAboveBar = "2 90 958 638";
+// Gestures in each level's storm (about 5,000 touch events).
+constexpr int kStormGestures = 1250;
 
 // clang-format off
 const LevelRow kLevels[] = {
@@ -47,16 +50,16 @@ const LevelRow kLevels[] = {
     {2, "GamePlaySceneKitchenCleaning", "GamePlaySceneTwinSpa", 2, false,
      "tap-node btn2\nwait 12.5\n", kLeftOfColumn, 2, 1},
     {3, "GamePlaySceneTwinSpa", "GamePlayScenceDressUp", 3, false,
-     "tap-node btn3\nwait 8.5\n", {2, 2, 850, 638}, 3, 1},
+     "tap-node btn3\nwait 8.5\n", "2 2 850 638", 3, 1},
     {4, "GamePlayScenceDressUp", "GamePlaySceneMakeUp", 0, true,
-     "tap-node btn4\nwait 13\n", {2, 100, 958, 640}, 4, -1},
+     "tap-node btn4\nwait 13\n", "2 100 958 640", 4, -1},
     {5, "GamePlaySceneMakeUp", "GamePlaySceneCarInside", 0, true,
      "tap-node btn5\nwait 8\n", kLeftOfColumn, 5, -1},
     {6, "GamePlaySceneCarInside", "GamePlaySceneShopping", 6, false,
      "tap-node btn6\nwait 12.5\n", kRightOfColumn, 6, -1},
     // Level 7's storm may finish the level: its popup then closes the gate.
     {7, "GamePlaySceneShopping", "GamePlayScenePicnic", 7, false,
-     "tap-node btn7\nwait 16.5\n", {2, 2, 958, 500}, 7, -1,
+     "tap-node btn7\nwait 16.5\n", "2 2 958 500", 7, -1,
      "wait 8\nset touchState bool true\n", "ShoppingScne.csb", "gridMove"},
     {8, "GamePlayScenePicnic", "GamePlayScenePainting", 8, false,
      "tap-node btn8\nwait 5\n", kRightOfColumn, 8, 1},
@@ -126,16 +129,18 @@ TEST_P(EveryLevel, PlaythroughEndsAsTheLevelEndsAndGoesOn) {
 
 TEST_P(EveryLevel, TouchStormNeitherLeavesNorBreaksTheLevel) {
     const LevelRow& row = GetParam();
-    const std::string stormed =
-        row.stormStart + levelsteps::storm(5000, row.stormSeed, row.stormArea) + row.stormEnd;
+    const std::string stormed = row.stormStart + std::string("storm ") +
+                                std::to_string(kStormGestures) + " " + row.stormArea + "\n" +
+                                row.stormEnd;
 
     PlayState state;
     int popups = -1;
-    frames::Run run =
-        levelplay::play(stormed, levelsteps::atEnd([&] {
-                            state = levelplay::stateOf(row.screen);
-                            popups = levelsteps::popupsOver(levelplay::runningLevel(row.screen));
-                        }));
+    levelplay::Setup setup = levelsteps::atEnd([&] {
+        state = levelplay::stateOf(row.screen);
+        popups = levelsteps::popupsOver(levelplay::runningLevel(row.screen));
+    });
+    setup.stormSeed = row.stormSeed;
+    frames::Run run = levelplay::play(stormed, setup);
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     EXPECT_EQ(run.count("scene"), 2u) << "the storm left the level";
     EXPECT_TRUE(state.dragged.empty()) << state.dragged.front();
@@ -151,7 +156,8 @@ TEST_P(EveryLevel, TouchStormNeitherLeavesNorBreaksTheLevel) {
     // The same storm, then home, the level's map button again and the whole playthrough.
     const std::string dump = frames::freshFolder() + "/end.json";
     expectPlaythroughEnd(levelplay::play(stormed + "tap-node homeButton\nwait 1\necho again\n" +
-                                         playthrough(row, dump)),
+                                             playthrough(row, dump),
+                                         {.stormSeed = row.stormSeed}),
                          row, dump, "again");
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frame_journal.h"
-#include "level_steps.h"
+#include "level_play.h"
 #include "promo_server.h"
 
 extern char** environ;
@@ -37,6 +37,7 @@ Exit runHost(const std::string& script, uint32_t seed) {
                                      "--net-timeout",  "1",
                                      "--java-side",    "sim",
                                      "--seed",         std::to_string(seed),
+                                     "--storm-seed",   std::to_string(seed),
                                      "--start",        "GamePlaySceneSelection",
                                      "--resources",    MP_CONTENT_DIR,
                                      "--writable",     dir + "/data",
@@ -67,9 +68,9 @@ Exit runHost(const std::string& script, uint32_t seed) {
 }  // namespace
 
 TEST(ExitAfterStorm, MakeUpStormEndingOnTheCameraExitsCleanly) {
-    const std::string script = "wait 3.2\ntap-node btn5\nwait 8\n" +
-                               levelsteps::storm(1500, 5, {.x1 = 860}) +
-                               "wait 2\ntap-node cameraButton\nwait 0.2\n";
+    const std::string script =
+        "wait 3.2\ntap-node btn5\nwait 8\nstorm 375 2 2 860 638\n"
+        "wait 2\ntap-node cameraButton\nwait 0.2\n";
     Exit run = runHost(script, 5);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
@@ -92,8 +93,8 @@ size_t threadCount() {
 // that ends its context leaves no thread of its own behind, so runs one after
 // another do not pile threads up.
 TEST(ExitAfterStorm, RunsLeaveNoThreadsBehind) {
-    const std::string script = "tap-node btn5\nwait 8\n" + levelsteps::storm(300, 5, {.x1 = 860}) +
-                               "wait 2\ntap-node cameraButton\nwait 0.2\n";
+    const std::string script =
+        "tap-node btn5\nwait 8\nstorm 75 2 2 860 638\nwait 2\ntap-node cameraButton\nwait 0.2\n";
     auto settled = [](size_t limit) {
         size_t n = threadCount();
         // A joined thread may still be listed for a moment while the kernel reaps it.
@@ -103,11 +104,12 @@ TEST(ExitAfterStorm, RunsLeaveNoThreadsBehind) {
         }
         return n;
     };
-    ASSERT_EQ(levelplay::play(script).result.status, 0);
+    const levelplay::Setup setup = {.stormSeed = 5};
+    ASSERT_EQ(levelplay::play(script, setup).result.status, 0);
     usleep(50000);
     const size_t afterFirst = threadCount();
     for (int run = 0; run < 2; ++run) {
-        const frames::Run again = levelplay::play(script);
+        const frames::Run again = levelplay::play(script, setup);
         ASSERT_EQ(again.result.status, 0) << again.result.error;
     }
     EXPECT_LE(settled(afterFirst), afterFirst);

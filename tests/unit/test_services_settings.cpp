@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,31 @@ TEST_F(SettingsTest, EveryWriteIsATraceEvent) {
     EXPECT_EQ(std::get<int64_t>(e.fields[2].value), 5);
     EXPECT_EQ(std::get<std::string>(events_[0].fields[1].value), "bool");
     EXPECT_EQ(std::get<std::string>(events_[2].fields[1].value), "string");
+}
+
+// A write that changes nothing on disk keeps the file as it is (a flag set to
+// the value it has is frequent); any change replaces it.
+TEST_F(SettingsTest, WriteOfTheStoredValueKeepsTheFile) {
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path_.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    Settings s;
+    s.open(path_);
+    s.setBool("touchState", true);
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+    s.setBool("touchState", true);
+    EXPECT_EQ(inode(), first);
+    s.setBool("touchState", false);
+    EXPECT_NE(inode(), first);
+    // After a reopen the first write is made whatever it holds.
+    Settings again;
+    again.open(path_);
+    const auto reopened = inode();
+    again.setBool("touchState", false);
+    EXPECT_NE(inode(), reopened);
+    EXPECT_EQ(events_.size(), 4u);
 }
 
 TEST_F(SettingsTest, DamagedStoreIsLoggedReadAsEmptyAndKeptAside) {

@@ -1,4 +1,4 @@
-#include "desktop/journal.h"
+#include "engine/services/journal.h"
 
 #include <charconv>
 #include <cinttypes>
