@@ -133,12 +133,20 @@ TEST(Soak, DayByItsQaScriptsEndsOnTheMainMenu) {
 TEST_P(LevelStormTest, HomeAndThePlaythroughStillFinish) {
     const LevelStorm& c = GetParam();
     const std::string n = std::to_string(c.level);
-    const Played p = play("tap-node btn" + n + "\nwait " + std::to_string(c.intro) + "\n" +
+    // The selection takes touches once it has opened (3 s): the level is
+    // entered by its button, before the storm, never by a stray storm touch.
+    const double opened = 3.5;
+    const Played p = play("wait " + std::to_string(opened) + "\ntap-node btn" + n + "\nwait " +
+                              std::to_string(c.intro) + "\n" +
                               mixedStorm(stormGestures(), c.area, uint32_t(c.level)) +
                               "tap-node homeButton\nwait 1.5\ninclude level" + n + ".txt\n",
                           "GamePlaySceneSelection");
     const frames::Run& run = p.run;
     ASSERT_EQ(run.result.status, 0) << run.result.error;
+    const auto scenes = run.all("scene");
+    ASSERT_GE(scenes.size(), 2u);
+    EXPECT_NE(scenes[1]["screen"], "GamePlaySceneSelection");
+    EXPECT_LT(scenes[1].frame, int64_t((opened + c.intro) * 30));
     const int64_t after = stormedAt(run);
     ASSERT_GT(after, 0);
     EXPECT_EQ(levelplay::countFrom(run, "scene", {{"screen", "GamePlaySceneSelection"}}, after),
