@@ -305,8 +305,9 @@ bool HostRun::setUp() {
         net.latencyFrames =
             o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
         net.transferCapSeconds = o_.netTimeout;
-        rt.setHttp(engine::makeCurlHttpClient(net));
-        rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.setDownloaderFactory(
+            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     }
 
     if (o_.javaSide == "none")

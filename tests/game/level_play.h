@@ -23,7 +23,7 @@
 namespace levelplay {
 
 inline std::string scriptsDir() {
-    return std::string(MP_SOURCE_DIR) + "/tests/scripts/";
+    return MP_SOURCE_DIR "/tests/scripts/";
 }
 
 inline std::string readScript(const std::string& name) {
@@ -72,12 +72,14 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     // choosing a level waits that out first.
     const bool choosesAtOnce =
         setup.start == "GamePlaySceneSelection" && script.rfind("tap-node btn", 0) == 0;
+    std::string scriptFile = scriptsDir();
+    scriptFile += "level_test.txt";
     return frames::play(choosesAtOnce ? "wait 3.2\n" + script : script,
                         {.start = setup.start,
                          .seed = setup.seed,
                          .atEnd = std::move(setup.atEnd),
                          .resources = setup.resources,
-                         .scriptFile = scriptsDir() + "level_test.txt"});
+                         .scriptFile = std::move(scriptFile)});
 }
 
 // The frame at which a call `seconds` after a sequence started in `start` runs.

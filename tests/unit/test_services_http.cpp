@@ -89,8 +89,10 @@ protected:
         net.lockstep = true;
         net.latencyFrames = 3;
         net.maxBodyBytes = 1000;
-        engine::runtime().setHttp(engine::makeCurlHttpClient(net));
-        engine::runtime().setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+        engine::Runtime& rt = engine::runtime();
+        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.setDownloaderFactory(
+            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
         engine::trace::subscribe([this](const engine::trace::Event& e) {
             if (e.ev != "log") events_.push_back(e.ev);
         });
