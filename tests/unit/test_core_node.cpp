@@ -54,6 +54,20 @@ TEST_F(CoreNode, MissingChildIsReportedWithInheritedSourceFileAndPlaceholder) {
     EXPECT_TRUE(logged("missing node ghost in MainMenu.csb"));
 }
 
+// A node made without an engine keeps the placeholders it hands out itself, so
+// they go with it instead of piling up for the rest of the process.
+TEST_F(CoreNode, PlaceholdersOfANodeWithoutAnEngineGoWithIt) {
+    int before = Object::liveCount();
+    {
+        Ref<Node> bare = make<Node>();
+        EXPECT_EQ(bare->context(), nullptr);
+        EXPECT_TRUE(bare->child("ghost")->isPlaceholder());
+        EXPECT_TRUE(bare->childPath("a/b")->isPlaceholder());
+        EXPECT_EQ(Object::liveCount(), before + 3);
+    }
+    EXPECT_EQ(Object::liveCount(), before);
+}
+
 TEST_F(CoreNode, SortedChildrenByZThenInsertion) {
     Ref<Node> parent = Node::create(ctx());
     const std::pair<const char*, int> kids[] = {{"a", 1}, {"b", 0}, {"c", 1}, {"d", -1}, {"e", 0}};

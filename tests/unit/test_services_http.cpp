@@ -196,6 +196,17 @@ TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "download_done"), 5);
 }
 
+// Without its engine a downloader knows no writable folder, so it writes nowhere.
+TEST_F(HttpTest, ADownloaderThatOutlivesItsEngineWritesNothing) {
+    std::shared_ptr<engine::Downloader> d = engine::runtime().createDownloader();
+    const std::string target = engine::runtime().files.writableFolder() + "late.png";
+    engine::destroyRuntime();
+    d->download(server_.url("/ok"), target, [](bool, const std::string&) {});
+    d->poll();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
 TEST_F(HttpTest, BatchesReportEachUnitByIdentifierAndCustomId) {
     std::shared_ptr<engine::Downloader> d = engine::runtime().createDownloader();
     std::vector<std::string> got;
