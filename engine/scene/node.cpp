@@ -30,7 +30,7 @@ Node* Node::placeholder() const {
         raw->context_ = Weak<Context>(ctx);
         ctx->keepPlaceholder(std::move(node));
     } else {
-        placeholders_.push_back(std::move(node));
+        kept_.push_back(Ref<Object>(raw));
     }
     return raw;
 }

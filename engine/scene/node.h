@@ -203,8 +203,9 @@ private:
     bool scheduled_ = false;  // listed by the scheduler
     std::vector<RunningAction> actions_;
     Ref<Object> physicsBody_;
-    std::vector<Ref<Object>> kept_;
-    mutable std::vector<Ref<Node>> placeholders_;  // handed out while without an engine
+    // Kept alive with this node: timelines run on it, and the placeholders it
+    // hands out while it has no engine.
+    mutable std::vector<Ref<Object>> kept_;
 };
 
 template <class T>
