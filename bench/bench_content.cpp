@@ -3,7 +3,12 @@
 // tracks within 5 ms each, parse and node tree with a warm texture cache; a
 // frame of a 300-track timeline within 0.1 ms. Picture decoding is measured
 // apart, since textures decode when first drawn, not when a file loads.
+// The JSON parse alone of the same two files is measured with our reader and
+// with three libraries, the figures that decide which one reads scene files.
 #include <benchmark/benchmark.h>
+#include <jansson.h>
+#include <rapidjson/document.h>
+#include <simdjson.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,6 +16,7 @@
 #include <sstream>
 
 #include "engine/base/log.h"
+#include "engine/content/json_reader.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
 #include "engine/render/png_image.h"
@@ -157,6 +163,71 @@ void BM_Timeline300TracksOneFrame(benchmark::State& state) {
     stopRuntime();
 }
 BENCHMARK(BM_Timeline300TracksOneFrame)->Unit(benchmark::kMicrosecond);
+
+enum class JsonParser { Ours, Jansson, Simdjson, Rapidjson };
+
+// Parse only, every parser held to strict JSON with exact numbers. The
+// simdjson parser and its padded copy of the text are made once, as a loader
+// would keep them; the others parse the text as it was read.
+void BM_ParseSceneJson(benchmark::State& state, JsonParser parser, bool synthetic) {
+    std::string text;
+    if (synthetic) {
+        text = syntheticScene();
+    } else {
+        size_t bytes = 0;
+        std::ifstream in(std::string(MP_CONTENT_DIR) + "/" + largest(".csb", &bytes),
+                         std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    simdjson::dom::parser simd;
+    simdjson::padded_string padded(text);
+    constexpr unsigned kRapidFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    auto parse = [&]() -> bool {
+        switch (parser) {
+            case JsonParser::Ours: {
+                engine::JsonDocument doc;
+                std::string error;
+                return doc.parse(text, &error);
+            }
+            case JsonParser::Jansson: {
+                json_error_t error;
+                json_t* root = json_loadb(text.data(), text.size(), 0, &error);
+                json_decref(root);
+                return root != nullptr;
+            }
+            case JsonParser::Simdjson:
+                return simd.parse(padded).error() == simdjson::SUCCESS;
+            case JsonParser::Rapidjson: {
+                rapidjson::Document doc;
+                doc.Parse<kRapidFlags>(text.data(), text.size());
+                return !doc.HasParseError();
+            }
+        }
+        return false;
+    };
+    if (!parse()) state.SkipWithError("the text was refused");
+    for (auto _ : state) benchmark::DoNotOptimize(parse());
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+
+// Each parser on each of the two files.
+[[maybe_unused]] const bool kParseBenchmarks = [] {
+    const std::pair<const char*, JsonParser> parsers[] = {{"ours", JsonParser::Ours},
+                                                          {"jansson", JsonParser::Jansson},
+                                                          {"simdjson", JsonParser::Simdjson},
+                                                          {"rapidjson", JsonParser::Rapidjson}};
+    for (bool synthetic : {false, true})
+        for (const auto& [name, parser] : parsers) {
+            std::string label =
+                std::string("BM_ParseSceneJson/") + name + (synthetic ? "_synthetic" : "_largest");
+            benchmark::RegisterBenchmark(label.c_str(), BM_ParseSceneJson, parser, synthetic)
+                ->Unit(benchmark::kMillisecond);
+        }
+    return true;
+}();
 
 void BM_DecodeLargestPicture(benchmark::State& state) {
     size_t bytes = 0;

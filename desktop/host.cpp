@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,13 +20,13 @@
 #include "desktop/folder_lock.h"
 #include "desktop/gl_context.h"
 #include "desktop/java_side_sim.h"
-#include "desktop/journal.h"
 #include "desktop/quiet_stderr.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
+#include "engine/services/journal.h"
 #include "game/app/app_delegate.h"
 #include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
@@ -62,30 +63,8 @@ constexpr const char* kNoDisplay =
     "mellowpine: no display for the window (%s): try 'xvfb-run scripts/play', or "
     "'--headless --script FILE' for a scripted run";
 
-const char kUsage[] =
-    "usage: mellowpine [options]\n"
-    "  (none)                 play in a window\n"
-    "  --headless             off-screen, virtual clock of 1/30 s per frame\n"
-    "  --window               with --script: play the script in a window at real speed\n"
-    "  --draw-every-frame     headless: draw every frame\n"
-    "  --script FILE          run the script commands of FILE, then exit\n"
-    "  --journal FILE         one JSON object per event and line ('-': standard output)\n"
-    "  --screen WxH           screen size in pixels (default 960x640)\n"
-    "  --resources DIR        content root (default: the build's content)\n"
-    "  --writable DIR         writable folder (default: $XDG_DATA_HOME/mellowpine)\n"
-    "  --promo-server URL     base address of the publisher's web server\n"
-    "  --net-latency S        headless: web answers arrive S virtual seconds later\n"
-    "  --net-timeout S        cap on one whole web request or download (default 10)\n"
-    "  --seed N               seed of every random choice (default 1)\n"
-    "  --storm-seed N         seed of the script's storm gestures (default 1)\n"
-    "  --start SCREEN         start on the screen of that class name\n"
-    "  --java-side sim|none   simulated Java part (default) or journal only\n"
-    "  --banner-height PX     banner height the simulated Java part reports (default 100)\n"
-    "  --banner-delay S       seconds until the simulated banner answers (default 0.5)\n"
-    "  --interstitial-delay S seconds until the simulated interstitial closes (default 3)\n"
-    "  --offline              send no web request (they are journaled, never answered)\n"
-    "  --quiet                no log lines on standard error\n"
-    "  --help                 print this text and exit\n"
+// What the usage prints after the options.
+constexpr const char* kUsageExamples =
     "examples, from the repository root:\n"
     "  build/bin/mellowpine\n"
     "      play in a window (scripts/play builds first, then does the same)\n"
@@ -262,7 +241,7 @@ bool HostRun::setUp() {
         return false;
     }
     journal_.captureInto(o_.journalLines);
-    journal_.start();
+    journal_.start(rt.context());
 
     std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
     if (!std::filesystem::is_directory(resources))
@@ -597,10 +576,133 @@ int HostRun::execute() {
     return status;
 }
 
+// One program option: its name, its argument ("" for a switch), the default
+// the usage shows ("" for none), one line of help, and what it sets (false for
+// a bad value). The usage and the parser both come from this table.
+struct HostOption {
+    const char* name;
+    const char* argument;
+    const char* byDefault;
+    const char* help;
+    bool (*apply)(HostOptions& o, const std::string& value);
+};
+
+// The handlers most options share: a switch, a text, seconds from 0 to an
+// hour, a seed.
+template <bool HostOptions::*field>
+bool setSwitch(HostOptions& o, const std::string&) {
+    o.*field = true;
+    return true;
+}
+
+template <std::string HostOptions::*field>
+bool setText(HostOptions& o, const std::string& value) {
+    o.*field = value;
+    return true;
+}
+
+template <double HostOptions::*field>
+bool setSeconds(HostOptions& o, const std::string& value) {
+    return parseDouble(value, 0, 3600, o.*field);
+}
+
+template <uint64_t HostOptions::*field>
+bool setSeed(HostOptions& o, const std::string& value) {
+    long long n = 0;
+    if (!parseLong(value, 0, LLONG_MAX, n)) return false;
+    o.*field = uint64_t(n);
+    return true;
+}
+
+// In the order desktop/README.md lists them.
+const HostOption kOptions[] = {
+    {"--headless", "", "", "off-screen, virtual clock of 1/30 s per frame",
+     setSwitch<&HostOptions::headless>},
+    {"--window", "", "", "with --script: play the script in a window at real speed",
+     setSwitch<&HostOptions::window>},
+    {"--draw-every-frame", "", "", "headless: draw every frame",
+     setSwitch<&HostOptions::drawEveryFrame>},
+    {"--script", "FILE", "", "run the script commands of FILE, then exit",
+     setText<&HostOptions::scriptFile>},
+    {"--journal", "FILE", "", "one JSON object per event and line ('-': standard output)",
+     setText<&HostOptions::journalFile>},
+    {"--screen", "WxH", "960x640", "screen size in pixels",
+     [](HostOptions& o, const std::string& v) {
+         int w = 0, h = 0;
+         char extra = 0;
+         if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 ||
+             w > 8192 || h > 8192)
+             return false;
+         o.screenWidth = w;
+         o.screenHeight = h;
+         return true;
+     }},
+    {"--resources", "DIR", "", "content root (default: the build's content)",
+     setText<&HostOptions::resources>},
+    {"--writable", "DIR", "$XDG_DATA_HOME/mellowpine", "writable folder",
+     setText<&HostOptions::writable>},
+    {"--promo-server", "URL", MP_DEFAULT_PROMO_SERVER, "web server of the publisher",
+     setText<&HostOptions::promoServer>},
+    {"--net-latency", "S", "0", "headless: web answers arrive S virtual seconds later",
+     setSeconds<&HostOptions::netLatency>},
+    {"--net-timeout", "S", "10", "cap on one whole web request or download",
+     [](HostOptions& o, const std::string& v) {
+         return parseDouble(v, 0.001, 3600, o.netTimeout);
+     }},
+    {"--offline", "", "", "send no web request (they are journaled, never answered)",
+     setSwitch<&HostOptions::offline>},
+    {"--seed", "N", "1", "seed of every random choice", setSeed<&HostOptions::seed>},
+    {"--storm-seed", "N", "1", "seed of the script's storm gestures",
+     setSeed<&HostOptions::stormSeed>},
+    {"--start", "SCREEN", "", "start on the screen of that class name",
+     setText<&HostOptions::startScreen>},
+    {"--java-side", "sim|none", "sim", "simulated Java part or journal only",
+     [](HostOptions& o, const std::string& v) {
+         if (v != "sim" && v != "none") return false;
+         o.javaSide = v;
+         return true;
+     }},
+    {"--banner-height", "PX", "100", "banner height the simulated Java part reports",
+     [](HostOptions& o, const std::string& v) {
+         long long n = 0;
+         if (!parseLong(v, 0, 4096, n)) return false;
+         o.bannerHeight = int(n);
+         return true;
+     }},
+    {"--banner-delay", "S", "0.5", "seconds until the simulated banner answers",
+     setSeconds<&HostOptions::bannerDelay>},
+    {"--interstitial-delay", "S", "3", "seconds until the simulated interstitial closes",
+     setSeconds<&HostOptions::interstitialDelay>},
+    {"--quiet", "", "", "no log lines on standard error", setSwitch<&HostOptions::quiet>},
+    {"--list-commands", "", "", "print the script commands and exit",
+     setSwitch<&HostOptions::listCommands>},
+    {"--help", "", "", "print this text and exit", setSwitch<&HostOptions::help>},
+};
+
+std::string synopsis(const HostOption& option) {
+    return *option.argument ? std::string(option.name) + " " + option.argument : option.name;
+}
+
+std::string makeUsage() {
+    size_t width = 0;
+    for (const HostOption& option : kOptions) width = std::max(width, synopsis(option).size());
+    auto line = [&](const std::string& left, const std::string& help) {
+        return "  " + left + std::string(width + 2 - left.size(), ' ') + help + "\n";
+    };
+    std::string usage = "usage: mellowpine [options]\n" + line("(none)", "play in a window");
+    for (const HostOption& option : kOptions) {
+        std::string help = option.help;
+        if (*option.byDefault) help += std::string(" (default ") + option.byDefault + ")";
+        usage += line(synopsis(option), help);
+    }
+    return usage + kUsageExamples;
+}
+
 }  // namespace
 
 const char* hostUsage() {
-    return kUsage;
+    static const std::string usage = makeUsage();
+    return usage.c_str();
 }
 
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
@@ -613,90 +715,23 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
             name = name.substr(0, eq);
             inlineValue = true;
         }
-        auto needValue = [&]() {
-            if (inlineValue) return true;
+        if (name == "-h") name = "--help";  // the short form people try first
+        const HostOption* option =
+            std::find_if(std::begin(kOptions), std::end(kOptions),
+                         [&](const HostOption& candidate) { return name == candidate.name; });
+        if (option == std::end(kOptions)) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (*option->argument && !inlineValue) {
             if (i + 1 >= args.size()) {
                 error = name + " needs a value";
                 return false;
             }
             value = args[++i];
-            return true;
-        };
-        auto badValue = [&]() {
+        }
+        if (!option->apply(o, value)) {
             error = "bad value for " + name + ": " + value;
-            return false;
-        };
-        long long n = 0;
-        double d = 0;
-        if (name == "--headless")
-            o.headless = true;
-        else if (name == "--window")
-            o.window = true;
-        else if (name == "--draw-every-frame")
-            o.drawEveryFrame = true;
-        else if (name == "--offline")
-            o.offline = true;
-        else if (name == "--quiet")
-            o.quiet = true;
-        else if (name == "--help" || name == "-h")
-            o.help = true;
-        else if (name == "--script") {
-            if (!needValue()) return false;
-            o.scriptFile = value;
-        } else if (name == "--journal") {
-            if (!needValue()) return false;
-            o.journalFile = value;
-        } else if (name == "--resources") {
-            if (!needValue()) return false;
-            o.resources = value;
-        } else if (name == "--writable") {
-            if (!needValue()) return false;
-            o.writable = value;
-        } else if (name == "--promo-server") {
-            if (!needValue()) return false;
-            o.promoServer = value;
-        } else if (name == "--start") {
-            if (!needValue()) return false;
-            o.startScreen = value;
-        } else if (name == "--screen") {
-            if (!needValue()) return false;
-            int w = 0, h = 0;
-            char extra = 0;
-            if (std::sscanf(value.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 ||
-                w > 8192 || h > 8192)
-                return badValue();
-            o.screenWidth = w;
-            o.screenHeight = h;
-        } else if (name == "--net-latency") {
-            if (!needValue()) return false;
-            if (!parseDouble(value, 0, 3600, d)) return badValue();
-            o.netLatency = d;
-        } else if (name == "--net-timeout") {
-            if (!needValue()) return false;
-            if (!parseDouble(value, 0.001, 3600, d)) return badValue();
-            o.netTimeout = d;
-        } else if (name == "--seed") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
-            o.seed = uint64_t(n);
-        } else if (name == "--storm-seed") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, LLONG_MAX, n)) return badValue();
-            o.stormSeed = uint64_t(n);
-        } else if (name == "--java-side") {
-            if (!needValue()) return false;
-            if (value != "sim" && value != "none") return badValue();
-            o.javaSide = value;
-        } else if (name == "--banner-height") {
-            if (!needValue()) return false;
-            if (!parseLong(value, 0, 4096, n)) return badValue();
-            o.bannerHeight = int(n);
-        } else if (name == "--banner-delay" || name == "--interstitial-delay") {
-            if (!needValue()) return false;
-            if (!parseDouble(value, 0, 3600, d)) return badValue();
-            (name == "--banner-delay" ? o.bannerDelay : o.interstitialDelay) = d;
-        } else {
-            error = "unknown option " + name;
             return false;
         }
     }
@@ -708,7 +743,11 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std:
 
 int runHost(const HostOptions& options) {
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(hostUsage(), stdout);
+        return 0;
+    }
+    if (options.listCommands) {
+        std::fputs(ScriptRunner::commandList().c_str(), stdout);
         return 0;
     }
     HostRun run(options, nullptr);

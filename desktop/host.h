@@ -33,6 +33,7 @@ struct HostOptions {
     bool offline = false;            // --offline: web requests are sent nowhere and never answered
     bool quiet = false;              // no log echo on standard error
     bool help = false;               // --help: print the usage and exit
+    bool listCommands = false;       // --list-commands: print the script commands and exit
 
     // In-process use: every journal line is appended here as well.
     std::vector<std::string>* journalLines = nullptr;
@@ -44,7 +45,7 @@ struct HostOptions {
 // Parses the program's arguments (argv[0] excluded). False with a message on error.
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions& options,
                       std::string& error);
-// Usage text of the program.
+// Usage text of the program, made from the option table the parser reads.
 const char* hostUsage();
 
 // Runs the game as the options say and returns the exit status: 0 at the end of

@@ -1,7 +1,8 @@
 // The script language of the host: one command per line, `#` starts a comment.
 // Coordinates are design points; every command that touches runs at least one
-// frame after each touch event. The commands and their meaning are listed in
-// desktop/README.md.
+// frame after each touch event. The commands come from one table (name,
+// arguments, help, handler) in script_runner.cpp; `commandList()` prints it
+// and desktop/README.md describes each command in full.
 #pragma once
 
 #include <string>
@@ -53,11 +54,38 @@ public:
     // "script error: FILE:LINE: what: the line" after Result::Error.
     const std::string& error() const { return error_; }
 
+    // One line per command, "  NAME ARGUMENTS  help", in the table's order.
+    static std::string commandList();
+
 private:
+    struct Line;
+    struct Command;
+    static const Command kCommands[];
+
     Result runText(const std::string& text, const std::string& name, int depth);
     Result runLine(const std::string& line, const std::string& name, int number, int depth);
     Result fail(const std::string& name, int number, const std::string& what,
                 const std::string& line);
+    Result fail(const Line& line, const std::string& what);
+    // The commands' handlers; a line's command and arguments are in `Line`.
+    Result wait(const Line& line);
+    Result touchAt(const Line& line);
+    Result tap(const Line& line);
+    Result tapNode(const Line& line);
+    Result dragNode(const Line& line);
+    Result rubNode(const Line& line);
+    Result key(const Line& line);
+    Result bridge(const Line& line);
+    Result switchApp(const Line& line);
+    Result set(const Line& line);
+    Result screenshot(const Line& line);
+    Result dump(const Line& line);
+    Result echo(const Line& line);
+    Result stormCommand(const Line& line);
+    Result include(const Line& line);
+    Result quit(const Line& line);
+    // A down and an up at P, a frame after each.
+    Result tapAt(engine::Vec2 p);
     // One touch event and one frame; false when the game ended during the frame.
     bool touchAndFrame(engine::TouchPhase phase, engine::Vec2 design);
     bool frame();

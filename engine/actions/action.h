@@ -107,6 +107,11 @@ namespace ease {
 float bounceIn(float t);
 float bounceOut(float t);
 float bounceInOut(float t);
+float quadIn(float t);
+float quadOut(float t);
+float quadInOut(float t);
+float sineIn(float t);
+float sineOut(float t);
 float sineInOut(float t);
 float backOut(float t);
 float elasticOut(float t);

@@ -43,6 +43,21 @@ float bounceInOut(float t) {
         return x < 0.5f ? (1 - bounceTime(1 - 2 * x)) * 0.5f : bounceTime(2 * x - 1) * 0.5f + 0.5f;
     });
 }
+float quadIn(float t) {
+    return clamped(t, [](float x) { return x * x; });
+}
+float quadOut(float t) {
+    return clamped(t, [](float x) { return x * (2 - x); });
+}
+float quadInOut(float t) {
+    return clamped(t, [](float x) { return x < 0.5f ? 2 * x * x : -1 + (4 - 2 * x) * x; });
+}
+float sineIn(float t) {
+    return clamped(t, [](float x) { return 1 - std::cos(x * std::numbers::pi_v<float> / 2); });
+}
+float sineOut(float t) {
+    return clamped(t, [](float x) { return std::sin(x * std::numbers::pi_v<float> / 2); });
+}
 float sineInOut(float t) {
     return clamped(t,
                    [](float x) { return -0.5f * (std::cos(std::numbers::pi_v<float> * x) - 1); });

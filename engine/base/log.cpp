@@ -10,6 +10,11 @@ namespace engine {
 
 namespace {
 bool gEcho = true;
+LogSink gSink = nullptr;
+}  // namespace
+
+void setLogSink(LogSink sink) {
+    gSink = sink;
 }
 
 void setLogEcho(bool on) {
@@ -35,7 +40,12 @@ void logLine(const char* format, ...) {
         text.resize(size_t(n));
     }
     va_end(copy);
-    if (gEcho) std::fprintf(stderr, "%s\n", text.c_str());
+    if (gEcho) {
+        if (gSink)
+            gSink(text.c_str());
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
     trace::report("log", {{"text", std::move(text)}});
 }
 

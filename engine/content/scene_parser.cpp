@@ -320,48 +320,6 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
 
 }  // namespace
 
-float applyKeyEase(KeyEase ease, float t) {
-    t = std::clamp(t, 0.f, 1.f);
-    constexpr float kPi = 3.14159265358979f;
-    switch (ease) {
-        case KeyEase::Linear:
-            return t;
-        case KeyEase::SineIn:
-            return 1 - std::cos(t * kPi / 2);
-        case KeyEase::SineOut:
-            return std::sin(t * kPi / 2);
-        case KeyEase::SineInOut:
-            return -0.5f * (std::cos(kPi * t) - 1);
-        case KeyEase::QuadIn:
-            return t * t;
-        case KeyEase::QuadOut:
-            return t * (2 - t);
-        case KeyEase::QuadInOut:
-            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-        case KeyEase::BounceOut: {
-            if (t < 1 / 2.75f) return 7.5625f * t * t;
-            if (t < 2 / 2.75f) {
-                t -= 1.5f / 2.75f;
-                return 7.5625f * t * t + 0.75f;
-            }
-            if (t < 2.5f / 2.75f) {
-                t -= 2.25f / 2.75f;
-                return 7.5625f * t * t + 0.9375f;
-            }
-            t -= 2.625f / 2.75f;
-            return 7.5625f * t * t + 0.984375f;
-        }
-        case KeyEase::BackOut: {
-            constexpr float s = 1.70158f;
-            t -= 1;
-            return t * t * ((s + 1) * t + s) + 1;
-        }
-        case KeyEase::Constant:
-            return 0;
-    }
-    return t;
-}
-
 std::shared_ptr<const TimelineData> emptyTimelineData() {
     static const auto empty = std::make_shared<const TimelineData>();
     return empty;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/content/scene_parser.h"
@@ -33,6 +34,32 @@ uint8_t toByte(float v) {
 }
 
 }  // namespace
+
+float applyKeyEase(KeyEase ease, float t) {
+    switch (ease) {
+        case KeyEase::Linear:
+            return std::clamp(t, 0.f, 1.f);
+        case KeyEase::SineIn:
+            return ease::sineIn(t);
+        case KeyEase::SineOut:
+            return ease::sineOut(t);
+        case KeyEase::SineInOut:
+            return ease::sineInOut(t);
+        case KeyEase::QuadIn:
+            return ease::quadIn(t);
+        case KeyEase::QuadOut:
+            return ease::quadOut(t);
+        case KeyEase::QuadInOut:
+            return ease::quadInOut(t);
+        case KeyEase::BounceOut:
+            return ease::bounceOut(t);
+        case KeyEase::BackOut:
+            return ease::backOut(t);
+        case KeyEase::Constant:
+            return 0;
+    }
+    return t;
+}
 
 struct Timeline::State {
     struct Bound {

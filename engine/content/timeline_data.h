@@ -54,7 +54,7 @@ struct TimelineData {
     }
 };
 
-// Easing curve of a segment, t in 0..1.
+// Easing curve of a segment: the engine's curve of that name, t held to 0..1.
 float applyKeyEase(KeyEase ease, float t);
 
 }  // namespace engine

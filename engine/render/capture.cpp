@@ -2,6 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/context.h"
@@ -47,6 +51,30 @@ void captureScreen(Context& ctx, const std::string& fileName,
 bool writeScreenshotPng(const std::string& path, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return writeFramebufferPng(path, width, height);
+}
+
+void readTargetPixels(int x, int y, int width, int height, uint8_t* out) {
+    if (width <= 0 || height <= 0) return;
+    // Pixels outside the frame buffer read as transparent, not as what an
+    // earlier read left in the buffer.
+    std::memset(out, 0, size_t(width) * size_t(height) * 4);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + width, int(viewport[2])), y1 = std::min(y + height, int(viewport[3]));
+    if (x0 >= x1 || y0 >= y1) return;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (x0 == x && x1 == x + width) {
+        glReadPixels(x0, y0, width, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     out + size_t(y0 - y) * size_t(width) * 4);
+        return;
+    }
+    std::vector<uint8_t> part(size_t(x1 - x0) * size_t(y1 - y0) * 4);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, part.data());
+    for (int row = 0; row < y1 - y0; ++row) {
+        std::memcpy(out + (size_t(y0 - y + row) * size_t(width) + size_t(x0 - x)) * 4,
+                    part.data() + size_t(row) * size_t(x1 - x0) * 4, size_t(x1 - x0) * 4);
+    }
 }
 
 }  // namespace engine

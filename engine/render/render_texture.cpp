@@ -6,6 +6,7 @@
 
 #include "engine/base/log.h"
 #include "engine/context.h"
+#include "engine/render/gl_generation.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scene/node.h"
@@ -24,13 +25,14 @@ RenderTexture::RenderTexture(Context& ctx, int width, int height)
 
 RenderTexture::~RenderTexture() {
     if (drawing_) end();
-    if (fbo_) {
+    if (fbo_ && glGeneration_ == glGeneration()) {
         GLuint fbo = fbo_;
         glDeleteFramebuffers(1, &fbo);
     }
 }
 
 unsigned RenderTexture::framebuffer() {
+    if (forgetStaleGlName(fbo_, glGeneration_)) tried_ = false;
     if (fbo_ || tried_) return fbo_;
     tried_ = true;
     GLint previous = 0;

@@ -38,7 +38,8 @@ public:
     void setWriteMask(bool r, bool g, bool b, bool a);
     const bool* writeMask() const { return mask_; }
 
-    // Renderer side: the frame buffer, made on first use; 0 when GL refuses it.
+    // Renderer side: the frame buffer, made on first use (and again, empty, on
+    // a new context); 0 when GL refuses it.
     unsigned framebuffer();
 
 private:
@@ -48,6 +49,7 @@ private:
     int width_, height_;
     Ref<Texture> texture_;
     unsigned fbo_ = 0;
+    unsigned glGeneration_ = 0;  // context generation fbo_ was made in
     bool tried_ = false;
     bool drawing_ = false;
     bool mask_[4] = {true, true, true, true};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/render/gl_generation.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
@@ -113,6 +114,7 @@ class GlesRenderer : public Renderer {
 public:
     GlesRenderer() : context_(this) {}
     ~GlesRenderer() override {
+        if (!ready_ || glGeneration_ != glGeneration()) return;  // names of a lost context
         if (vbo_) glDeleteBuffers(1, &vbo_);
         if (ibo_) glDeleteBuffers(1, &ibo_);
         if (white_) glDeleteTextures(1, &white_);
@@ -153,6 +155,7 @@ private:
     Ref<ShaderProgram> default_;
     GLuint vbo_ = 0, ibo_ = 0, white_ = 0;
     bool ready_ = false;
+    unsigned glGeneration_ = 0;  // context generation the buffers were made in
     int drawCalls_ = 0;
     int lastDrawCalls_ = 0;
     double lastBuild_ = 0;
@@ -314,8 +317,11 @@ void GlesRenderer::setWriteMask(bool r, bool g, bool b, bool a) {
 }
 
 void GlesRenderer::setup() {
-    if (ready_) return;
+    // On a new context the buffers and the white texture are made again; the
+    // old names are forgotten, not deleted.
+    if (ready_ && glGeneration_ == glGeneration()) return;
     ready_ = true;
+    glGeneration_ = glGeneration();
     default_ = ShaderProgram::createPositionTextureColor();
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);

@@ -4,6 +4,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/render/gl_generation.h"
 #include "engine/services/files.h"
 
 namespace engine {
@@ -91,7 +92,7 @@ Ref<ShaderProgram> ShaderProgram::createPositionTextureColor() {
 }
 
 ShaderProgram::~ShaderProgram() {
-    if (program_) glDeleteProgram(program_);
+    if (program_ && glGeneration_ == glGeneration()) glDeleteProgram(program_);
 }
 
 ShaderProgram::Uniform& ShaderProgram::slot(const std::string& name) {
@@ -152,6 +153,11 @@ bool ShaderProgram::build() {
 }
 
 bool ShaderProgram::use() {
+    // On a new context the program is compiled and linked again from its sources.
+    if (forgetStaleGlName(program_, glGeneration_)) {
+        built_ = false;
+        for (Uniform& u : uniforms_) u.location = -2;
+    }
     if (failed_) return false;
     if (!built_ && !build()) return false;
     glUseProgram(program_);

@@ -67,6 +67,7 @@ private:
     Attributes attributes_;
     std::vector<Uniform> uniforms_;
     unsigned program_ = 0;
+    unsigned glGeneration_ = 0;  // context generation program_ was made in
     int textureLocation_ = -1;
     bool built_ = false;
     bool failed_ = false;

@@ -8,6 +8,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/render/gl_generation.h"
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
 
@@ -21,7 +22,7 @@ Texture::Texture(std::string path, int width, int height)
     : path_(std::move(path)), width_(width), height_(height) {}
 
 Texture::~Texture() {
-    if (gl_) {
+    if (gl_ && glGeneration_ == glGeneration()) {
         GLuint handle = gl_;
         glDeleteTextures(1, &handle);
     }
@@ -29,6 +30,7 @@ Texture::~Texture() {
 
 void Texture::adoptGlHandle(unsigned handle, int width, int height) {
     gl_ = handle;
+    glGeneration_ = glGeneration();
     width_ = width;
     height_ = height;
     flippedY_ = true;
@@ -53,7 +55,7 @@ unsigned createGlTexture(int w, int h, const void* rgba) {
 }
 
 AtlasPage::~AtlasPage() {
-    if (gl_) {
+    if (gl_ && glGeneration_ == glGeneration()) {
         GLuint handle = gl_;
         glDeleteTextures(1, &handle);
     }
@@ -76,6 +78,7 @@ bool AtlasPage::reserve(int w, int h, int& x, int& y) {
 }
 
 unsigned AtlasPage::glHandle() {
+    if (forgetStaleGlName(gl_, glGeneration_)) tried_ = false;
     if (gl_ || tried_) return gl_;
     tried_ = true;
     gl_ = createGlTexture(kSide, kSide, nullptr);
@@ -112,6 +115,11 @@ void Texture::packInto(AtlasPage* page, int x, int y) {
 }
 
 unsigned Texture::glHandle() {
+    // On a new context the picture is decoded and uploaded again from its file.
+    if (forgetStaleGlName(gl_, glGeneration_)) {
+        tried_ = false;
+        uploadedToPage_ = false;
+    }
     if (page_ && uploadedToPage_) return page_->glHandle();
     if (gl_ || tried_) return gl_;
     tried_ = true;

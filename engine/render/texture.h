@@ -43,6 +43,7 @@ public:
 private:
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     unsigned gl_ = 0;
+    unsigned glGeneration_ = 0;  // context generation gl_ was made in
     bool tried_ = false;
 };
 
@@ -58,8 +59,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {float(width_), float(height_)}; }
-    // GL handle, uploading on first use; 0 without GL or when the file is broken.
-    // For a packed picture this is its page's texture.
+    // GL handle, uploading on first use (and again on a new context); 0 without
+    // GL or when the file is broken. For a packed picture this is its page's texture.
     unsigned glHandle();
     // Puts the picture in a cell of `page` at x, y (before it is first drawn).
     void packInto(AtlasPage* page, int x, int y);
@@ -89,6 +90,7 @@ private:
     std::string png_;
     int width_ = 0, height_ = 0;
     unsigned gl_ = 0;
+    unsigned glGeneration_ = 0;  // context generation gl_ (or the page upload) was made in
     bool tried_ = false;
     bool flippedY_ = false;
     Ref<AtlasPage> page_;

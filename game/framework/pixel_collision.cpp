@@ -1,12 +1,11 @@
 #include "game/framework/pixel_collision.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/render/capture.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
 #include "game/framework/engine_context.h"
@@ -60,29 +59,9 @@ void PixelCollision::PixelReaderNode::setReadSize(Size size) {
 void PixelCollision::PixelReaderNode::draw(DrawContext& ctx) { ctx.command(readCommand); }
 
 void PixelCollision::PixelReaderNode::read() {
-    int x = int(readPoint.x), y = int(readPoint.y);
     int w = int(readSize.width), h = int(readSize.height);
     if (w <= 0 || h <= 0 || size_t(w) * size_t(h) * 4 > bufferBytes) return;
-    // Pixels outside the frame buffer read as transparent, not as what an
-    // earlier test left in the buffer.
-    std::memset(buffer.get(), 0, size_t(w) * size_t(h) * 4);
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min(x + w, int(viewport[2])), y1 = std::min(y + h, int(viewport[3]));
-    if (x0 >= x1 || y0 >= y1) return;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (x0 == x && x1 == x + w) {
-        glReadPixels(x0, y0, w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     buffer.get() + size_t(y0 - y) * size_t(w) * 4);
-        return;
-    }
-    std::vector<uint8_t> part(size_t(x1 - x0) * size_t(y1 - y0) * 4);
-    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, part.data());
-    for (int row = 0; row < y1 - y0; ++row) {
-        std::memcpy(buffer.get() + (size_t(y0 - y + row) * size_t(w) + size_t(x0 - x)) * 4,
-                    part.data() + size_t(row) * size_t(x1 - x0) * 4, size_t(x1 - x0) * 4);
-    }
+    readTargetPixels(int(readPoint.x), int(readPoint.y), w, h, buffer.get());
 }
 
 // --- PixelCollision -------------------------------------------------------------

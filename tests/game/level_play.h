@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,12 +23,14 @@
 
 namespace levelplay {
 
-inline std::string scriptsDir() {
-    return MP_SOURCE_DIR "/tests/scripts/";
+// Joined as a path, not a string chain: GCC 12 warns falsely (array-bounds)
+// on the chain when the source folder's name is short.
+inline std::string scriptPath(const std::string& name) {
+    return (std::filesystem::path(MP_SOURCE_DIR) / "tests/scripts" / name).string();
 }
 
 inline std::string readScript(const std::string& name) {
-    std::ifstream in(scriptsDir() + name);
+    std::ifstream in(scriptPath(name));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -72,14 +75,12 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
     // choosing a level waits that out first.
     const bool choosesAtOnce =
         setup.start == "GamePlaySceneSelection" && script.rfind("tap-node btn", 0) == 0;
-    std::string scriptFile = scriptsDir();
-    scriptFile += "level_test.txt";
     return frames::play(choosesAtOnce ? "wait 3.2\n" + script : script,
                         {.start = setup.start,
                          .seed = setup.seed,
                          .atEnd = std::move(setup.atEnd),
                          .resources = setup.resources,
-                         .scriptFile = std::move(scriptFile)});
+                         .scriptFile = scriptPath("level_test.txt")});
 }
 
 // The frame at which a call `seconds` after a sequence started in `start` runs.

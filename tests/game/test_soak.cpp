@@ -35,7 +35,7 @@ Played play(const std::string& script, const std::string& start) {
         o.startScreen = start;
         o.stormSeed = stormSeed;
         o.writable = frames::freshFolder();
-        o.scriptFile = levelplay::scriptsDir() + "soak_test.txt";  // base of `include`
+        o.scriptFile = levelplay::scriptPath("soak_test.txt");  // base of `include`
         p.run.result = runScript(script, o);
         p.run.events = frames::parse(p.run.result.journal);
         std::filesystem::remove_all(o.writable);

@@ -1,8 +1,12 @@
 // Timelines of scene files: frame ranges, loops, stopAt, eases, binding by
 // name, the end callback and the lifetime rules.
+#include <cmath>
+#include <functional>
+
 #include "content_test_support.h"
 #include "engine/actions/action.h"
 #include "engine/content/timeline.h"
+#include "engine/content/timeline_data.h"
 #include "engine/scene/sprite.h"
 
 using engine::Node;
@@ -240,4 +244,49 @@ TEST_F(ContentTest, ATimelineRunsOnAnotherFilesNodeByName) {
     EXPECT_EQ(text(anims.back(), "file"), "Hand.csb");
     EXPECT_TRUE(missing.empty());
     level->exit();
+}
+
+// Every key ease against its curve computed in double precision, at points
+// inside each piece of the curve (the bounce's four arcs, both halves of the
+// in-out curves), including the backward swing of backOut past 1.
+TEST(KeyEase, FollowsItsCurveInDoublePrecision) {
+    using engine::KeyEase;
+    const double pi = 3.14159265358979323846;
+    auto bounce = [](double t) {
+        const double n = 7.5625, d = 2.75;
+        if (t < 1 / d) return n * t * t;
+        if (t < 2 / d) return n * (t - 1.5 / d) * (t - 1.5 / d) + 0.75;
+        if (t < 2.5 / d) return n * (t - 2.25 / d) * (t - 2.25 / d) + 0.9375;
+        return n * (t - 2.625 / d) * (t - 2.625 / d) + 0.984375;
+    };
+    const struct {
+        KeyEase ease;
+        std::function<double(double)> curve;
+    } kCurves[] = {
+        {KeyEase::Linear, [](double t) { return t; }},
+        {KeyEase::SineIn, [&](double t) { return 1 - std::cos(t * pi / 2); }},
+        {KeyEase::SineOut, [&](double t) { return std::sin(t * pi / 2); }},
+        {KeyEase::SineInOut, [&](double t) { return (1 - std::cos(t * pi)) / 2; }},
+        {KeyEase::QuadIn, [](double t) { return t * t; }},
+        {KeyEase::QuadOut, [](double t) { return 1 - (1 - t) * (1 - t); }},
+        {KeyEase::QuadInOut,
+         [](double t) { return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t); }},
+        {KeyEase::BounceOut, bounce},
+        {KeyEase::BackOut,
+         [](double t) {
+             const double s = 1.70158, u = t - 1;
+             return u * u * ((s + 1) * u + s) + 1;
+         }},
+        {KeyEase::Constant, [](double) { return 0.0; }},
+    };
+    const double kPoints[] = {1e-4, 0.05, 0.2, 0.3,  1.0 / 3, 0.45, 0.5,  0.55,
+                              0.6,  0.7,  0.8, 0.85, 0.9,     0.95, 0.99, 0.9999};
+    for (const auto& c : kCurves)
+        for (double t : kPoints) {
+            SCOPED_TRACE(testing::Message() << "ease " << int(c.ease) << " at " << t);
+            EXPECT_NEAR(engine::applyKeyEase(c.ease, float(t)), c.curve(t), 1e-6);
+        }
+    // Out-of-range progress is held at the ends.
+    EXPECT_EQ(engine::applyKeyEase(KeyEase::BackOut, -0.5f), 0.0f);
+    EXPECT_EQ(engine::applyKeyEase(KeyEase::QuadIn, 1.5f), 1.0f);
 }

@@ -207,8 +207,9 @@ TEST_F(CoreActions, PropertyActionsAndEasesEndExactlyOnTarget) {
         EXPECT_EQ(n->opacity(), 77);
         EXPECT_EQ(n->runningActionCount(), 0);
     }
-    for (auto f : {ease::bounceIn, ease::bounceOut, ease::bounceInOut, ease::sineInOut,
-                   ease::backOut, ease::elasticOut}) {
+    for (auto f : {ease::bounceIn, ease::bounceOut, ease::bounceInOut, ease::quadIn, ease::quadOut,
+                   ease::quadInOut, ease::sineIn, ease::sineOut, ease::sineInOut, ease::backOut,
+                   ease::elasticOut}) {
         EXPECT_EQ(f(0), 0.0f);
         EXPECT_EQ(f(1), 1.0f);
     }

@@ -7,7 +7,7 @@
 
 #include "desktop/desktop_platform.h"
 #include "desktop/host.h"
-#include "desktop/journal.h"
+#include "engine/services/journal.h"
 #include "engine/base/object.h"
 #include "engine/base/trace.h"
 #include "engine/runtime.h"

@@ -1,0 +1,27 @@
+// The fixed-step clock of the app's frame calls: the game advances in steps of
+// 1/30 s counted from the time the clock (re)started, at most kMaxSteps per
+// call; a call further behind than that restarts the clock from its own time,
+// and so does a time earlier than the last step (a clock that went backwards).
+#pragma once
+
+#include <cstdint>
+
+class FrameClock {
+public:
+    static constexpr int64_t kSecond = 1000000000;  // nanoseconds
+    static constexpr int64_t kStepsPerSecond = 30;
+    static constexpr int kMaxSteps = 3;
+
+    // Steps to run for a call at `nanos`. The first call after a restart runs one.
+    int advance(int64_t nanos);
+    // The next call starts counting afresh from its own time.
+    void restart() { running_ = false; }
+
+private:
+    // Time of step `k` after the origin; exact for times of n/30 s.
+    int64_t stepTime(int64_t k) const { return origin_ + k * kSecond / kStepsPerSecond; }
+
+    bool running_ = false;
+    int64_t origin_ = 0;
+    int64_t next_ = 0;  // index of the next step due
+};
