@@ -64,7 +64,7 @@ void AppSession::configure(const SessionConfig& c) {
 
     if (!c.journalPath.empty() && !journal_.open(c.journalPath))
         engine::logLine(kLogNoJournal, c.journalPath.c_str());
-    journal_.start();
+    journal_.start(rt.context());
 
     if (!std::filesystem::is_directory(c.contentDir))
         engine::logLine(kLogNoResources, c.contentDir.c_str());
@@ -92,8 +92,9 @@ void AppSession::configure(const SessionConfig& c) {
     } else {
         // Results are handed over as they arrive; the GL thread never waits for the network.
         engine::NetOptions net;
-        rt.setHttp(engine::makeCurlHttpClient(net));
-        rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.setDownloaderFactory(
+            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     }
 }
 

@@ -14,13 +14,13 @@ static void BM_SchedulerFrame(benchmark::State& state) {
     setLogEcho(false);
     createRuntime();
     {
-        Ref<Scene> scene = Scene::create();
-        Ref<Layer> layer = Layer::create();
+        Ref<Scene> scene = Scene::create(engine::runtime().context());
+        Ref<Layer> layer = Layer::create(engine::runtime().context());
         scene->addChild(layer);
         runtime().stage.runFirst(scene);
         const int count = int(state.range(0));
         for (int i = 0; i < count; ++i) {
-            Ref<Node> n = Node::create();
+            Ref<Node> n = Node::create(engine::runtime().context());
             layer->addChild(n);
             n->runAction(
                 act::forever(act::sequence({act::wait(0.3), act::scaleTo(0.3, 1.1f),

@@ -89,12 +89,12 @@ void BM_LoadLargestGeneratedSceneFile(benchmark::State& state) {
     size_t bytes = 0;
     std::string file = largest(".csb", &bytes);
     startRuntime(MP_CONTENT_DIR);
-    engine::loadSceneFile(file);  // warms the texture cache
+    engine::loadSceneFile(engine::runtime().context(), file);  // warms the texture cache
     size_t nodes = 0;
     for (auto _ : state) {
-        engine::clearSceneFileCache();
-        engine::Ref<engine::Node> root = engine::loadSceneFile(file);
-        engine::Ref<engine::Timeline> tl = engine::loadTimeline(file);
+        engine::clearSceneFileCache(engine::runtime().context());
+        engine::Ref<engine::Node> root = engine::loadSceneFile(engine::runtime().context(), file);
+        engine::Ref<engine::Timeline> tl = engine::loadTimeline(engine::runtime().context(), file);
         benchmark::DoNotOptimize(root.get());
         nodes = root->children().size();
     }
@@ -120,11 +120,13 @@ void BM_LoadSynthetic1000Nodes300Tracks(benchmark::State& state) {
     size_t bytes = 0;
     std::string dir = syntheticRoot(&bytes);
     startRuntime(dir);
-    engine::loadSceneFile("Synthetic.csb");
+    engine::loadSceneFile(engine::runtime().context(), "Synthetic.csb");
     for (auto _ : state) {
-        engine::clearSceneFileCache();
-        engine::Ref<engine::Node> root = engine::loadSceneFile("Synthetic.csb");
-        engine::Ref<engine::Timeline> tl = engine::loadTimeline("Synthetic.csb");
+        engine::clearSceneFileCache(engine::runtime().context());
+        engine::Ref<engine::Node> root =
+            engine::loadSceneFile(engine::runtime().context(), "Synthetic.csb");
+        engine::Ref<engine::Timeline> tl =
+            engine::loadTimeline(engine::runtime().context(), "Synthetic.csb");
         benchmark::DoNotOptimize(root.get());
     }
     state.SetLabel(std::to_string(bytes) + " bytes");
@@ -138,8 +140,10 @@ void BM_LoadSyntheticCached(benchmark::State& state) {
     size_t bytes = 0;
     std::string dir = syntheticRoot(&bytes);
     startRuntime(dir);
-    engine::loadSceneFile("Synthetic.csb");
-    for (auto _ : state) benchmark::DoNotOptimize(engine::loadSceneFile("Synthetic.csb").get());
+    engine::loadSceneFile(engine::runtime().context(), "Synthetic.csb");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            engine::loadSceneFile(engine::runtime().context(), "Synthetic.csb").get());
     stopRuntime();
     fs::remove_all(dir);
 }
@@ -147,7 +151,8 @@ BENCHMARK(BM_LoadSyntheticCached)->Unit(benchmark::kMillisecond);
 
 void BM_Timeline300TracksOneFrame(benchmark::State& state) {
     startRuntime("/nonexistent");
-    engine::LoadedScene scene = engine::sceneFromText(syntheticScene(), "Synthetic.csb");
+    engine::LoadedScene scene =
+        engine::sceneFromText(engine::runtime().context(), syntheticScene(), "Synthetic.csb");
     scene.root->enter();
     scene.timeline->runOn(scene.root);
     scene.timeline->play("all", true);

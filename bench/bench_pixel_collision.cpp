@@ -29,14 +29,14 @@ void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
 
 struct World {
     std::unique_ptr<Renderer> renderer = createGlesRenderer();
-    Ref<Scene> scene = Scene::create();
+    Ref<Scene> scene = Scene::create(engine::runtime().context());
     Ref<Sprite> a, b;
     World() {
         createRuntime();
         runtime().files.setResourceRoot(gRoot.string());
         runtime().setRenderer(renderer.get());
-        a = Sprite::create("disc.png");
-        b = Sprite::create("disc.png");
+        a = Sprite::create(engine::runtime().context(), "disc.png");
+        b = Sprite::create(engine::runtime().context(), "disc.png");
         a->setPosition(400, 300);
         b->setPosition(440, 320);
         scene->addChild(a);

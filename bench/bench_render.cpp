@@ -52,22 +52,23 @@ void freshRuntime(Renderer* renderer) {
 void BM_StaticScene2000(benchmark::State& state) {
     auto renderer = createGlesRenderer();
     freshRuntime(renderer.get());
-    Ref<Scene> scene = Scene::create();
+    Ref<Scene> scene = Scene::create(engine::runtime().context());
     std::mt19937 rng(3);
     for (int q = 0; q < 2000; ++q) {
         int pic = q % 16;
-        Ref<Sprite> s =
-            Sprite::create("atlas.png", Rect(float(pic % 4) * 64, float(pic / 4) * 64, 64, 64));
+        Ref<Sprite> s = Sprite::create(engine::runtime().context(), "atlas.png",
+                                       Rect(float(pic % 4) * 64, float(pic / 4) * 64, 64, 64));
         s->setScale(0.5f);
         s->setPosition(float(rng() % kWidth), float(rng() % kHeight));
         scene->addChild(s);
     }
     runtime().stage.runFirst(scene);
-    for (int i = 0; i < kWarmup; ++i) renderer->drawFrame();
+    for (int i = 0; i < kWarmup; ++i)
+        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
     std::vector<double> build, cpu;
     for (auto _ : state) {
         double c0 = threadCpu();
-        renderer->drawFrame();
+        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
         glFinish();
         cpu.push_back(threadCpu() - c0);
         build.push_back(renderer->lastBuildSeconds());

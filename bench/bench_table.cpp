@@ -96,19 +96,21 @@ struct EngineScene {
         engine::runtime().view.setScreenSize(
             {float(renderscene::kWidth), float(renderscene::kHeight)});
         engine::runtime().setRenderer(renderer.get());
-        scene = engine::Scene::create();
+        scene = engine::Scene::create(engine::runtime().context());
         std::vector<engine::Ref<engine::Node>> groups;
         for (int g = 0; g < 16 && form == Form::Grouped; ++g) {
-            groups.push_back(engine::Node::create());
+            groups.push_back(engine::Node::create(engine::runtime().context()));
             scene->addChild(groups.back());
         }
         for (int q = 0; q < n; ++q) {
             int pic = q % 16;
             engine::Ref<engine::Sprite> s =
                 form == Form::Atlas
-                    ? engine::Sprite::create("atlas.png", engine::Rect(float(pic % 4) * 64,
-                                                                       float(pic / 4) * 64, 64, 64))
-                    : engine::Sprite::create("pic" + std::to_string(pic) + ".png");
+                    ? engine::Sprite::create(
+                          engine::runtime().context(), "atlas.png",
+                          engine::Rect(float(pic % 4) * 64, float(pic / 4) * 64, 64, 64))
+                    : engine::Sprite::create(engine::runtime().context(),
+                                             "pic" + std::to_string(pic) + ".png");
             s->setScale(0.5f);  // 32 x 32 on screen
             (form == Form::Grouped ? groups[size_t(pic)].get() : scene.get())->addChild(s);
             sprites.push_back(s);
@@ -128,7 +130,7 @@ struct EngineScene {
             s->setPosition(px, py);
             s->setRotation(deg);
         }
-        renderer->drawFrame();
+        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
         glFinish();
     }
 };
@@ -288,20 +290,24 @@ void content() {
             bytes = e.file_size();
             file = fs::relative(e.path(), MP_CONTENT_DIR).generic_string();
         }
-    engine::loadSceneFile(file);  // the texture cache is warm from here on
+    engine::loadSceneFile(engine::runtime().context(),
+                          file);  // the texture cache is warm from here on
     const double load = nsPerCall(gQuick ? 3 : 20,
                                   [&] {
-                                      engine::clearSceneFileCache();
-                                      engine::Ref<engine::Node> root = engine::loadSceneFile(file);
-                                      engine::Ref<engine::Timeline> tl = engine::loadTimeline(file);
+                                      engine::clearSceneFileCache(engine::runtime().context());
+                                      engine::Ref<engine::Node> root =
+                                          engine::loadSceneFile(engine::runtime().context(), file);
+                                      engine::Ref<engine::Timeline> tl =
+                                          engine::loadTimeline(engine::runtime().context(), file);
                                   }) *
                         1e-6;
     add("scene-file load, largest (" + file + ", " + std::to_string(bytes / 1024) + " KB)", load,
         "ms", "<= 5 ms", load <= 5);
 
     // A timeline step over every track of the largest file.
-    engine::Ref<engine::Node> root = engine::loadSceneFile(file);
-    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(engine::runtime().context(), file);
+    engine::Ref<engine::Timeline> timeline =
+        engine::loadTimeline(engine::runtime().context(), file);
     double step = 0;
     if (root && timeline) {
         root->enter();
@@ -329,7 +335,7 @@ void bridge() {
     const std::string incoming =
         R"({"calling_method_name":"probe","calling_method_params":{"placement":"loadADMob","level":"3","flag":true}})";
     engine::createRuntime();
-    engine::Ref<engine::Scene> scene = engine::Scene::create();
+    engine::Ref<engine::Scene> scene = engine::Scene::create(engine::runtime().context());
     engine::Ref<BridgeTarget> target = engine::make<BridgeTarget>();
     scene->addChild(target);
     engine::runtime().stage.runFirst(scene);

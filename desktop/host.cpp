@@ -20,13 +20,13 @@
 #include "desktop/folder_lock.h"
 #include "desktop/gl_context.h"
 #include "desktop/java_side_sim.h"
-#include "engine/services/journal.h"
 #include "desktop/quiet_stderr.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
+#include "engine/services/journal.h"
 #include "game/app/app_delegate.h"
 #include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
@@ -241,7 +241,7 @@ bool HostRun::setUp() {
         return false;
     }
     journal_.captureInto(o_.journalLines);
-    journal_.start();
+    journal_.start(rt.context());
 
     std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
     if (!std::filesystem::is_directory(resources))
@@ -284,8 +284,9 @@ bool HostRun::setUp() {
         net.latencyFrames =
             o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
         net.transferCapSeconds = o_.netTimeout;
-        rt.setHttp(engine::makeCurlHttpClient(net));
-        rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.setDownloaderFactory(
+            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     }
 
     if (o_.javaSide == "none")

@@ -1,12 +1,9 @@
 #include "engine/runtime.h"
 
 #include "engine/base/trace.h"
-#include "engine/content/scene_file.h"
-#include "engine/content/timeline.h"
 #include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/scene/particle_emitter.h"
 
 namespace engine {
 
@@ -14,7 +11,10 @@ namespace {
 Runtime* gRuntime = nullptr;
 }
 
-Runtime::Runtime() : textures_(std::make_unique<TextureCache>()) {}
+Runtime::Runtime()
+    : textures_(std::make_unique<TextureCache>(files)),
+      context_(
+          make<Context>(files, *textures_, audio, scheduler, dispatcher, particleRandom, view)) {}
 
 Runtime::~Runtime() {
     teardown();
@@ -34,7 +34,7 @@ void Runtime::setHttp(std::unique_ptr<HttpClient> client) {
 }
 
 std::shared_ptr<Downloader> Runtime::createDownloader() {
-    std::shared_ptr<Downloader> d = downloaderFactory_ ? downloaderFactory_() : nullptr;
+    std::shared_ptr<Downloader> d = downloaderFactory_ ? downloaderFactory_(*context_) : nullptr;
     if (!d) d = makeOfflineDownloader();
     downloaders_.push_back(d);
     return d;
@@ -70,21 +70,6 @@ void Runtime::queueAcceleration(const Acceleration& a) {
     e.kind = QueuedEvent::Kind::Accel;
     e.accel = a;
     events_.push_back(e);
-}
-
-// Registering again (a node that re-enters) keeps one entry, so nothing advances twice.
-void Runtime::addTimeline(Timeline* t) {
-    if (!t) return;
-    for (const auto& w : timelines_)
-        if (w.id() == t->id()) return;
-    timelines_.push_back(Weak<Timeline>(t));
-}
-
-void Runtime::addEmitter(ParticleEmitter* e) {
-    if (!e) return;
-    for (const auto& w : emitters_)
-        if (w.id() == e->id()) return;
-    emitters_.push_back(Weak<ParticleEmitter>(e));
 }
 
 // The event tells a stop or a start; asking for the state the loop is in changes nothing.
@@ -123,46 +108,30 @@ void Runtime::frame(double dt) {
     }
 
     // 2. Scheduled calls and actions.
-    scheduler.update(dt, frame_);
+    Context& ctx = *context_;
+    int64_t frame = ctx.frameNumber();
+    scheduler.update(dt, frame);
 
-    // 3. Timelines; 4. particles (lists copied: advancing may register more).
-    {
-        std::vector<Weak<Timeline>> list = timelines_;
-        for (auto& w : list)
-            if (Timeline* t = w.get()) t->advance(dt, frame_);
-        std::erase_if(timelines_, [](const Weak<Timeline>& w) { return !w.alive(); });
-    }
-    {
-        std::vector<Weak<ParticleEmitter>> list = emitters_;
-        for (auto& w : list) {
-            ParticleEmitter* e = w.get();
-            if (e && e->running()) e->advance(dt);
-        }
-        std::erase_if(emitters_, [](const Weak<ParticleEmitter>& w) { return !w.alive(); });
-    }
+    // 3. Timelines; 4. particles.
+    ctx.advanceTimelines(dt, frame);
+    ctx.advanceEmitters(dt);
 
     // 5. Scene transition step (static physics bodies need no step).
     stage.step(dt);
 
     // 6. Draw when pixels are needed; 7. what waits for the drawn frame.
     bool wantDraw =
-        drawRequested_ || !afterDraw_.empty() || (platform_ && platform_->drawsEveryFrame());
-    if (renderer_ && wantDraw) renderer_->drawFrame();
-    drawRequested_ = false;
-    if (!afterDraw_.empty()) {
-        std::vector<std::function<void()>> work;
-        work.swap(afterDraw_);
-        for (auto& fn : work) fn();
-    }
+        ctx.drawRequested() || ctx.hasAfterDraw() || (platform_ && platform_->drawsEveryFrame());
+    if (ctx.renderer() && wantDraw) ctx.renderer()->drawFrame(stage, view);
+    ctx.finishDraw();
 
     // 8. Old scenes are destroyed now.
     stage.releaseDead();
-    ++frame_;
-    time_ += dt;
+    ctx.advanceClock(dt);
 }
 
 void Runtime::drawNow() {
-    if (renderer_) renderer_->drawFrame();
+    if (Renderer* r = context_->renderer()) r->drawFrame(stage, view);
 }
 
 void Runtime::teardown() {
@@ -173,16 +142,13 @@ void Runtime::teardown() {
     hooks.swap(teardownHooks_);
     for (auto& fn : hooks) fn();
     events_.clear();
-    afterDraw_.clear();
+    context_->cancelAfterDraw();
     if (http_) http_->shutdown();
     for (auto& w : downloaders_)
         if (std::shared_ptr<Downloader> d = w.lock()) d->shutdown();
     downloaders_.clear();
     if (textures_) textures_->removeAll();
-    placeholders_.clear();
-    timelines_.clear();
-    emitters_.clear();
-    clearSceneFileCache();
+    context_->clear();
     audio.close();
     settings.close();
     files.clear();

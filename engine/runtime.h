@@ -14,6 +14,7 @@
 
 #include "engine/actions/scheduler.h"
 #include "engine/base/random.h"
+#include "engine/context.h"
 #include "engine/input/dispatcher.h"
 #include "engine/scene/stage.h"
 #include "engine/scene/view.h"
@@ -27,8 +28,6 @@ namespace engine {
 class Platform;
 class Renderer;
 class TextureCache;
-class Timeline;
-class ParticleEmitter;
 
 class Runtime {
 public:
@@ -41,21 +40,23 @@ public:
     Dispatcher dispatcher;
     Settings settings;
     Files files;
-    AudioPlayer audio;
+    AudioPlayer audio{files};
     Random random{1};          // every random choice of the game
     Random particleRandom{1};  // particles draw from a stream of their own
 
+    // What this engine hands to the nodes, emitters, timelines and loads it makes.
+    Context& context() { return *context_; }
     TextureCache& textures();
     // Null where there is no GL context (engine unit tests).
-    Renderer* renderer() const { return renderer_; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    Renderer* renderer() const { return context_->renderer(); }
+    void setRenderer(Renderer* r) { context_->setRenderer(r); }
     Platform* platform() const { return platform_; }
     void setPlatform(Platform* p) { platform_ = p; }
     HttpClient& http();
     void setHttp(std::unique_ptr<HttpClient> client);
     // Downloaders are made on demand by the host's factory (offline when none
     // is set) and polled by the frame loop while anyone holds them.
-    using DownloaderFactory = std::function<std::shared_ptr<Downloader>()>;
+    using DownloaderFactory = std::function<std::shared_ptr<Downloader>(const Context&)>;
     void setDownloaderFactory(DownloaderFactory factory) {
         downloaderFactory_ = std::move(factory);
     }
@@ -73,23 +74,16 @@ public:
 
     // Runs one frame of `dt` seconds.
     void frame(double dt);
-    int64_t frameNumber() const { return frame_; }
-    double time() const { return time_; }  // virtual seconds since start
+    int64_t frameNumber() const { return context_->frameNumber(); }
+    double time() const { return context_->time(); }  // virtual seconds since start
 
     // A frame must be drawn (screenshot, capture, render texture, pixel test).
-    void requestDraw() { drawRequested_ = true; }
-    bool drawRequested() const { return drawRequested_; }
+    void requestDraw() { context_->requestDraw(); }
+    bool drawRequested() const { return context_->drawRequested(); }
     // Draws the current scene(s) now (the host calls this for screenshots).
     void drawNow();
     // Work to run after the next draw (captures, queued read-backs).
-    void afterDraw(std::function<void()> fn) { afterDraw_.push_back(std::move(fn)); }
-
-    // Timelines and emitters register themselves while their node runs.
-    void addTimeline(Timeline* t);
-    void addEmitter(ParticleEmitter* e);
-
-    // Nodes handed out for missing content; kept until teardown.
-    void keepPlaceholder(Ref<Node> node) { placeholders_.push_back(std::move(node)); }
+    void afterDraw(std::function<void()> fn) { context_->afterDraw(std::move(fn)); }
 
     // The frame loop: the delegate stops it when the app goes to the background
     // and restarts it on return (a `frame_loop` event at each change). The host runs
@@ -115,23 +109,18 @@ private:
     };
     std::deque<QueuedEvent> events_;
     std::unique_ptr<TextureCache> textures_;
-    Renderer* renderer_ = nullptr;
     Platform* platform_ = nullptr;
     std::unique_ptr<HttpClient> http_;
     DownloaderFactory downloaderFactory_;
     std::vector<std::weak_ptr<Downloader>> downloaders_;
-    std::vector<Weak<Timeline>> timelines_;
-    std::vector<Weak<ParticleEmitter>> emitters_;
-    std::vector<std::function<void()>> afterDraw_;
-    std::vector<Ref<Node>> placeholders_;
     std::vector<std::function<void()>> teardownHooks_;
     bool loopRunning_ = true;
-    int64_t frame_ = 0;
-    double time_ = 0;
-    bool drawRequested_ = false;
+    // Last, so it goes first: what is released after it finds no engine.
+    Ref<Context> context_;
 };
 
-// The current runtime (created by the host before the game starts).
+// The application's runtime (created by the host before the game starts). Only
+// the game and the hosts use it; inside the engine, services come from a Context.
 Runtime& runtime();
 bool hasRuntime();
 void createRuntime();

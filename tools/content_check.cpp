@@ -111,8 +111,9 @@ void checkSceneFiles(const ContentCheckOptions& o, ContentCheckReport& r, Proble
     for (const std::string& file : sceneFiles(o.content)) {
         context = "scene file " + file;
         ++r.sceneFiles;
-        engine::Ref<engine::Node> root = engine::loadSceneFile(file);
-        engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
+        engine::Ref<engine::Node> root = engine::loadSceneFile(engine::runtime().context(), file);
+        engine::Ref<engine::Timeline> timeline =
+            engine::loadTimeline(engine::runtime().context(), file);
         root->enter();
         timeline->runOn(root);
         timeline->stopAt(0);
@@ -178,14 +179,16 @@ void checkManifests(const ContentCheckOptions& o, ContentCheckReport& r, Problem
         const char* file;
         json_t* list;
         json_object_foreach(json_object_get(m, "nodes"), file, list) {
-            engine::Ref<engine::Node> root = engine::loadSceneFile(file);
+            engine::Ref<engine::Node> root =
+                engine::loadSceneFile(engine::runtime().context(), file);
             for (const std::string& n : strings(list)) {
                 ++r.manifestNames;
                 if (!nodeAt(root, n)) p.add(label + ": node \"" + n + "\" not in " + file);
             }
         }
         json_object_foreach(json_object_get(m, "animations"), file, list) {
-            engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
+            engine::Ref<engine::Timeline> timeline =
+                engine::loadTimeline(engine::runtime().context(), file);
             for (const std::string& a : strings(list)) {
                 ++r.manifestNames;
                 if (!timeline->hasAnimation(a))
@@ -276,7 +279,7 @@ ContentCheckReport runContentCheck(const ContentCheckOptions& options) {
     engine::trace::unsubscribe();
     engine::runtime().teardown();
     engine::destroyRuntime();
-    engine::clearSceneFileCache();
+    engine::clearSceneFileCache(engine::runtime().context());
     checkScripts(options, report, problems);
     engine::setLogEcho(true);
     return report;

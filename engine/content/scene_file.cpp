@@ -9,7 +9,7 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/content/scene_parser.h"
-#include "engine/runtime.h"
+#include "engine/context.h"
 #include "engine/scene/editor_button.h"
 #include "engine/scene/particle_emitter.h"
 #include "engine/scene/sprite.h"
@@ -31,32 +31,20 @@ const char* const kLogUnknownType = "scene file %s: node %s has unknown type \"%
 const char* const kLogTooDeep = "scene file %s: nested files deeper than %d nodes, cut off";
 const char* const kLogTooMany = "scene file %s: more than %zu nodes, the rest is not loaded";
 
-// Parsed files by full path, reused until the cache is cleared (teardown).
-std::unordered_map<std::string, std::shared_ptr<const SceneDoc>>& cache() {
-    static std::unordered_map<std::string, std::shared_ptr<const SceneDoc>> files;
-    return files;
-}
-Runtime* hookedRuntime = nullptr;  // the runtime whose teardown clears the cache
-
-void rememberForTeardown() {
-    if (!hasRuntime() || hookedRuntime == &runtime()) return;
-    hookedRuntime = &runtime();
-    runtime().addTeardownHook([] { clearSceneFileCache(); });
-}
-
 // The parsed file, or null after reporting why it cannot be used. `in` is the
 // file the name was asked in ("" for a load by the game).
-std::shared_ptr<const SceneDoc> document(const std::string& name, const std::string& in,
-                                         std::string* fullPath) {
-    std::string path = hasRuntime() ? runtime().files.fullPath(name) : std::string();
+std::shared_ptr<const SceneDoc> document(Context& ctx, const std::string& name,
+                                         const std::string& in, std::string* fullPath) {
+    std::string path = ctx.files.fullPath(name);
     *fullPath = path;
     if (path.empty()) {
         logLine(kLogNotFound, name.c_str());
         trace::missing("file", name, in);
         return nullptr;
     }
-    auto hit = cache().find(path);
-    if (hit != cache().end()) return hit->second;
+    auto& cache = ctx.sceneFiles().files;
+    auto hit = cache.find(path);
+    if (hit != cache.end()) return hit->second;
 
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && size_t(st.st_size) > kMaxSceneFileBytes) {
@@ -77,12 +65,13 @@ std::shared_ptr<const SceneDoc> document(const std::string& name, const std::str
         trace::missing("file", name, in);
         return nullptr;
     }
-    cache()[path] = doc;
-    rememberForTeardown();
+    cache[path] = doc;
     return doc;
 }
 
 struct Build {
+    explicit Build(Context& c) : ctx(c) {}
+    Context& ctx;
     std::string file;                // the file whose nodes are being built
     std::vector<std::string> chain;  // full paths of the files being expanded
     size_t nodes = 0;
@@ -107,14 +96,14 @@ void applyFields(Node* n, const SceneNodeDesc& d) {
 
 // The root of a nested scene file, or an empty node when it cannot be used.
 Ref<Node> buildNested(const SceneNodeDesc& d, Build& b, int depth) {
-    std::string path = hasRuntime() ? runtime().files.fullPath(d.file) : std::string();
+    std::string path = b.ctx.files.fullPath(d.file);
     if (!path.empty() && std::find(b.chain.begin(), b.chain.end(), path) != b.chain.end()) {
         logLine(kLogCycle, b.file.c_str(), d.file.c_str());
         trace::missing("file", d.file, b.file);
-        return Node::create();
+        return Node::create(b.ctx);
     }
-    std::shared_ptr<const SceneDoc> doc = document(d.file, b.file, &path);
-    if (!doc) return Node::create();
+    std::shared_ptr<const SceneDoc> doc = document(b.ctx, d.file, b.file, &path);
+    if (!doc) return Node::create(b.ctx);
     std::string outer = b.file;
     b.file = d.file;
     b.chain.push_back(path);
@@ -129,13 +118,13 @@ Ref<Node> makeNode(const SceneNodeDesc& d, Build& b, int depth) {
     using T = SceneNodeDesc::Type;
     switch (d.type) {
         case T::Node:
-            return Node::create();
+            return Node::create(b.ctx);
         case T::Sprite:
-            return d.picture.empty() ? Sprite::create() : Sprite::create(d.picture);
+            return d.picture.empty() ? Sprite::create(b.ctx) : Sprite::create(b.ctx, d.picture);
         case T::Button:
-            return EditorButton::create(d.picture);
+            return EditorButton::create(b.ctx, d.picture);
         case T::Particles:
-            return ParticleEmitter::create(d.file);
+            return ParticleEmitter::create(b.ctx, d.file);
         case T::File:
             return buildNested(d, b, depth);
         case T::Unknown:
@@ -143,7 +132,7 @@ Ref<Node> makeNode(const SceneNodeDesc& d, Build& b, int depth) {
     }
     logLine(kLogUnknownType, b.file.c_str(), d.name.c_str(), d.typeName.c_str());
     trace::missing("node", d.name, b.file);
-    return Node::create();
+    return Node::create(b.ctx);
 }
 
 Ref<Node> buildNode(const SceneNodeDesc& d, Build& b, int depth) {
@@ -151,7 +140,7 @@ Ref<Node> buildNode(const SceneNodeDesc& d, Build& b, int depth) {
     if (depth > kMaxNodeDepth) {
         if (!b.cutOff) logLine(kLogTooDeep, b.file.c_str(), kMaxNodeDepth);
         b.cutOff = true;
-        Ref<Node> empty = Node::create();
+        Ref<Node> empty = Node::create(b.ctx);
         empty->setName(d.name);
         return empty;
     }
@@ -171,15 +160,15 @@ Ref<Node> buildNode(const SceneNodeDesc& d, Build& b, int depth) {
 
 }  // namespace
 
-Ref<Node> loadSceneFile(const std::string& file) {
+Ref<Node> loadSceneFile(Context& ctx, const std::string& file) {
     std::string path;
-    std::shared_ptr<const SceneDoc> doc = document(file, "", &path);
+    std::shared_ptr<const SceneDoc> doc = document(ctx, file, "", &path);
     if (!doc) {
-        Ref<Node> empty = Node::create();
+        Ref<Node> empty = Node::create(ctx);
         empty->setSourceFile(file);
         return empty;
     }
-    Build b;
+    Build b(ctx);
     b.file = file;
     b.chain.push_back(path);
     Ref<Node> root = buildNode(doc->root, b, 1);
@@ -188,37 +177,36 @@ Ref<Node> loadSceneFile(const std::string& file) {
     return root;
 }
 
-Ref<Timeline> loadTimeline(const std::string& file) {
+Ref<Timeline> loadTimeline(Context& ctx, const std::string& file) {
     std::string path;
-    std::shared_ptr<const SceneDoc> doc = document(file, "", &path);
-    if (!doc) return Timeline::empty(file);
-    return make<Timeline>(doc->timeline, file);
+    std::shared_ptr<const SceneDoc> doc = document(ctx, file, "", &path);
+    if (!doc) return Timeline::empty(ctx, file);
+    return make<Timeline>(ctx, doc->timeline, file);
 }
 
-LoadedScene sceneFromText(const std::string& text, const std::string& name) {
+LoadedScene sceneFromText(Context& ctx, const std::string& text, const std::string& name) {
     std::string error;
     std::shared_ptr<const SceneDoc> doc = parseSceneText(text, name, &error);
     LoadedScene out;
     if (!doc) {
         logLine(kLogBroken, name.c_str(), error.c_str());
         trace::missing("file", name, "");
-        out.root = Node::create();
+        out.root = Node::create(ctx);
         out.root->setSourceFile(name);
-        out.timeline = Timeline::empty(name);
+        out.timeline = Timeline::empty(ctx, name);
         return out;
     }
-    Build b;
+    Build b(ctx);
     b.file = name;
     out.root = buildNode(doc->root, b, 1);
     if (doc->root.has(SceneNodeDesc::kZ)) out.root->setZ(doc->root.z);
     out.root->setSourceFile(name);
-    out.timeline = make<Timeline>(doc->timeline, name);
+    out.timeline = make<Timeline>(ctx, doc->timeline, name);
     return out;
 }
 
-void clearSceneFileCache() {
-    cache().clear();
-    hookedRuntime = nullptr;
+void clearSceneFileCache(Context& ctx) {
+    ctx.sceneFiles().files.clear();
 }
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 #include "engine/base/trace.h"
 #include "engine/content/scene_parser.h"
 #include "engine/content/timeline_data.h"
-#include "engine/runtime.h"
+#include "engine/context.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
 
@@ -69,6 +69,7 @@ struct Timeline::State {
         long appliedPicture = -1;  // picture tracks: key whose picture is shown
     };
 
+    Weak<Context> context;
     std::shared_ptr<const TimelineData> data;
     Weak<Node> node;
     Weak<Node> keeper;  // the node that holds this timeline alive
@@ -129,12 +130,13 @@ void Timeline::State::apply(double frame) {
     }
 }
 
-Ref<Timeline> Timeline::empty(const std::string& file) {
-    return make<Timeline>(emptyTimelineData(), file);
+Ref<Timeline> Timeline::empty(Context& ctx, const std::string& file) {
+    return make<Timeline>(ctx, emptyTimelineData(), file);
 }
 
-Timeline::Timeline(std::shared_ptr<const TimelineData> data, std::string file)
+Timeline::Timeline(Context& ctx, std::shared_ptr<const TimelineData> data, std::string file)
     : file_(std::move(file)), state_(std::make_unique<State>()) {
+    state_->context = Weak<Context>(&ctx);
     state_->data = data ? std::move(data) : emptyTimelineData();
 }
 
@@ -173,8 +175,9 @@ void Timeline::runOn(Node* root) {
         root->keepAlive(Ref<Object>(this));
         s.keeper = root;
     }
-    if (!s.registered && hasRuntime()) {
-        runtime().addTimeline(this);
+    Context* ctx = s.context.get();
+    if (!s.registered && ctx) {
+        ctx->addTimeline(this);
         s.registered = true;
     }
 }
@@ -200,7 +203,7 @@ void Timeline::play(const std::string& animation, bool loop) {
     s.loop = loop;
     s.playing = true;
     s.fresh = true;
-    s.playFrame = hasRuntime() ? runtime().frameNumber() : -1;
+    s.playFrame = frameNumberOf(s.context.get(), -1);
     s.position = a->start;
     s.apply(s.position);
 }
@@ -231,7 +234,7 @@ void Timeline::resume() {
     if (!s.animation || s.playing) return;
     s.playing = true;
     s.fresh = true;
-    s.playFrame = hasRuntime() ? runtime().frameNumber() : -1;
+    s.playFrame = frameNumberOf(s.context.get(), -1);
 }
 
 bool Timeline::playing() const {

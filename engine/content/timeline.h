@@ -11,14 +11,16 @@
 
 namespace engine {
 
+class Context;
 class Node;
 struct TimelineData;  // parsed tracks and animations, shared between copies
 
 class Timeline : public Object {
 public:
     // A timeline that does nothing (for missing content).
-    static Ref<Timeline> empty(const std::string& file);
-    Timeline(std::shared_ptr<const TimelineData> data, std::string file);
+    static Ref<Timeline> empty(Context& ctx, const std::string& file);
+    // Runs on `ctx`'s frame clock once it is run on a node.
+    Timeline(Context& ctx, std::shared_ptr<const TimelineData> data, std::string file);
     ~Timeline() override;
 
     // Binds the tracks to the nodes of `root`'s subtree (by name) and runs the

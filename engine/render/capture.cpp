@@ -8,9 +8,11 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/context.h"
 #include "engine/render/png_image.h"
 #include "engine/render/renderer.h"
-#include "engine/runtime.h"
+#include "engine/scene/view.h"
+#include "engine/services/files.h"
 
 namespace engine {
 
@@ -24,20 +26,19 @@ bool plainFileName(const std::string& name) {
 
 }  // namespace
 
-void captureScreen(const std::string& fileName,
+void captureScreen(Context& ctx, const std::string& fileName,
                    std::function<void(bool ok, const std::string& fullPath)> done) {
-    Runtime& rt = runtime();
-    std::string path = rt.files.writableFolder() + fileName;
-    rt.requestDraw();
-    rt.afterDraw([path, fileName, done = std::move(done)] {
-        Runtime& now = runtime();
+    std::string path = ctx.files.writableFolder() + fileName;
+    ctx.requestDraw();
+    // The context runs this itself, after its next draw.
+    ctx.afterDraw([&ctx, path, fileName, done = std::move(done)] {
         bool ok = false;
         if (!plainFileName(fileName)) {
             logLine("capture refused: bad file name \"%s\"", fileName.c_str());
-        } else if (!now.renderer()) {
+        } else if (!ctx.renderer()) {
             logLine("capture failed: no renderer");
         } else {
-            Size screen = now.view.screenSize();
+            Size screen = ctx.view.screenSize();
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             ok = writeFramebufferPng(path, int(screen.width), int(screen.height));
             if (!ok) logLine("capture failed: %s", path.c_str());

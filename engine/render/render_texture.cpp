@@ -5,20 +5,21 @@
 #include <algorithm>
 
 #include "engine/base/log.h"
+#include "engine/context.h"
 #include "engine/render/gl_generation.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 #include "engine/scene/node.h"
 
 namespace engine {
 
-Ref<RenderTexture> RenderTexture::create(int width, int height) {
-    return Ref<RenderTexture>(new RenderTexture(width, height));
+Ref<RenderTexture> RenderTexture::create(Context& ctx, int width, int height) {
+    return Ref<RenderTexture>(new RenderTexture(ctx, width, height));
 }
 
-RenderTexture::RenderTexture(int width, int height)
-    : width_(std::clamp(width, 1, kMaxTextureSide)),
+RenderTexture::RenderTexture(Context& ctx, int width, int height)
+    : context_(&ctx),
+      width_(std::clamp(width, 1, kMaxTextureSide)),
       height_(std::clamp(height, 1, kMaxTextureSide)),
       texture_(make<Texture>(std::string(), width_, height_)) {}
 
@@ -54,8 +55,13 @@ unsigned RenderTexture::framebuffer() {
     return fbo_;
 }
 
+Renderer* RenderTexture::renderer() const {
+    Context* ctx = context_.get();
+    return ctx ? ctx->renderer() : nullptr;
+}
+
 void RenderTexture::begin(Color4 clear) {
-    Renderer* r = runtime().renderer();
+    Renderer* r = renderer();
     if (!r || drawing_) return;
     drawing_ = true;
     r->beginTarget(this, clear);
@@ -66,22 +72,23 @@ void RenderTexture::draw(Node* node) {
 }
 
 void RenderTexture::draw(Node* node, const Affine& parentWorld) {
-    Renderer* r = runtime().renderer();
+    Renderer* r = renderer();
     if (r && drawing_ && node) r->drawNode(node, parentWorld);
 }
 
 void RenderTexture::addCommand(float globalZ, std::function<void()> fn) {
-    Renderer* r = runtime().renderer();
+    Renderer* r = renderer();
     if (r && drawing_) r->queueCommand(globalZ, std::move(fn));
 }
 
 void RenderTexture::end() {
     if (!drawing_) return;
     drawing_ = false;
-    if (!hasRuntime()) return;
-    if (Renderer* r = runtime().renderer()) r->endTarget();
+    Context* ctx = context_.get();
+    if (!ctx) return;
+    if (Renderer* r = ctx->renderer()) r->endTarget();
     // The pass runs at the next flush; if nobody flushes, the next frame is drawn.
-    runtime().requestDraw();
+    ctx->requestDraw();
 }
 
 void RenderTexture::setWriteMask(bool r, bool g, bool b, bool a) {
@@ -89,7 +96,7 @@ void RenderTexture::setWriteMask(bool r, bool g, bool b, bool a) {
     mask_[1] = g;
     mask_[2] = b;
     mask_[3] = a;
-    Renderer* renderer = hasRuntime() ? runtime().renderer() : nullptr;
+    Renderer* renderer = this->renderer();
     if (renderer && drawing_) renderer->setWriteMask(r, g, b, a);
 }
 

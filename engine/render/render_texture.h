@@ -9,19 +9,22 @@
 
 namespace engine {
 
+class Context;
 class Node;
+class Renderer;
 class Texture;
 
 class RenderTexture : public Object {
 public:
-    static Ref<RenderTexture> create(int width, int height);
+    // Draws through `ctx`'s renderer.
+    static Ref<RenderTexture> create(Context& ctx, int width, int height);
     ~RenderTexture() override;
     int width() const { return width_; }
     int height() const { return height_; }
     // The colour buffer as a texture (rows bottom to top, which sprites account for).
     Texture* texture() const { return texture_; }
 
-    // Without a renderer these do nothing.
+    // Without a renderer (or once the engine is gone) these do nothing.
     void begin(Color4 clear = {0, 0, 0, 0});
     // Draws `node` placed by its own transform only, as if it had no parent.
     void draw(Node* node);
@@ -40,7 +43,9 @@ public:
     unsigned framebuffer();
 
 private:
-    RenderTexture(int width, int height);
+    RenderTexture(Context& ctx, int width, int height);
+    Renderer* renderer() const;
+    Weak<Context> context_;
     int width_, height_;
     Ref<Texture> texture_;
     unsigned fbo_ = 0;

@@ -13,6 +13,8 @@ class Node;
 class Texture;
 class ShaderProgram;
 class RenderTexture;
+class Stage;
+class View;
 enum class BlendMode;
 
 // Passed to Node::draw: the node's world transform and displayed opacity, and
@@ -36,8 +38,9 @@ public:
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    // Draws the running scene(s) and the fade overlay into the default frame buffer.
-    virtual void drawFrame() = 0;
+    // Draws the scene(s) `stage` shows and its fade overlay into the default frame
+    // buffer, placed by `view` (design area to screen).
+    virtual void drawFrame(const Stage& stage, const View& view) = 0;
     // Executes queued custom commands now (synchronous flush).
     virtual void flush() = 0;
     virtual int lastDrawCalls() const = 0;

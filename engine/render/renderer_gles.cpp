@@ -20,10 +20,11 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
+#include "engine/scene/stage.h"
+#include "engine/scene/view.h"
 
 namespace engine {
 
@@ -119,7 +120,7 @@ public:
         if (white_) glDeleteTextures(1, &white_);
     }
 
-    void drawFrame() override;
+    void drawFrame(const Stage& stage, const View& view) override;
     void flush() override;
     int lastDrawCalls() const override { return lastDrawCalls_; }
     double lastBuildSeconds() const override { return lastBuild_; }
@@ -144,6 +145,7 @@ private:
 
     BatchContext context_;
     Pass screen_;
+    Size screenSize_;  // of the frame being drawn
     std::vector<std::unique_ptr<Pass>> pool_;
     std::vector<Pass*> open_;
     std::vector<Pass*> ended_;
@@ -346,9 +348,8 @@ void GlesRenderer::bindTarget(Pass& pass) {
         glBindFramebuffer(GL_FRAMEBUFFER, pass.target->framebuffer());
         glViewport(0, 0, pass.target->width(), pass.target->height());
     } else {
-        Size screen = runtime().view.screenSize();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, GLsizei(screen.width), GLsizei(screen.height));
+        glViewport(0, 0, GLsizei(screenSize_.width), GLsizei(screenSize_.height));
     }
 }
 
@@ -499,12 +500,12 @@ double threadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void GlesRenderer::drawFrame() {
+void GlesRenderer::drawFrame(const Stage& stage, const View& view) {
     drawCalls_ = 0;
     flush();
     double buildStart = threadCpuSeconds();
-    Runtime& rt = runtime();
-    Size design = rt.view.designSize();
+    screenSize_ = view.screenSize();
+    Size design = view.designSize();
     screen_.reset();
     screen_.clear = Color4{0, 0, 0, 255};
     screen_.sx = 2.0f / design.width;
@@ -512,10 +513,10 @@ void GlesRenderer::drawFrame() {
     open_.push_back(&screen_);
     for (auto& [z, fn] : nextFrame_) addCommand(z, std::move(fn));
     nextFrame_.clear();
-    for (Scene* scene : rt.stage.drawnScenes()) {
+    for (Scene* scene : stage.drawnScenes()) {
         if (scene) visit(scene, Affine::identity(), 255);
     }
-    float darkness = rt.stage.fadeDarkness();
+    float darkness = stage.fadeDarkness();
     if (darkness > 0) {
         context_.world = Affine::identity();
         context_.opacity = 255;

@@ -5,7 +5,7 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/render/gl_generation.h"
-#include "engine/runtime.h"
+#include "engine/services/files.h"
 
 namespace engine {
 
@@ -54,14 +54,14 @@ GLuint compile(GLenum type, const std::string& source, const std::string& name) 
 
 }  // namespace
 
-Ref<ShaderProgram> ShaderProgram::createFromFiles(const std::string& vertexFile,
+Ref<ShaderProgram> ShaderProgram::createFromFiles(const Files& files, const std::string& vertexFile,
                                                   const std::string& fragmentFile,
                                                   Attributes attributes) {
     Ref<ShaderProgram> p(new ShaderProgram());
     p->name_ = vertexFile + "+" + fragmentFile;
     p->attributes_ = std::move(attributes);
     for (const std::string* file : {&vertexFile, &fragmentFile}) {
-        auto text = runtime().files.readText(*file);
+        auto text = files.readText(*file);
         if (!text) {
             logLine("shader file missing: %s", file->c_str());
             trace::missing("file", *file, "");

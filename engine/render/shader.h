@@ -20,13 +20,15 @@ inline constexpr int kAttribPosition = 0;
 inline constexpr int kAttribColor = 1;
 inline constexpr int kAttribTexCoord = 2;
 
+class Files;
+
 class ShaderProgram : public Object {
 public:
     using Attributes = std::vector<std::pair<std::string, int>>;
 
-    // Sources looked up through the search folders. A missing file is reported
+    // Sources looked up through `files`' search folders. A missing file is reported
     // (`missing`, kind "file") and the program falls back to the default one.
-    static Ref<ShaderProgram> createFromFiles(const std::string& vertexFile,
+    static Ref<ShaderProgram> createFromFiles(const Files& files, const std::string& vertexFile,
                                               const std::string& fragmentFile,
                                               Attributes attributes);
     static Ref<ShaderProgram> createFromSource(std::string name, std::string vertexSource,

@@ -10,7 +10,6 @@
 #include "engine/base/trace.h"
 #include "engine/render/gl_generation.h"
 #include "engine/render/png_image.h"
-#include "engine/runtime.h"
 #include "engine/services/files.h"
 
 namespace engine {
@@ -172,7 +171,7 @@ Texture* TextureCache::get(const std::string& name) {
         return keep(make<Texture>(std::string(), 0, 0));
     };
 
-    std::string path = runtime().files.fullPath(name);
+    std::string path = files_.fullPath(name);
     if (path.empty()) return broken("not found");
     auto same = byPath_.find(path);
     if (same != byPath_.end()) {

@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class Files;
+
 // Pictures wider or taller than this are refused when loaded (every GLES 2
 // device we target draws at least this size), so sizes never depend on the GPU.
 inline constexpr int kMaxTextureSide = 8192;
@@ -101,6 +103,8 @@ private:
 // texture still shown by a sprite of the outgoing scene lives until that sprite lets go.
 class TextureCache {
 public:
+    // Pictures are looked up through `files`, which must outlive the cache.
+    explicit TextureCache(const Files& files) : files_(files) {}
     // The texture for a picture name, looked up through the search folders; a
     // missing or unreadable picture is reported and gives a transparent texture.
     Texture* get(const std::string& name);
@@ -111,6 +115,7 @@ public:
     int fileReads() const { return reads_; }
 
 private:
+    const Files& files_;
     std::map<std::string, Ref<Texture>> textures_;  // by the name asked for
     std::map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
     Ref<AtlasPage> page_;                           // the page new small pictures go into

@@ -1,9 +1,9 @@
 #include "engine/scene/editor_button.h"
 
+#include "engine/context.h"
 #include "engine/input/dispatcher.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
@@ -16,8 +16,9 @@ bool shown(const Node* n) {
 }
 }  // namespace
 
-Ref<EditorButton> EditorButton::create(const std::string& file) {
+Ref<EditorButton> EditorButton::create(Context& ctx, const std::string& file) {
     Ref<EditorButton> button = make<EditorButton>();
+    button->setContext(ctx);
     if (!file.empty()) button->setTexture(file);
     return button;
 }
@@ -27,13 +28,15 @@ EditorButton::EditorButton() {
 }
 
 EditorButton::~EditorButton() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
+    Context* ctx = context();
+    if (listener_ && ctx) ctx->dispatcher.remove(listener_);
 }
 
 void EditorButton::onEnter() {
     Sprite::onEnter();
-    if (!hasRuntime()) return;
-    if (listener_) runtime().dispatcher.remove(listener_);
+    Context* ctx = context();
+    if (!ctx) return;
+    if (listener_) ctx->dispatcher.remove(listener_);
     listener_ = make<TouchListener>();
     listener_->swallow = swallow_;
     // The dispatcher calls these only while this node is alive and running.
@@ -56,11 +59,12 @@ void EditorButton::onEnter() {
     listener_->onMoved = [report](Touch&) { report(TouchKind::Moved); };
     listener_->onEnded = [report](Touch&) { report(TouchKind::Ended); };
     listener_->onCancelled = [report](Touch&) { report(TouchKind::Cancelled); };
-    runtime().dispatcher.add(listener_, this);
+    ctx->dispatcher.add(listener_, this);
 }
 
 void EditorButton::onExit() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
+    Context* ctx = context();
+    if (listener_ && ctx) ctx->dispatcher.remove(listener_);
     listener_ = nullptr;
     Sprite::onExit();
 }

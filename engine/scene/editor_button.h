@@ -16,7 +16,8 @@ enum class TouchKind { Began, Moved, Ended, Cancelled };
 class EditorButton : public Sprite {
 public:
     using Callback = std::function<void(Node* sender, TouchKind kind)>;
-    static Ref<EditorButton> create(const std::string& file = {});
+    // Listens to the touches of `ctx`'s dispatcher while it runs.
+    static Ref<EditorButton> create(Context& ctx, const std::string& file = {});
     EditorButton();  // anchored at its centre
     ~EditorButton() override;
     void setTouchCallback(Callback cb) { callback_ = std::move(cb); }

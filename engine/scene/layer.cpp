@@ -4,8 +4,9 @@
 
 namespace engine {
 
-Ref<Layer> Layer::create() {
+Ref<Layer> Layer::create(Context& ctx) {
     Ref<Layer> layer = make<Layer>();
+    layer->setContext(ctx);
     if (!layer->initLayer()) return nullptr;
     return layer;
 }

@@ -8,7 +8,7 @@ namespace engine {
 
 class Layer : public Node {
 public:
-    static Ref<Layer> create();
+    static Ref<Layer> create(Context& ctx);
     Layer();
     // Plain layer initialisation; answers false only when the layer cannot be set up.
     virtual bool initLayer();

@@ -1,9 +1,9 @@
 #include "engine/scene/menu.h"
 
+#include "engine/context.h"
 #include "engine/input/dispatcher.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
@@ -20,12 +20,13 @@ bool shown(const Node* n) {
 
 // --- MenuItem ----------------------------------------------------------------------
 
-Ref<MenuItem> MenuItem::create(const std::string& normalFile, const std::string& selectedFile,
-                               Callback callback) {
+Ref<MenuItem> MenuItem::create(Context& ctx, const std::string& normalFile,
+                               const std::string& selectedFile, Callback callback) {
     Ref<MenuItem> item = make<MenuItem>();
+    item->setContext(ctx);
     item->setAnchor({0.5f, 0.5f});
-    if (!normalFile.empty()) item->setNormalImage(Sprite::create(normalFile));
-    if (!selectedFile.empty()) item->setSelectedImage(Sprite::create(selectedFile));
+    if (!normalFile.empty()) item->setNormalImage(Sprite::create(ctx, normalFile));
+    if (!selectedFile.empty()) item->setSelectedImage(Sprite::create(ctx, selectedFile));
     item->callback_ = std::move(callback);
     return item;
 }
@@ -73,14 +74,16 @@ std::string MenuItem::textureFile() const {
 
 // --- Menu --------------------------------------------------------------------------
 
-Ref<Menu> Menu::create(std::vector<MenuItem*> items) {
+Ref<Menu> Menu::create(Context& ctx, std::vector<MenuItem*> items) {
     Ref<Menu> menu = make<Menu>();
+    menu->setContext(ctx);
     for (MenuItem* item : items) menu->addItem(item);
     return menu;
 }
 
 Menu::~Menu() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
+    Context* ctx = context();
+    if (listener_ && ctx) ctx->dispatcher.remove(listener_);
 }
 
 void Menu::addItem(MenuItem* item, int z) {
@@ -101,8 +104,9 @@ MenuItem* Menu::itemAt(Vec2 worldPoint) const {
 
 void Menu::onEnter() {
     Node::onEnter();
-    if (!hasRuntime()) return;
-    if (listener_) runtime().dispatcher.remove(listener_);
+    Context* ctx = context();
+    if (!ctx) return;
+    if (listener_) ctx->dispatcher.remove(listener_);
     listener_ = make<TouchListener>();
     listener_->swallow = true;
     // The dispatcher calls these only while this menu is alive and running.
@@ -133,11 +137,12 @@ void Menu::onEnter() {
         if (MenuItem* item = tracked_.get()) item->setSelected(false);
         tracked_.reset();
     };
-    runtime().dispatcher.add(listener_, this);
+    ctx->dispatcher.add(listener_, this);
 }
 
 void Menu::onExit() {
-    if (listener_ && hasRuntime()) runtime().dispatcher.remove(listener_);
+    Context* ctx = context();
+    if (listener_ && ctx) ctx->dispatcher.remove(listener_);
     listener_ = nullptr;
     tracked_.reset();
     Node::onExit();

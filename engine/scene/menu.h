@@ -16,8 +16,8 @@ class MenuItem : public Node {
 public:
     using Callback = std::function<void(MenuItem* sender)>;
     // One picture for the normal look and one for the selected look.
-    static Ref<MenuItem> create(const std::string& normalFile, const std::string& selectedFile,
-                                Callback callback);
+    static Ref<MenuItem> create(Context& ctx, const std::string& normalFile,
+                                const std::string& selectedFile, Callback callback);
     void setNormalImage(Sprite* sprite);
     void setSelectedImage(Sprite* sprite);
     Sprite* normalImage() const { return normal_; }
@@ -41,7 +41,8 @@ private:
 
 class Menu : public Node {
 public:
-    static Ref<Menu> create(std::vector<MenuItem*> items = {});
+    // Listens to the touches of `ctx`'s dispatcher while it runs.
+    static Ref<Menu> create(Context& ctx, std::vector<MenuItem*> items = {});
     ~Menu() override;
     void addItem(MenuItem* item, int z = 0);
     bool enabled() const { return enabled_; }

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/actions/scheduler.h"
 #include "engine/base/trace.h"
+#include "engine/context.h"
 #include "engine/physics/physics.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
 namespace {
 
 int64_t gInsertion = 0;  // sibling order: later additions sort after earlier ones at equal z
-
-int64_t currentFrame() {
-    return hasRuntime() ? runtime().frameNumber() : 0;
-}
 
 // The empty node handed out in place of a missing child.
 class PlaceholderNode : public Node {
@@ -26,20 +23,22 @@ public:
 
 }  // namespace
 
-Node* placeholderNode() {
+Node* Node::placeholder() const {
     Ref<Node> node = make<PlaceholderNode>();
     Node* raw = node.get();
-    if (hasRuntime()) {
-        runtime().keepPlaceholder(std::move(node));
+    if (Context* ctx = context()) {
+        raw->context_ = Weak<Context>(ctx);
+        ctx->keepPlaceholder(std::move(node));
     } else {
-        static std::vector<Ref<Node>>* kept = new std::vector<Ref<Node>>;
-        kept->push_back(std::move(node));
+        kept_.push_back(Ref<Object>(raw));
     }
     return raw;
 }
 
-Ref<Node> Node::create() {
-    return make<Node>();
+Ref<Node> Node::create(Context& ctx) {
+    Ref<Node> node = make<Node>();
+    node->context_ = Weak<Context>(&ctx);
+    return node;
 }
 
 Node::Node() = default;
@@ -48,10 +47,27 @@ Node::~Node() {
     for (auto& c : children_) c->parent_ = nullptr;
 }
 
+// --- engine ----------------------------------------------------------------------
+
+Context* Node::context() const {
+    return context_.get();
+}
+
+void Node::setContext(Context& ctx) {
+    if (context_.id().isNull()) {
+        context_ = Weak<Context>(&ctx);
+        // Actions started while the node had no engine are scheduled now.
+        if (!actions_.empty()) ctx.scheduler.track(this);
+    }
+    for (auto& c : children_) c->setContext(ctx);
+}
+
 // --- tree ----------------------------------------------------------------------
 
 void Node::addChild(Node* child, int z) {
     if (!child || child == this || child->parent_) return;
+    if (child->context_.id().isNull())
+        if (Context* ctx = context()) child->setContext(*ctx);
     child->parent_ = this;
     child->z_ = z;
     child->order_ = ++gInsertion;
@@ -102,7 +118,7 @@ Node* Node::findChild(std::string_view name) const {
 Node* Node::child(std::string_view name) const {
     if (Node* n = findChild(name)) return n;
     reportMissingChild(name);
-    return placeholderNode();
+    return placeholder();
 }
 
 Node* Node::childPath(std::string_view path) const {
@@ -116,7 +132,7 @@ Node* Node::childPath(std::string_view path) const {
             at = at->findChild(part);
             if (!at) {
                 reportMissingChild(path);
-                return placeholderNode();
+                return placeholder();
             }
         }
         if (slash == std::string_view::npos) break;
@@ -206,13 +222,14 @@ const std::vector<Ref<Node>>& Node::sortedChildren() const {
 Action* Node::runAction(Ref<Action> action) {
     if (!action) return nullptr;
     Action* raw = action.get();
-    RunningAction entry{std::move(action), currentFrame(), false, -1};
+    Context* ctx = context();
+    RunningAction entry{std::move(action), frameNumberOf(ctx), false, -1};
     if (running_) {
         entry.started = true;
         raw->start(this);
     }
     actions_.push_back(std::move(entry));
-    if (hasRuntime()) runtime().scheduler.track(this);
+    if (ctx) ctx->scheduler.track(this);
     return raw;
 }
 
@@ -288,7 +305,7 @@ void Node::enter() {
     if (running_) return;
     running_ = true;
     // Actions run before the node entered start their clock now.
-    int64_t frame = currentFrame();
+    int64_t frame = frameNumberOf(context());
     for (auto& r : actions_) {
         if (r.started) continue;
         r.started = true;

@@ -12,17 +12,29 @@
 
 namespace engine {
 
+class Context;      // engine/context.h
 class DrawContext;  // engine/render
 class PhysicsBody;  // engine/physics
 
 class Node : public Object {
 public:
-    static Ref<Node> create();
+    static Ref<Node> create(Context& ctx);
     Node();
     ~Node() override;
 
+    // --- engine ---------------------------------------------------------------
+    // The engine instance this node belongs to: the scheduler of its actions, the
+    // frame clock, and the services of the node kinds that need them. Null for a
+    // node made without one and not yet added under a node that has one, and
+    // once the engine is gone.
+    Context* context() const;
+    // Gives `ctx` to this node and to every node of its subtree that has none (a
+    // node made bare and then added to a tree joins that tree's engine).
+    void setContext(Context& ctx);
+
     // --- tree ---------------------------------------------------------------
-    // Adds `child` (which must have no parent) at local z-order `z`.
+    // Adds `child` (which must have no parent) at local z-order `z`; a child without
+    // an engine takes this node's.
     void addChild(Node* child, int z = 0);
     void addChild(Node* child, int z, const std::string& name);
     // Detaches the child; it stops running (exit) and is released by this node.
@@ -158,6 +170,9 @@ protected:
 
 private:
     friend class Scheduler;
+    // The node handed out in place of a missing child: kept by the engine until
+    // its teardown, or by this node when it has no engine.
+    Node* placeholder() const;
     struct RunningAction {
         Ref<Action> action;
         int64_t startFrame;
@@ -165,6 +180,7 @@ private:
         int64_t lastFrame;   // the frame it was last stepped in
     };
 
+    Weak<Context> context_;
     Node* parent_ = nullptr;  // the parent owns this node; cleared on removal
     std::vector<Ref<Node>> children_;
     mutable std::vector<Ref<Node>> sorted_;
@@ -187,7 +203,9 @@ private:
     bool scheduled_ = false;  // listed by the scheduler
     std::vector<RunningAction> actions_;
     Ref<Object> physicsBody_;
-    std::vector<Ref<Object>> kept_;
+    // Kept alive with this node: timelines run on it, and the placeholders it
+    // hands out while it has no engine.
+    mutable std::vector<Ref<Object>> kept_;
 };
 
 template <class T>
@@ -197,8 +215,5 @@ T* Node::childAs(std::string_view name) const {
     if (!typed) reportMissingChild(name);
     return typed;
 }
-
-// A placeholder for content that does not exist (see Node::child).
-Node* placeholderNode();
 
 }  // namespace engine

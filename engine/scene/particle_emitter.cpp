@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/base/random.h"
 #include "engine/base/trace.h"
 #include "engine/content/particle_file.h"
+#include "engine/context.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 #include "engine/services/files.h"
 
 namespace engine {
@@ -24,13 +25,13 @@ struct Particle {
     ParticleColor color, endColor;
 };
 
-float vary(float base, float var) {
-    return var == 0 ? base : base + var * runtime().particleRandom.between(-1, 1);
+float vary(Random& random, float base, float var) {
+    return var == 0 ? base : base + var * random.between(-1, 1);
 }
 
-ParticleColor varyColor(const ParticleColor& base, const ParticleColor& var) {
-    auto ch = [](float v, float d) {
-        float x = vary(v, d);
+ParticleColor varyColor(Random& random, const ParticleColor& base, const ParticleColor& var) {
+    auto ch = [&random](float v, float d) {
+        float x = vary(random, v, d);
         return x < 0 ? 0.0f : (x > 255 ? 255.0f : x);
     };
     return {ch(base.r, var.r), ch(base.g, var.g), ch(base.b, var.b), ch(base.a, var.a)};
@@ -52,11 +53,12 @@ struct ParticleEmitter::State {
 ParticleEmitter::ParticleEmitter() : state_(std::make_unique<State>()) {}
 ParticleEmitter::~ParticleEmitter() = default;
 
-Ref<ParticleEmitter> ParticleEmitter::create(const std::string& file) {
+Ref<ParticleEmitter> ParticleEmitter::create(Context& ctx, const std::string& file) {
     Ref<ParticleEmitter> e = make<ParticleEmitter>();
+    e->setContext(ctx);
     e->file_ = file;
     State& s = *e->state_;
-    std::string path = runtime().files.fullPath(file);
+    std::string path = ctx.files.fullPath(file);
     auto text = path.empty() ? std::nullopt : readFile(path, 1u << 20);
     if (!text) {
         logLine("particle file missing: %s", file.c_str());
@@ -73,7 +75,7 @@ Ref<ParticleEmitter> ParticleEmitter::create(const std::string& file) {
     }
     s.config = *config;
     s.loaded = true;
-    if (!s.config.texture.empty()) s.texture = runtime().textures().get(s.config.texture);
+    if (!s.config.texture.empty()) s.texture = ctx.textures.get(s.config.texture);
     s.particles.reserve(size_t(s.config.maxParticles));
     return e;
 }
@@ -91,14 +93,19 @@ void ParticleEmitter::restart() {
 bool ParticleEmitter::active() const { return state_->active; }
 int ParticleEmitter::particleCount() const { return int(state_->particles.size()); }
 
-void ParticleEmitter::onEnter() { runtime().addEmitter(this); }
+void ParticleEmitter::onEnter() {
+    if (Context* ctx = context()) ctx->addEmitter(this);
+}
 void ParticleEmitter::onExit() {}
 
 void ParticleEmitter::advance(double dt) {
     State& s = *state_;
     if (!s.loaded) return;
     // Registered once per entry into a scene: never step twice in one frame.
-    int64_t frame = runtime().frameNumber();
+    Context* ctx = context();
+    if (!ctx) return;
+    Random& random = ctx->particleRandom;
+    int64_t frame = ctx->frameNumber();
     if (frame == s.lastFrame) return;
     s.lastFrame = frame;
     const ParticleConfig& c = s.config;
@@ -124,16 +131,17 @@ void ParticleEmitter::advance(double dt) {
         while (s.emitCounter >= 1 && int(s.particles.size()) < c.maxParticles) {
             s.emitCounter -= 1;
             Particle p;
-            p.total = p.life = std::max(0.0f, vary(c.life, c.lifeVar));
+            p.total = p.life = std::max(0.0f, vary(random, c.life, c.lifeVar));
             if (p.life <= 0) continue;
-            p.pos = origin + Vec2(vary(0, c.positionVar.x), vary(0, c.positionVar.y));
-            float angle = vary(c.angle, c.angleVar) * kPi / 180;
-            float speed = vary(c.speed, c.speedVar);
+            p.pos =
+                origin + Vec2(vary(random, 0, c.positionVar.x), vary(random, 0, c.positionVar.y));
+            float angle = vary(random, c.angle, c.angleVar) * kPi / 180;
+            float speed = vary(random, c.speed, c.speedVar);
             p.vel = Vec2(std::cos(angle), std::sin(angle)) * speed;
-            p.size = std::max(0.0f, vary(c.startSize, c.startSizeVar));
-            p.endSize = std::max(0.0f, vary(c.endSize, c.endSizeVar));
-            p.color = varyColor(c.startColor, c.startColorVar);
-            p.endColor = varyColor(c.endColor, c.endColorVar);
+            p.size = std::max(0.0f, vary(random, c.startSize, c.startSizeVar));
+            p.endSize = std::max(0.0f, vary(random, c.endSize, c.endSizeVar));
+            p.color = varyColor(random, c.startColor, c.startColorVar);
+            p.endColor = varyColor(random, c.endColor, c.endColorVar);
             s.particles.push_back(p);
         }
         // A full emitter does not save up a burst for later.

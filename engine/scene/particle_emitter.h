@@ -14,8 +14,10 @@ class Texture;
 
 class ParticleEmitter : public Node {
 public:
-    // A file that is missing or malformed is reported and gives an emitter that emits nothing.
-    static Ref<ParticleEmitter> create(const std::string& file);
+    // Loads `file` through `ctx`, whose frame loop then runs the emitter and whose
+    // particle random stream varies its particles. A file that is missing or
+    // malformed is reported and gives an emitter that emits nothing.
+    static Ref<ParticleEmitter> create(Context& ctx, const std::string& file);
     ParticleEmitter();
     ~ParticleEmitter() override;
 

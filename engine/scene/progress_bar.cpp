@@ -7,9 +7,10 @@
 
 namespace engine {
 
-Ref<ProgressBar> ProgressBar::create(const std::string& file) {
+Ref<ProgressBar> ProgressBar::create(Context& ctx, const std::string& file) {
     Ref<ProgressBar> bar(new ProgressBar());
-    bar->sprite_ = Sprite::create(file);
+    bar->setContext(ctx);
+    bar->sprite_ = Sprite::create(ctx, file);
     bar->setSize(bar->sprite_->size());
     bar->setAnchor({0.5f, 0.5f});
     return bar;

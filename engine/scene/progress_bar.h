@@ -9,7 +9,7 @@ namespace engine {
 
 class ProgressBar : public Node {
 public:
-    static Ref<ProgressBar> create(const std::string& file);
+    static Ref<ProgressBar> create(Context& ctx, const std::string& file);
     // Horizontal bar filled from the left: midpoint (0, 0.5), change rate (1, 0).
     void setMidpoint(Vec2 m) { midpoint_ = m; }
     void setChangeRate(Vec2 r) { rate_ = r; }

@@ -5,14 +5,15 @@
 
 namespace engine {
 
-Ref<Scene> Scene::create() {
+Ref<Scene> Scene::create(Context& ctx) {
     Ref<Scene> scene = make<Scene>();
+    scene->setContext(ctx);
     scene->setSize(kDesignSize);
     return scene;
 }
 
-Ref<Scene> Scene::createWithPhysics() {
-    Ref<Scene> scene = create();
+Ref<Scene> Scene::createWithPhysics(Context& ctx) {
+    Ref<Scene> scene = create(ctx);
     scene->physics_ = make<PhysicsWorld>();
     return scene;
 }

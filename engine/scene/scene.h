@@ -10,8 +10,8 @@ class PhysicsWorld;  // engine/physics/physics.h
 
 class Scene : public Node {
 public:
-    static Ref<Scene> create();
-    static Ref<Scene> createWithPhysics();
+    static Ref<Scene> create(Context& ctx);
+    static Ref<Scene> createWithPhysics(Context& ctx);
     ~Scene() override;
     // Null for a plain scene.
     PhysicsWorld* physicsWorld() const { return physics_; }

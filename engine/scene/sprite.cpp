@@ -1,40 +1,46 @@
 #include "engine/scene/sprite.h"
 
+#include "engine/context.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
 namespace {
 
-Ref<Sprite> newSprite() {
+Ref<Sprite> newSprite(Context& ctx) {
     Ref<Sprite> s(new Sprite());
+    s->setContext(ctx);
     s->setAnchor({0.5f, 0.5f});
     return s;
 }
 
 }  // namespace
 
-Ref<Sprite> Sprite::create(const std::string& file) {
-    Ref<Sprite> s = newSprite();
+Ref<Sprite> Sprite::create(Context& ctx, const std::string& file) {
+    Ref<Sprite> s = newSprite(ctx);
     s->setTexture(file);
     return s;
 }
 
-Ref<Sprite> Sprite::create(const std::string& file, Rect textureRect) {
-    Ref<Sprite> s = newSprite();
+Ref<Sprite> Sprite::create(Context& ctx, const std::string& file, Rect textureRect) {
+    Ref<Sprite> s = newSprite(ctx);
     s->setTexture(file);
     if (s->texture_ && s->texture_->width() > 0) s->setTextureRect(textureRect);
     return s;
 }
 
-Ref<Sprite> Sprite::create() { return newSprite(); }
+Ref<Sprite> Sprite::create(Context& ctx) {
+    return newSprite(ctx);
+}
 
 Sprite::~Sprite() = default;
 
-void Sprite::setTexture(const std::string& file) { setTexture(runtime().textures().get(file)); }
+void Sprite::setTexture(const std::string& file) {
+    Context* ctx = context();
+    setTexture(ctx ? ctx->textures.get(file) : nullptr);
+}
 
 void Sprite::setTexture(Texture* texture) {
     texture_ = texture;

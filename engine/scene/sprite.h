@@ -15,14 +15,15 @@ enum class BlendMode { PremultipliedAlpha, Additive, Opaque };
 
 class Sprite : public Node {
 public:
-    // A sprite of the picture `file`, looked up through the search folders. A
-    // picture that cannot be found is reported and shown as nothing (size 0).
-    static Ref<Sprite> create(const std::string& file);
+    // A sprite of the picture `file`, from `ctx`'s texture cache. A picture that
+    // cannot be found is reported and shown as nothing (size 0).
+    static Ref<Sprite> create(Context& ctx, const std::string& file);
     // A sprite showing a part of a picture (texture rectangle in pixels, origin top left).
-    static Ref<Sprite> create(const std::string& file, Rect textureRect);
-    static Ref<Sprite> create();  // no picture
+    static Ref<Sprite> create(Context& ctx, const std::string& file, Rect textureRect);
+    static Ref<Sprite> create(Context& ctx);  // no picture
     ~Sprite() override;
 
+    // The picture `file` from the engine's texture cache (none without an engine).
     void setTexture(const std::string& file);
     void setTexture(Texture* texture);
     Texture* texture() const { return texture_; }

@@ -4,7 +4,7 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
-#include "engine/runtime.h"
+#include "engine/services/files.h"
 
 namespace engine {
 
@@ -25,13 +25,6 @@ public:
     void stopAllEffects() override {}
 };
 
-// The full path of a sound, or empty (reported as missing, with a log line).
-std::string locate(const std::string& file) {
-    std::string path = hasRuntime() ? runtime().files.fullPath(file) : std::string();
-    if (path.empty()) trace::missing("file", file, kMissingIn);
-    return path;
-}
-
 void reportMusic(const char* op, const std::string& file, float volume) {
     if (!trace::enabled()) return;
     trace::report("music", {{"op", op}, {"file", file}, {"volume", double(volume)}});
@@ -43,7 +36,14 @@ std::unique_ptr<AudioBackend> makeSilentAudio() {
     return std::make_unique<SilentAudio>();
 }
 
-AudioPlayer::AudioPlayer() = default;
+AudioPlayer::AudioPlayer(const Files& files) : files_(files) {}
+
+// The full path of a sound, or empty (reported as missing, with a log line).
+std::string AudioPlayer::locate(const std::string& file) const {
+    std::string path = files_.fullPath(file);
+    if (path.empty()) trace::missing("file", file, kMissingIn);
+    return path;
+}
 AudioPlayer::~AudioPlayer() = default;
 
 void AudioPlayer::setBackend(std::unique_ptr<AudioBackend> backend) {

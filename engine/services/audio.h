@@ -27,9 +27,12 @@ public:
 // A backend that plays nothing (engine tests; headless runs without a device).
 std::unique_ptr<AudioBackend> makeSilentAudio();
 
+class Files;
+
 class AudioPlayer {
 public:
-    AudioPlayer();
+    // Sounds are looked up through `files`, which must outlive the player.
+    explicit AudioPlayer(const Files& files);
     ~AudioPlayer();
     void setBackend(std::unique_ptr<AudioBackend> backend);
     void close();
@@ -46,6 +49,8 @@ public:
     void stopAllEffects();
 
 private:
+    std::string locate(const std::string& file) const;
+    const Files& files_;
     std::unique_ptr<AudioBackend> backend_;
     float volume_ = 1;
     bool musicPlaying_ = false;

@@ -11,7 +11,8 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
-#include "engine/runtime.h"
+#include "engine/context.h"
+#include "engine/services/files.h"
 
 namespace engine {
 
@@ -25,22 +26,18 @@ constexpr const char* kLogRefusedUrl = "web request refused: %s (only http and h
 constexpr const char* kLogRefusedPath = "download refused: unsafe target path %s";
 constexpr const char* kLogTransferFailed = "web request failed: %s (%s)";
 
-int64_t currentFrame() {
-    return hasRuntime() ? runtime().frameNumber() : 0;
-}
-
 bool isWebUrl(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
-// A download target must lie inside the writable folder, name a file, and have
-// no "." or ".." step that could lead out of it.
-bool isSafeTarget(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/') return false;
-    if (hasRuntime()) {
-        const std::string& writable = runtime().files.writableFolder();
-        if (writable.empty() || path.compare(0, writable.size(), writable) != 0) return false;
-    }
+// A download target must lie inside the writable folder of `ctx` (none once the
+// engine is gone), name a file, and have no "." or ".." step that could lead out
+// of it.
+bool isSafeTarget(const std::string& path, const Context* ctx) {
+    if (!ctx || path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
+        return false;
+    const std::string& writable = ctx->files.writableFolder();
+    if (writable.empty() || path.compare(0, writable.size(), writable) != 0) return false;
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t slash = path.find('/', pos);
@@ -113,7 +110,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* user) {
 // order they were asked for.
 class Transfers {
 public:
-    explicit Transfers(const NetOptions& options) : options_(options) {
+    Transfers(const Context& ctx, const NetOptions& options) : ctx_(&ctx), options_(options) {
         globalInit();
         multi_ = curl_multi_init();
         if (options_.latencyFrames < 1) options_.latencyFrames = 1;
@@ -124,10 +121,12 @@ public:
     }
 
     void setConnectTimeout(int seconds) { connectTimeout_ = seconds > 0 ? seconds : 0; }
+    // The engine the transfers run for; null once it is gone.
+    const Context* context() const { return ctx_.get(); }
 
     // A transfer that fails in its due frame without touching the network.
     void startRefused(std::unique_ptr<Transfer> t) {
-        t->dueFrame = currentFrame() + options_.latencyFrames;
+        t->dueFrame = frameNumberOf(ctx_.get()) + options_.latencyFrames;
         t->finished = true;
         list_.push_back(std::move(t));
     }
@@ -136,7 +135,7 @@ public:
         t->maxBody = options_.maxBodyBytes;
         if (t->limits.maxBytes > 0 && t->limits.maxBytes < t->maxBody)
             t->maxBody = t->limits.maxBytes;
-        t->dueFrame = currentFrame() + options_.latencyFrames;
+        t->dueFrame = frameNumberOf(ctx_.get()) + options_.latencyFrames;
         CURL* easy = multi_ ? curl_easy_init() : nullptr;
         Transfer* raw = t.get();
         list_.push_back(std::move(t));
@@ -176,7 +175,7 @@ public:
     // Removes and returns the finished transfers that are due, in request order.
     std::vector<std::unique_ptr<Transfer>> takeDue() {
         std::vector<std::unique_ptr<Transfer>> due;
-        int64_t frame = currentFrame();
+        int64_t frame = frameNumberOf(ctx_.get());
         for (auto it = list_.begin(); it != list_.end();) {
             if ((*it)->finished && (*it)->dueFrame <= frame) {
                 due.push_back(std::move(*it));
@@ -225,6 +224,7 @@ private:
         t.easy = nullptr;
     }
 
+    Weak<const Context> ctx_;
     NetOptions options_;
     CURLM* multi_ = nullptr;
     int connectTimeout_ = kDefaultConnectTimeout;
@@ -234,7 +234,7 @@ private:
 
 class CurlHttpClient : public HttpClient {
 public:
-    explicit CurlHttpClient(const NetOptions& options) : transfers_(options) {}
+    CurlHttpClient(const Context& ctx, const NetOptions& options) : transfers_(ctx, options) {}
 
     void get(const std::string& url, const std::string& tag, Completion done) override {
         if (trace::enabled()) trace::report("http", {{"url", url}, {"tag", tag}});
@@ -275,7 +275,7 @@ private:
 
 class CurlDownloader : public Downloader {
 public:
-    explicit CurlDownloader(const NetOptions& options) : transfers_(options) {}
+    CurlDownloader(const Context& ctx, const NetOptions& options) : transfers_(ctx, options) {}
 
     void fetch(const std::string& url, const std::string& path, const DownloadLimits& limits,
                std::function<void(const DownloadResult&)> done) override {
@@ -289,7 +289,7 @@ public:
         if (!isWebUrl(url)) {
             logLine(kLogRefusedUrl, url.c_str());
             t->why = "not a web address";
-        } else if (!isSafeTarget(path)) {
+        } else if (!isSafeTarget(path, transfers_.context())) {
             logLine(kLogRefusedPath, path.c_str());
             t->why = "unsafe target path";
         } else {
@@ -433,11 +433,11 @@ const std::string& serverBase() {
 std::unique_ptr<HttpClient> makeOfflineHttpClient() {
     return std::make_unique<OfflineHttpClient>();
 }
-std::unique_ptr<HttpClient> makeCurlHttpClient(const NetOptions& options) {
-    return std::make_unique<CurlHttpClient>(options);
+std::unique_ptr<HttpClient> makeCurlHttpClient(const Context& ctx, const NetOptions& options) {
+    return std::make_unique<CurlHttpClient>(ctx, options);
 }
-std::shared_ptr<Downloader> makeCurlDownloader(const NetOptions& options) {
-    return std::make_shared<CurlDownloader>(options);
+std::shared_ptr<Downloader> makeCurlDownloader(const Context& ctx, const NetOptions& options) {
+    return std::make_shared<CurlDownloader>(ctx, options);
 }
 std::shared_ptr<Downloader> makeOfflineDownloader() {
     return std::make_shared<OfflineDownloader>();

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Context;
+
 struct HttpResponse {
     std::string url;
     std::string tag;
@@ -129,10 +131,11 @@ struct NetOptions {
     size_t maxBodyBytes = 16u << 20;  // larger answers fail
 };
 
-// Real web requests (plain GET over http/https only) on libcurl's multi interface.
-std::unique_ptr<HttpClient> makeCurlHttpClient(const NetOptions& options);
-// Downloads into the writable folder only: a target outside it, or with a ".."
-// step, is refused. The file appears complete or not at all.
-std::shared_ptr<Downloader> makeCurlDownloader(const NetOptions& options);
+// Real web requests (plain GET over http/https only) on libcurl's multi interface,
+// timed by `ctx`'s frame clock.
+std::unique_ptr<HttpClient> makeCurlHttpClient(const Context& ctx, const NetOptions& options);
+// Downloads into `ctx`'s writable folder only: a target outside it, or with a
+// ".." step, is refused. The file appears complete or not at all.
+std::shared_ptr<Downloader> makeCurlDownloader(const Context& ctx, const NetOptions& options);
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 
-#include "engine/runtime.h"
+#include "engine/context.h"
 
 namespace {
 
@@ -139,7 +139,8 @@ bool Journal::open(const std::string& file) {
     return file_ != nullptr;
 }
 
-void Journal::start() {
+void Journal::start(const engine::Context& ctx) {
+    clock_ = engine::Weak<const engine::Context>(&ctx);
     if (!file_ && !capture_) return;
     engine::trace::subscribe([this](const engine::trace::Event& e) { write(e); });
     subscribed_ = true;
@@ -155,7 +156,7 @@ void Journal::stop() {
 }
 
 void Journal::write(const engine::trace::Event& event) {
-    int64_t frame = engine::hasRuntime() ? engine::runtime().frameNumber() : 0;
+    int64_t frame = engine::frameNumberOf(clock_.get());
     std::string line = format(event, frame);
     if (file_) {
         std::fwrite(line.data(), 1, line.size(), file_);

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/object.h"
 #include "engine/base/trace.h"
+
+namespace engine {
+class Context;
+}
 
 class Journal {
 public:
@@ -20,8 +25,9 @@ public:
     bool open(const std::string& file);
     // Lines are also appended here (in-process runs).
     void captureInto(std::vector<std::string>* lines) { capture_ = lines; }
-    // Subscribes to the engine's trace (only when there is somewhere to write).
-    void start();
+    // Subscribes to the engine's trace (only when there is somewhere to write);
+    // lines carry the frame numbers of `ctx`'s clock (0 once it is gone).
+    void start(const engine::Context& ctx);
     // Unsubscribes and closes the file.
     void stop();
     // Hands the lines written so far to the file.
@@ -38,6 +44,7 @@ private:
     bool ownsFile_ = false;
     std::vector<std::string>* capture_ = nullptr;
     bool subscribed_ = false;
+    engine::Weak<const engine::Context> clock_;
 };
 
 // Appends `text` as a JSON string literal; bytes that are not UTF-8 become U+FFFD.

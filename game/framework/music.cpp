@@ -8,6 +8,7 @@
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
 #include "game/app/settings_keys.h"
+#include "game/framework/engine_context.h"
 
 namespace {
 constexpr const char* kSoundOnPicture = "soundOn.png";
@@ -78,12 +79,13 @@ void Music::addSoundButton(engine::Vec2 position, engine::Layer* layer) {
     if (!layer) return;
     const char* picture = soundOn ? kSoundOnPicture : kSoundOffPicture;
     auto owner = ownerOf(this);
-    auto item = engine::MenuItem::create(picture, picture, [this, owner](engine::MenuItem* sender) {
-        if (owner.alive()) menuSoundCallback(sender);
-    });
+    auto item = engine::MenuItem::create(engineContext(), picture, picture,
+                                         [this, owner](engine::MenuItem* sender) {
+                                             if (owner.alive()) menuSoundCallback(sender);
+                                         });
     item->setName(kSoundItemName);
     item->setPosition(position);
-    auto menu = engine::Menu::create({item.get()});
+    auto menu = engine::Menu::create(engineContext(), {item.get()});
     menu->setName(kSoundMenuName);
     menu->setPosition(0, 0);
     layer->addChild(menu, kSoundMenuZ);
@@ -117,8 +119,8 @@ void Music::toggleSound() {
     }
     if (engine::MenuItem* item = soundItemHandle_.get()) {
         // A sprite has one parent, so each look gets its own sprite of the picture.
-        item->setNormalImage(engine::Sprite::create(picture));
-        item->setSelectedImage(engine::Sprite::create(picture));
+        item->setNormalImage(engine::Sprite::create(engineContext(), picture));
+        item->setSelectedImage(engine::Sprite::create(engineContext(), picture));
     }
 }
 

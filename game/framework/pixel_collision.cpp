@@ -8,6 +8,7 @@
 #include "engine/render/capture.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime.h"
+#include "game/framework/engine_context.h"
 
 using namespace engine;
 
@@ -34,6 +35,7 @@ Affine parentWorld(Node* n) { return n->parent() ? n->parent()->toWorld() : Affi
 
 Ref<PixelCollision::PixelReaderNode> PixelCollision::PixelReaderNode::create(Vec2 point) {
     Ref<PixelReaderNode> node = make<PixelReaderNode>();
+    node->setContext(engineContext());
     node->readPoint = point;
     return node;
 }
@@ -80,11 +82,13 @@ void PixelCollision::destroyInstance() {
 PixelCollision::PixelCollision() {
     // Cheap and free of GL: the program reads its sources now and compiles on
     // first use; the render texture makes its frame buffer when first drawn into.
-    solidColorProgram = ShaderProgram::createFromFiles(
-        kSolidColorVertexFile, kSolidColorFragmentFile,
-        {{"a_position", kAttribPosition}, {"a_color", kAttribColor}, {"a_texCoord", kAttribTexCoord}});
+    solidColorProgram = ShaderProgram::createFromFiles(runtime().files, kSolidColorVertexFile,
+                                                       kSolidColorFragmentFile,
+                                                       {{"a_position", kAttribPosition},
+                                                        {"a_color", kAttribColor},
+                                                        {"a_texCoord", kAttribTexCoord}});
     Size visible = runtime().view.visibleSize();
-    renderTexture = RenderTexture::create(int(visible.width), int(visible.height));
+    renderTexture = RenderTexture::create(engineContext(), int(visible.width), int(visible.height));
     pixelReader = PixelReaderNode::create({0, 0});
 }
 

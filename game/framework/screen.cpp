@@ -15,13 +15,13 @@ constexpr int kBlackZ = 20;
 }  // namespace
 
 engine::Ref<engine::Timeline> attachTimeline(engine::Node* node, const char* file) {
-    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(file);
+    engine::Ref<engine::Timeline> timeline = engine::loadTimeline(engineContext(), file);
     timeline->runOn(node);
     return timeline;
 }
 
 engine::Node* addCentredSceneFile(engine::Layer* layer, const char* file, int z, const char* name) {
-    engine::Ref<engine::Node> root = engine::loadSceneFile(file);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), file);
     root->setAnchor({0.5f, 0.5f});
     root->setPosition(kCentre);
     if (name)
@@ -54,7 +54,7 @@ engine::Ref<engine::PhysicsBody> addEdgeBox(engine::Layer* layer, engine::Physic
                                             engine::Size box) {
     engine::Ref<engine::PhysicsBody> body =
         engine::PhysicsBody::createEdgeBox(box, engine::PhysicsMaterial{}, kEdgeBorder);
-    engine::Ref<engine::Node> edge = engine::Node::create();
+    engine::Ref<engine::Node> edge = engine::Node::create(engineContext());
     edge->setPosition(box.width / 2, box.height / 2);
     if (world) world->attach(edge, body);
     layer->addChild(edge, 0, "edgeBox");
@@ -62,7 +62,7 @@ engine::Ref<engine::PhysicsBody> addEdgeBox(engine::Layer* layer, engine::Physic
 }
 
 void addBlackEntry(engine::Layer* layer) {
-    engine::Ref<engine::Sprite> black = engine::Sprite::create(kBlackPicture);
+    engine::Ref<engine::Sprite> black = engine::Sprite::create(engineContext(), kBlackPicture);
     black->setAnchor({0, 0});
     black->setScale(kBlackScaleX, kBlackScaleY);
     black->setPosition(kBlackPosition);

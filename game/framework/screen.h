@@ -1,5 +1,6 @@
-// Making screens: allocate (value-initialised), construct, initialise; null when
-// the initialisation fails, else the first reference, owned by the caller.
+// Making screens: allocate (value-initialised), construct, join the running
+// engine, initialise; null when the initialisation fails, else the first
+// reference, owned by the caller.
 // Also the set-up pieces the screens and levels share.
 #pragma once
 
@@ -12,10 +13,12 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
+#include "game/framework/engine_context.h"
 
 template <class T, class... Args>
 engine::Ref<T> createScreen(Args&&... args) {
     engine::Ref<T> layer = engine::make<T>();
+    layer->setContext(engineContext());
     if (!layer->init(std::forward<Args>(args)...)) return nullptr;
     return layer;
 }
@@ -24,7 +27,7 @@ engine::Ref<T> createScreen(Args&&... args) {
 // initialisation fails).
 template <class T>
 engine::Ref<engine::Scene> createPlainScene() {
-    engine::Ref<engine::Scene> scene = engine::Scene::create();
+    engine::Ref<engine::Scene> scene = engine::Scene::create(engineContext());
     if (auto layer = createScreen<T>()) scene->addChild(layer);
     return scene;
 }

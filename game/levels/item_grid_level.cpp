@@ -1,6 +1,7 @@
 #include "game/levels/item_grid_level.h"
 
 #include "engine/actions/action.h"
+#include "game/framework/engine_context.h"
 
 using engine::Vec2;
 namespace act = engine::act;
@@ -39,8 +40,8 @@ void ItemGridLevel::buildGrid(engine::Node* parent, engine::Node* buttonsParent,
         for (int p = 0; p < shape_.pages; ++p)
             for (int s = 0; s < shape_.slots; ++s) {
                 const int n = itemNumber(p, s);
-                engine::Ref<engine::Sprite> item =
-                    engine::Sprite::create(folders_[c] + kSmallFolder + std::to_string(n) + ".png");
+                engine::Ref<engine::Sprite> item = engine::Sprite::create(
+                    engineContext(), folders_[c] + kSmallFolder + std::to_string(n) + ".png");
                 item->setPosition(slotPlaces[s]);
                 item->setTag(n - 1);
                 item->setVisible(false);
@@ -120,7 +121,7 @@ void ItemGridLevel::updateTexture(int category, const std::string& image, engine
     // The landing place in the layer's space (the flying sprite is a child of
     // the layer), so the flight also lands right on a squeezed layer.
     const Vec2 landing = toNodeSpace(target->parent()->toWorldSpace(target->position()));
-    engine::Ref<engine::Sprite> flying = engine::Sprite::create(image);
+    engine::Ref<engine::Sprite> flying = engine::Sprite::create(engineContext(), image);
     flying->setName("flyingItem");
     flying->setPosition(flightStart(icon));
     flying->setScale(flight_.scale);

@@ -77,7 +77,7 @@ const LevelLayout kLayouts[] = {
 // clang-format on
 
 engine::Sprite* addButton(engine::Layer* layer, const char* picture, const char* name, Vec2 at) {
-    engine::Ref<engine::Sprite> button = engine::Sprite::create(picture);
+    engine::Ref<engine::Sprite> button = engine::Sprite::create(engineContext(), picture);
     button->setPosition(at);
     layer->addChild(button, kZButton, name);
     return button.get();
@@ -85,7 +85,8 @@ engine::Sprite* addButton(engine::Layer* layer, const char* picture, const char*
 
 engine::ParticleEmitter* addEmitter(engine::Layer* layer, const char* file, const char* name,
                                     Vec2 at, int z) {
-    engine::Ref<engine::ParticleEmitter> emitter = engine::ParticleEmitter::create(file);
+    engine::Ref<engine::ParticleEmitter> emitter =
+        engine::ParticleEmitter::create(engineContext(), file);
     emitter->setPosition(at);
     layer->addChild(emitter, z, name);
     emitter->stop();
@@ -181,7 +182,7 @@ void LevelScene::LoadButton() {
         dressParticle =
             addEmitter(this, kDressFile, "dressParticle", kDressParticlePosition, kZTouchParticle);
 
-    engine::Ref<engine::Sprite> frame = engine::Sprite::create(kFramePicture);
+    engine::Ref<engine::Sprite> frame = engine::Sprite::create(engineContext(), kFramePicture);
     frame->setAnchor({0, 0});
     frame->setPosition(0, 0);
     frame->setVisible(false);

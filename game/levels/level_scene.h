@@ -176,7 +176,7 @@ public:
     static constexpr int kLevelNumber = Number;
 
     static engine::Ref<engine::Scene> createScene() {
-        engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
+        engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics(engineContext());
         if (engine::Ref<Level> layer = Level::create(scene->physicsWorld())) scene->addChild(layer);
         return scene;
     }

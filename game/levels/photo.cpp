@@ -4,6 +4,7 @@
 
 #include "engine/base/object.h"
 #include "engine/render/capture.h"
+#include "game/framework/engine_context.h"
 #include "game/levels/level_scene.h"
 
 namespace {
@@ -15,7 +16,7 @@ void takePhoto(LevelScene* level, std::function<void(bool success, const std::st
     level->playEffect(kCameraSound);
     // The capture completes after a frame has been drawn; the level may be gone by then.
     engine::Weak<LevelScene> handle(level);
-    engine::captureScreen(kPhotoFile,
+    engine::captureScreen(engineContext(), kPhotoFile,
                           [handle, done = std::move(done)](bool ok, const std::string& path) {
                               if (!handle.alive() || !done) return;
                               done(ok, path);

@@ -5,6 +5,7 @@
 #include "engine/actions/action.h"
 #include "engine/content/scene_file.h"
 #include "engine/runtime.h"
+#include "game/framework/engine_context.h"
 
 using engine::Vec2;
 namespace act = engine::act;
@@ -118,29 +119,31 @@ void GamePlayScenePicnic::reportState(PlayState& state) const {
 }
 
 void GamePlayScenePicnic::buildBarAndEmitters() {
-    engine::Ref<engine::Sprite> home = engine::Sprite::create(kHomePicture);
+    engine::Ref<engine::Sprite> home = engine::Sprite::create(engineContext(), kHomePicture);
     home->setPosition(kHome);
     homeButton = home.get();
     pending_.push_back({home, kZButton, "homeButton"});
 
-    engine::Ref<engine::Sprite> next = engine::Sprite::create(kNextPicture);
+    engine::Ref<engine::Sprite> next = engine::Sprite::create(engineContext(), kNextPicture);
     next->setPosition(kNext);
     nextButton = next.get();
     pending_.push_back({next, kZButton, "nextButton"});
 
-    engine::Ref<engine::ParticleEmitter> blast = engine::ParticleEmitter::create(kExplosionFile);
+    engine::Ref<engine::ParticleEmitter> blast =
+        engine::ParticleEmitter::create(engineContext(), kExplosionFile);
     blast->setPosition(kCentre);
     explosionParticle = blast.get();
     pending_.push_back({blast, kZExplosion, "explosionParticle"});
 
-    engine::Ref<engine::ParticleEmitter> trail = engine::ParticleEmitter::create(kTouchTrailFile);
+    engine::Ref<engine::ParticleEmitter> trail =
+        engine::ParticleEmitter::create(engineContext(), kTouchTrailFile);
     trail->setPosition(kCentre);
     touchParticle = trail.get();
     pending_.push_back({trail, kZTouchTrail, "touchParticle"});
 }
 
 void GamePlayScenePicnic::loadContent() {
-    engine::Ref<engine::Node> root = engine::loadSceneFile(kSceneFile);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), kSceneFile);
     root->setAnchor({0.5f, 0.5f});
     root->setPosition(kCentre);
     sceneRoot = root.get();

@@ -67,24 +67,24 @@ bool GamePlaySceneSelection::init() {
 
     auto onItem = [this](engine::MenuItem* sender) { eventHandler(sender); };
     engine::Ref<engine::MenuItem> home =
-        engine::MenuItem::create(kHomePicture, kHomePicture, onItem);
+        engine::MenuItem::create(engineContext(), kHomePicture, kHomePicture, onItem);
     home->setName("homeButton");
     home->setPosition(kHomePosition);
     engine::Ref<engine::MenuItem> next =
-        engine::MenuItem::create(kNextPicture, kNextPicture, onItem);
+        engine::MenuItem::create(engineContext(), kNextPicture, kNextPicture, onItem);
     next->setName("nextButton");
     next->setPosition(kNextPosition);
     next->setVisible(false);
     homeItem = home.get();
     nextItem = next.get();
     addSoundButton(kSoundButton, this);
-    engine::Ref<engine::Menu> menu = engine::Menu::create({homeItem, nextItem});
+    engine::Ref<engine::Menu> menu = engine::Menu::create(engineContext(), {homeItem, nextItem});
     menu->setName("buttonMenu");
     menu->setPosition(0, 0);
     addChild(menu, kButtonMenuZ);
     buttonMenu = menu.get();
 
-    engine::Ref<engine::Node> root = engine::loadSceneFile(kSelectionFile);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), kSelectionFile);
     addChild(root, kSelectionZ);
     selectionRoot = root.get();
     selectionTimeline = attachTimeline(selectionRoot, kSelectionFile);

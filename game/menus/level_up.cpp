@@ -43,7 +43,7 @@ bool LevelUp::init(engine::Menu* menu, engine::Layer* layer, int level) {
     engine::runtime().dispatcher.add(touchListener_, this);
     touchEnabled = false;
 
-    engine::Ref<engine::Node> root = engine::loadSceneFile(kPopupFile);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), kPopupFile);
     if (menu) {
         menu->setEnabled(false);
         menu->setVisible(false);

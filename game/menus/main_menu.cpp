@@ -57,7 +57,7 @@ bool hits(const engine::Node* node, engine::Vec2 location) {
 }  // namespace
 
 engine::Ref<engine::Scene> MainMenu::createScene() {
-    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics();
+    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics(engineContext());
     if (auto layer = create(scene->physicsWorld())) scene->addChild(layer);
     return scene;
 }
@@ -102,7 +102,8 @@ bool MainMenu::init(engine::PhysicsWorld* world) {
     // Both emitters stay stopped on this screen.
     for (auto [file, position] : {std::pair{kTinyExplosionFile, kCentre},
                                   std::pair{kStarsExplosionFile, kStarsExplosionPosition}}) {
-        engine::Ref<engine::ParticleEmitter> emitter = engine::ParticleEmitter::create(file);
+        engine::Ref<engine::ParticleEmitter> emitter =
+            engine::ParticleEmitter::create(engineContext(), file);
         emitter->setPosition(position);
         addChild(emitter, kParticleZ);
         emitter->stop();

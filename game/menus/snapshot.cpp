@@ -38,7 +38,8 @@ bool GamePlaySceneSnapShot::init() {
 
     auto onItem = [this](engine::MenuItem* sender) { eventHandler(sender); };
     auto makeItem = [&](const char* picture, const char* name, engine::Vec2 at) {
-        engine::Ref<engine::MenuItem> item = engine::MenuItem::create(picture, picture, onItem);
+        engine::Ref<engine::MenuItem> item =
+            engine::MenuItem::create(engineContext(), picture, picture, onItem);
         item->setName(name);
         item->setPosition(at);
         scaleUpDown(item, kPulseTime, kPulseUp, kPulseRest);
@@ -54,7 +55,8 @@ bool GamePlaySceneSnapShot::init() {
     saveItem = save.get();
     replayItem = replay.get();
 
-    engine::Ref<engine::Menu> menu = engine::Menu::create({homeItem, replayItem, saveItem});
+    engine::Ref<engine::Menu> menu =
+        engine::Menu::create(engineContext(), {homeItem, replayItem, saveItem});
     menu->setName("photoMenu");
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);
@@ -63,7 +65,7 @@ bool GamePlaySceneSnapShot::init() {
     // The file is overwritten by every capture: read it anew, never from the cache.
     rt.textures().removeAll();
     engine::Ref<engine::Sprite> photo =
-        engine::Sprite::create(rt.files.writableFolder() + kPhotoFile);
+        engine::Sprite::create(engineContext(), rt.files.writableFolder() + kPhotoFile);
     photo->setName("photoSprite");
     photo->setPosition(0, 0);
     photo->setAnchor({0, 0});

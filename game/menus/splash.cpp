@@ -48,7 +48,8 @@ bool Splash::init() {
     s.setBool(keys::kDownloadExitImageComplete, false);
     s.setBool(keys::kDownloadThumbImageComplete, false);
 
-    engine::Ref<engine::ParticleEmitter> burst = engine::ParticleEmitter::create(kBurstFile);
+    engine::Ref<engine::ParticleEmitter> burst =
+        engine::ParticleEmitter::create(engineContext(), kBurstFile);
     burst->setPosition(kBurstPosition);
     addChild(burst, kBurstZ);
     burst->stop();

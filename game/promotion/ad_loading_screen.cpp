@@ -3,6 +3,7 @@
 #include "engine/actions/action.h"
 #include "engine/scene/particle_emitter.h"
 #include "engine/scene/progress_bar.h"
+#include "game/framework/engine_context.h"
 
 namespace {
 constexpr const char* kBackground = "Adloading/bg.png";
@@ -28,7 +29,7 @@ constexpr engine::Vec2 kCentre{0.5f, 0.5f};
 
 AdLoadingScreen AdLoadingScreen::createRoot() {
     AdLoadingScreen screen;
-    screen.root = engine::Sprite::create(kBackground);
+    screen.root = engine::Sprite::create(engineContext(), kBackground);
     screen.root->setName(kRootName);
     screen.root->setPosition(0, 0);
     screen.root->setAnchor({0, 0});
@@ -41,36 +42,36 @@ void AdLoadingScreen::build(engine::Size visible) {
     const Vec2 stripPoint{0.5f * w, 0.5f * h - h * 34 / 100};
     const Vec2 panelPoint{0.5f * w, 0.5f * h + h * 13 / 100};
 
-    Ref<Sprite> inner = Sprite::create(kBackground);
+    Ref<Sprite> inner = Sprite::create(engineContext(), kBackground);
     inner->setAnchor(kCentre);
     inner->setPosition(0.5f * w, 0.5f * h);
     if (w < h) inner->setRotation(90);
     root->addChild(inner, 1, kInnerName);
 
-    Ref<Sprite> panel = Sprite::create(kTextPanel);
+    Ref<Sprite> panel = Sprite::create(engineContext(), kTextPanel);
     panel->setAnchor(kCentre);
     panel->setPosition(panelPoint);
     root->addChild(panel, 2, kTextPanelName);
     textPanel = panel;
     const Size ps = panel->size();
 
-    Ref<Sprite> badge = Sprite::create(kBadge);
+    Ref<Sprite> badge = Sprite::create(engineContext(), kBadge);
     badge->setAnchor(kCentre);
     badge->setPosition(0.5f * ps.width, 0.5f * ps.height + ps.height * 25.7f / 100);
     panel->addChild(badge, 2, kBadgeName);
 
-    Ref<Sprite> titleSprite = Sprite::create(kTitle);
+    Ref<Sprite> titleSprite = Sprite::create(engineContext(), kTitle);
     titleSprite->setAnchor(kCentre);
     titleSprite->setPosition(0.5f * ps.width, 0.5f * ps.height - ps.height * 3.7f / 100);
     panel->addChild(titleSprite, 2, kTitleName);
     title = titleSprite;
 
-    Ref<Sprite> strip = Sprite::create(kStrip);
+    Ref<Sprite> strip = Sprite::create(engineContext(), kStrip);
     strip->setAnchor(kCentre);
     strip->setPosition(stripPoint);
     root->addChild(strip, 3, kStripName);
 
-    Ref<ProgressBar> bar = ProgressBar::create(kBar);
+    Ref<ProgressBar> bar = ProgressBar::create(engineContext(), kBar);
     bar->setAnchor(kCentre);
     bar->setPosition(stripPoint);
     bar->setMidpoint({0, 0.5f});
@@ -79,7 +80,7 @@ void AdLoadingScreen::build(engine::Size visible) {
     root->addChild(bar, 2, kBarName);
     progressBar = bar;
 
-    Ref<ParticleEmitter> emitter = ParticleEmitter::create(kSparkle);
+    Ref<ParticleEmitter> emitter = ParticleEmitter::create(engineContext(), kSparkle);
     emitter->setPosition(panel->position());
     root->addChild(emitter, 2, kSparkleName);
     emitter->restart();

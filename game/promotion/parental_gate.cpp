@@ -8,6 +8,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "game/app/settings_keys.h"
+#include "game/framework/engine_context.h"
 #include "game/promotion/promo_links.h"
 
 namespace {
@@ -47,7 +48,7 @@ engine::Scene* sceneOf(engine::Node* node) {
 
 engine::Sprite* addSprite(engine::Node* parent, const std::string& picture, const char* name,
                           engine::Vec2 at) {
-    engine::Ref<engine::Sprite> sprite = engine::Sprite::create(picture);
+    engine::Ref<engine::Sprite> sprite = engine::Sprite::create(engineContext(), picture);
     sprite->setPosition(at);
     parent->addChild(sprite, 0, name);
     return sprite.get();
@@ -71,6 +72,7 @@ void ParentalGate::openGuarded(engine::Node* host, Purpose purpose, const std::s
     if (ParentalGate* old = current()) old->finish(false);
     engine::Scene* scene = sceneOf(host);
     engine::Ref<ParentalGate> gate = engine::make<ParentalGate>();
+    gate->setContext(engineContext());
     if (!scene || !gate->init(purpose, url)) {
         engine::logLine(kLogNoScreen);
         return;

@@ -25,7 +25,7 @@ struct World {
     World() {
         engine::createRuntime();
         engine::setLogEcho(false);
-        scene = engine::Scene::create();
+        scene = engine::Scene::create(engine::runtime().context());
         target = engine::make<Target>();
         scene->addChild(target);
         engine::runtime().stage.runFirst(scene);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::string text(reinterpret_cast<const char*>(data), size);
-        engine::LoadedScene scene = engine::sceneFromText(text, "fuzz.csb");
+        engine::LoadedScene scene =
+            engine::sceneFromText(engine::runtime().context(), text, "fuzz.csb");
         scene.timeline->runOn(scene.root);
         for (int frame : {0, 1, 7, 30, 1000000}) scene.timeline->stopAt(frame);
         scene.timeline->play("a", true);

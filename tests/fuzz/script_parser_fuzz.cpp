@@ -14,9 +14,9 @@ namespace {
 class QuietTarget : public ScriptTarget {
 public:
     QuietTarget() {
-        root_ = engine::Node::create();
+        root_ = engine::make<engine::Node>();
         for (const char* name : {"board", "item", "cup"}) {
-            engine::Ref<engine::Node> child = engine::Node::create();
+            engine::Ref<engine::Node> child = engine::make<engine::Node>();
             child->setName(name);
             child->setSize(engine::Size(40, 30));
             child->setPosition(engine::Vec2(100, 100));

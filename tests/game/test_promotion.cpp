@@ -416,8 +416,9 @@ TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
     engine::NetOptions net;
     net.lockstep = true;
     net.transferCapSeconds = 1;
-    rt.setHttp(engine::makeCurlHttpClient(net));
-    rt.setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+    rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
+    rt.setDownloaderFactory(
+        [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     engine::setServerBase(server.base());
     std::vector<std::string> asked;
     engine::trace::subscribe([&](const engine::trace::Event& e) {

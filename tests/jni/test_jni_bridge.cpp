@@ -129,7 +129,7 @@ protected:
         engine::trace::subscribe([](const engine::trace::Event& e) {
             if (e.ev == "log") logLines.push_back(std::get<std::string>(e.fields.at(0).value));
         });
-        scene_ = engine::Scene::create();
+        scene_ = engine::Scene::create(engine::runtime().context());
         probe_ = engine::make<Probe>();
         scene_->addChild(probe_);
         engine::runtime().stage.runFirst(scene_);

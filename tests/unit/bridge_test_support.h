@@ -19,6 +19,8 @@
 
 class BridgeTest : public ::testing::Test {
 protected:
+    // What the test's nodes, sprites and loads are made with.
+    static engine::Context& ctx() { return engine::runtime().context(); }
     void SetUp() override {
         engine::createRuntime();
         engine::setLogEcho(false);
@@ -26,7 +28,7 @@ protected:
         engine::runtime().files.setWritableFolder(dir_);
         engine::runtime().settings.open(dir_ + "/settings.json");
         engine::trace::subscribe([this](const engine::trace::Event& e) { events_.push_back(e); });
-        scene_ = engine::Scene::create();
+        scene_ = engine::Scene::create(ctx());
         engine::runtime().stage.runFirst(scene_);
         frame();
     }

@@ -19,6 +19,8 @@
 
 class ContentTest : public ::testing::Test {
 protected:
+    // What the test's nodes, sprites and loads are made with.
+    static engine::Context& ctx() { return engine::runtime().context(); }
     static constexpr double kDt = 1.0 / 30;
 
     struct Missing {
@@ -43,7 +45,7 @@ protected:
         engine::trace::unsubscribe();
         engine::runtime().teardown();
         engine::destroyRuntime();
-        engine::clearSceneFileCache();
+        engine::clearSceneFileCache(ctx());
         engine::setLogEcho(true);
     }
 

@@ -13,6 +13,8 @@
 
 class CoreTest : public ::testing::Test {
 protected:
+    // What the test's nodes, sprites and loads are made with.
+    static engine::Context& ctx() { return engine::runtime().context(); }
     static constexpr double kDt = 1.0 / 30;
 
     void SetUp() override {

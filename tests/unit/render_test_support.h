@@ -76,8 +76,21 @@ std::string patternPng(int w, int h, F f) {
     return out;
 }
 
+// Writes `bytes` as the file `name` below `root`, making its folders.
+inline void writeUnder(const std::filesystem::path& root, const std::string& name,
+                       const std::string& bytes) {
+    auto path = root / name;
+    std::filesystem::create_directories(path.parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
 class RenderTest : public ::testing::Test {
 protected:
+    // What the test's nodes, sprites and loads are made with.
+    static engine::Context& ctx() { return engine::runtime().context(); }
     static constexpr double kDt = 1.0 / 30;
 
     // Screen size of the test's context (a test class may pick another).
@@ -125,12 +138,7 @@ protected:
     }
 
     void writeFile(const std::string& name, const std::string& bytes) {
-        auto path = root / name;
-        std::filesystem::create_directories(path.parent_path());
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        writeUnder(root, name, bytes);
     }
 
     // Runs `scene` as the stage's scene and draws one frame.
@@ -139,7 +147,7 @@ protected:
         engine::runtime().drawNow();
         return scene.get();
     }
-    static engine::Ref<engine::Scene> emptyScene() { return engine::Scene::create(); }
+    static engine::Ref<engine::Scene> emptyScene() { return engine::Scene::create(ctx()); }
 
     // Pixel of the default frame buffer at design point (x, y).
     Rgba pixelAt(float x, float y) const {

@@ -35,7 +35,7 @@ const char* const kMenu = R"({
 TEST_F(ContentTest, BuildsTheNodeTreeWithFieldsAndDefaults) {
     copyPicture("home.png");  // 80 x 80
     write("scenes/Menu.csb", kMenu);
-    Ref<Node> root = engine::loadSceneFile("Menu.csb");
+    Ref<Node> root = engine::loadSceneFile(ctx(), "Menu.csb");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->name(), "Menu");
     EXPECT_EQ(root->sourceFile(), "Menu.csb");
@@ -74,13 +74,13 @@ TEST_F(ContentTest, BuildsTheNodeTreeWithFieldsAndDefaults) {
 
 TEST_F(ContentTest, EachLoadGivesAFreshTreeAndTheCacheCanBeCleared) {
     write("A.csb", R"({"root": {"name": "A", "type": "node"}})");
-    Ref<Node> a1 = engine::loadSceneFile("A.csb");
-    Ref<Node> a2 = engine::loadSceneFile("A.csb");
+    Ref<Node> a1 = engine::loadSceneFile(ctx(), "A.csb");
+    Ref<Node> a2 = engine::loadSceneFile(ctx(), "A.csb");
     EXPECT_NE(a1.get(), a2.get());
     write("A.csb", R"({"root": {"name": "B", "type": "node"}})");
-    EXPECT_EQ(engine::loadSceneFile("A.csb")->name(), "A");  // parsed once, kept
-    engine::clearSceneFileCache();
-    EXPECT_EQ(engine::loadSceneFile("A.csb")->name(), "B");
+    EXPECT_EQ(engine::loadSceneFile(ctx(), "A.csb")->name(), "A");  // parsed once, kept
+    engine::clearSceneFileCache(ctx());
+    EXPECT_EQ(engine::loadSceneFile(ctx(), "A.csb")->name(), "B");
 }
 
 TEST_F(ContentTest, NestedFileIsLoadedWithTheOuterFieldsApplied) {
@@ -89,7 +89,7 @@ TEST_F(ContentTest, NestedFileIsLoadedWithTheOuterFieldsApplied) {
     write("Main.csb", R"({"root": {"name": "Main", "type": "node", "children": [
         {"name": "girl1", "type": "file", "file": "Girl.csb", "position": [200, 100], "z": 4,
          "children": [{"name": "extra", "type": "node"}]}]}})");
-    Ref<Node> root = engine::loadSceneFile("Main.csb");
+    Ref<Node> root = engine::loadSceneFile(ctx(), "Main.csb");
     Node* girl = root->findChild("girl1");
     ASSERT_NE(girl, nullptr);
     EXPECT_EQ(girl->position(), engine::Vec2(200, 100));
@@ -109,10 +109,10 @@ TEST_F(ContentTest, CyclicNestedFilesAreRefused) {
     write("B.csb", R"({"root": {"name": "B", "type": "node", "children": [
         {"name": "a", "type": "file", "file": "A.csb"}]}})");
 
-    Ref<Node> self = engine::loadSceneFile("Self.csb");
+    Ref<Node> self = engine::loadSceneFile(ctx(), "Self.csb");
     ASSERT_NE(self->findChild("again"), nullptr);
     EXPECT_TRUE(self->findChild("again")->children().empty());
-    Ref<Node> a = engine::loadSceneFile("A.csb");
+    Ref<Node> a = engine::loadSceneFile(ctx(), "A.csb");
     Node* b = a->findChild("b");
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b->findChild("a"), nullptr);
@@ -145,13 +145,13 @@ TEST_F(ContentTest, UnusableFilesGiveAnEmptyNodeAndADoNothingTimeline) {
         std::string name = "Bad" + std::to_string(i++) + ".csb";
         if (c.text) write(name, c.text);
         missing.clear();
-        Ref<Node> root = engine::loadSceneFile(name);
+        Ref<Node> root = engine::loadSceneFile(ctx(), name);
         ASSERT_TRUE(root);
         EXPECT_TRUE(root->children().empty());
         EXPECT_EQ(root->size(), engine::Size(0, 0));
         EXPECT_EQ(missing, (std::vector<Missing>{{"file", name, ""}}));
 
-        Ref<engine::Timeline> tl = engine::loadTimeline(name);
+        Ref<engine::Timeline> tl = engine::loadTimeline(ctx(), name);
         ASSERT_TRUE(tl);
         tl->runOn(root);
         tl->play("Any", true);
@@ -174,13 +174,13 @@ TEST_F(ContentTest, EveryLookupOfANameThatIsNotThereIsSurvived) {
       "timeline": {"animations": [{"name": "enter", "start": 0, "end": 10}],
         "tracks": [{"node": "ghost", "property": "opacity",
                     "keys": [{"frame": 0, "value": 0}, {"frame": 10, "value": 255}]}]}})");
-    Ref<Node> root = engine::loadSceneFile("Level.csb");
+    Ref<Node> root = engine::loadSceneFile(ctx(), "Level.csb");
     EXPECT_EQ(missing, (std::vector<Missing>{{"node", "odd", "Level.csb"},
                                              {"file", "Nowhere.csb", "Level.csb"}}));
     ASSERT_NE(root->findChild("odd"), nullptr);  // a plain node stands in
     missing.clear();
 
-    Ref<engine::Timeline> tl = engine::loadTimeline("Level.csb");
+    Ref<engine::Timeline> tl = engine::loadTimeline(ctx(), "Level.csb");
     tl->runOn(root);
     tl->runOn(root);  // bound again: reported again, once per run
     EXPECT_EQ(missing, (std::vector<Missing>{{"node", "ghost", "Level.csb"},
@@ -207,7 +207,7 @@ TEST_F(ContentTest, EveryLookupOfANameThatIsNotThereIsSurvived) {
 TEST_F(ContentTest, HugeNumbersAreClampedWithALogLine) {
     write("Huge.csb", R"({"root": {"name": "H", "type": "node", "position": [1e300, -1e300],
         "scale": 1e30, "opacity": 9000, "rotation": -1e200, "z": 1e12, "color": [-5, 300, 7]}})");
-    Ref<Node> root = engine::loadSceneFile("Huge.csb");
+    Ref<Node> root = engine::loadSceneFile(ctx(), "Huge.csb");
     EXPECT_EQ(root->position(), engine::Vec2(1e5f, -1e5f));
     EXPECT_FLOAT_EQ(root->scaleX(), 1e4f);
     EXPECT_EQ(root->opacity(), 255);
@@ -228,11 +228,11 @@ TEST_F(ContentTest, DeepTreesAreRefusedAndNothingHangs) {
     write("Ok.csb", nested(200));
     write("Deep.csb", nested(300));
     write("Deeper.csb", nested(10000));
-    EXPECT_FALSE(engine::loadSceneFile("Ok.csb")->children().empty());
+    EXPECT_FALSE(engine::loadSceneFile(ctx(), "Ok.csb")->children().empty());
     EXPECT_TRUE(missing.empty());
-    EXPECT_TRUE(engine::loadSceneFile("Deep.csb")->children().empty());
+    EXPECT_TRUE(engine::loadSceneFile(ctx(), "Deep.csb")->children().empty());
     EXPECT_TRUE(loggedContaining("nested deeper than 256"));
-    EXPECT_TRUE(engine::loadSceneFile("Deeper.csb")->children().empty());
+    EXPECT_TRUE(engine::loadSceneFile(ctx(), "Deeper.csb")->children().empty());
     EXPECT_EQ(missing.size(), 2u);
 }
 
@@ -248,7 +248,7 @@ TEST_F(ContentTest, FilesNestingEachOtherManyTimesOverAreCutOff) {
               R"({"root": {"name": "r", "type": "node", "children": [)" + children + "]}}");
     }
     write("L6.csb", R"({"root": {"name": "leaf", "type": "node"}})");
-    Ref<Node> root = engine::loadSceneFile("L0.csb");
+    Ref<Node> root = engine::loadSceneFile(ctx(), "L0.csb");
     EXPECT_TRUE(loggedContaining("more than 100000 nodes"));
     std::function<size_t(const Node*)> count = [&](const Node* n) {
         size_t total = 1;
@@ -264,7 +264,7 @@ TEST_F(ContentTest, FilesOver64MegabytesAreRefusedUnread) {
     std::string path = root + "/Big.csb";
     write("Big.csb", R"({"root": {"name": "B", "type": "node"}})");
     ASSERT_EQ(truncate(path.c_str(), (64 << 20) + 1), 0);  // sparse: cheap to make
-    Ref<Node> node = engine::loadSceneFile("Big.csb");
+    Ref<Node> node = engine::loadSceneFile(ctx(), "Big.csb");
     EXPECT_EQ(node->name(), "");
     EXPECT_TRUE(loggedContaining("Big.csb refused: larger than 64 MB"));
     EXPECT_EQ(missing, (std::vector<Missing>{{"file", "Big.csb", ""}}));
@@ -272,12 +272,13 @@ TEST_F(ContentTest, FilesOver64MegabytesAreRefusedUnread) {
 
 TEST_F(ContentTest, SceneFromTextBuildsWithoutAFile) {
     engine::LoadedScene s = engine::sceneFromText(
+        ctx(),
         R"({"root": {"name": "T", "type": "node", "children": [{"name": "k", "type": "node"}]},
             "timeline": {"animations": [{"name": "go", "start": 0, "end": 4}]}})",
         "text.csb");
     EXPECT_EQ(s.root->name(), "T");
     EXPECT_TRUE(s.timeline->hasAnimation("go"));
-    engine::LoadedScene bad = engine::sceneFromText("nope", "bad.csb");
+    engine::LoadedScene bad = engine::sceneFromText(ctx(), "nope", "bad.csb");
     EXPECT_TRUE(bad.root->children().empty());
     EXPECT_FALSE(bad.timeline->hasAnimation("go"));
     EXPECT_EQ(missing, (std::vector<Missing>{{"file", "bad.csb", ""}}));

@@ -30,9 +30,9 @@ protected:
     void SetUp() override {
         ContentTest::SetUp();
         write("Box.csb", kBox);
-        root = engine::loadSceneFile("Box.csb");
+        root = engine::loadSceneFile(ctx(), "Box.csb");
         root->enter();  // running, as in the running scene
-        timeline = engine::loadTimeline("Box.csb");
+        timeline = engine::loadTimeline(ctx(), "Box.csb");
         timeline->runOn(root);
     }
     void TearDown() override {
@@ -186,8 +186,8 @@ TEST_F(ContentTest, TracksInterpolateWithTheirEasesAndStepWhereTheyShould) {
             {"frame": 0, "value": 1}, {"frame": 10, "value": [3, 2]}]},
         {"node": "late", "property": "position", "keys": [
             {"frame": 4, "value": [4, 4]}, {"frame": 8, "value": [8, 8]}]}]}})");
-    Ref<Node> r = engine::loadSceneFile("Props.csb");
-    Ref<Timeline> tl = engine::loadTimeline("Props.csb");
+    Ref<Node> r = engine::loadSceneFile(ctx(), "Props.csb");
+    Ref<Timeline> tl = engine::loadTimeline(ctx(), "Props.csb");
     tl->runOn(r);
     EXPECT_TRUE(loggedContaining("Props.csb: keyframes of 1 track(s) out of order"));
     auto n = [&](const char* name) { return r->findChild(name); };
@@ -230,10 +230,10 @@ TEST_F(ContentTest, ATimelineRunsOnAnotherFilesNodeByName) {
         {"name": "HandPointer", "type": "node", "position": [300, 200], "children": [
             {"name": "wrap", "type": "node", "children": [{"name": "hand", "type": "node"}]},
             {"name": "hand", "type": "node", "position": [5, 5]}]}]}})");
-    Ref<Node> level = engine::loadSceneFile("Level.csb");
+    Ref<Node> level = engine::loadSceneFile(ctx(), "Level.csb");
     level->enter();
     Node* pointer = level->child("HandPointer");
-    Ref<Timeline> tl = engine::loadTimeline("Hand.csb");
+    Ref<Timeline> tl = engine::loadTimeline(ctx(), "Hand.csb");
     tl->runOn(pointer);
     tl->stopAt(0);
     tl->play("HandAni", true);

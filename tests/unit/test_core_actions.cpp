@@ -17,8 +17,8 @@ class CoreActions : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        scene = Scene::create();
-        layer = Layer::create();
+        scene = Scene::create(ctx());
+        layer = Layer::create(ctx());
         scene->addChild(layer);
     }
     void start() { runtime().stage.runFirst(scene); }
@@ -32,9 +32,9 @@ TEST_F(CoreActions, SceneEnteredAtFrameRunsTwoSecondWaitSixtyFramesLater) {
     frames(5);
     int64_t firedAt = -1;
     auto seq = act::sequence({act::wait(2), act::call([&] { firedAt = frameNo(); })});
-    Ref<Layer> next = Layer::create();
+    Ref<Layer> next = Layer::create(ctx());
     next->runAction(seq);  // waits until its node enters
-    Ref<Scene> s = Scene::create();
+    Ref<Scene> s = Scene::create(ctx());
     s->addChild(next);
     start();
     frames(1);
@@ -62,7 +62,7 @@ TEST_F(CoreActions, ZeroLengthStepsChainInOneFrameAndCallsStartMore) {
     start();
     std::vector<int64_t> at;
     auto mark = [&] { at.push_back(frameNo()); };
-    Ref<Node> other = Node::create();
+    Ref<Node> other = Node::create(ctx());
     layer->addChild(other);
     layer->runAction(act::sequence({act::call(mark), act::wait(0), act::call(mark), act::call([&] {
                                         // started during the update: also runs this frame
@@ -100,7 +100,7 @@ TEST_F(CoreActions, OvershootCarriesIntoNextStep) {
 }
 
 TEST_F(CoreActions, ActionsWaitWhileNodeIsNotRunning) {
-    Ref<Node> loose = Node::create();
+    Ref<Node> loose = Node::create(ctx());
     int calls = 0;
     loose->runAction(act::call([&] { ++calls; }));
     start();
@@ -113,7 +113,7 @@ TEST_F(CoreActions, ActionsWaitWhileNodeIsNotRunning) {
 
 TEST_F(CoreActions, ExitStopsAndDropsActions) {
     start();
-    Ref<Node> n = Node::create();
+    Ref<Node> n = Node::create(ctx());
     layer->addChild(n);
     int calls = 0;
     n->runAction(act::sequence({act::wait(0.1), act::call([&] { ++calls; })}));
@@ -131,13 +131,13 @@ TEST_F(CoreActions, StoppingFromInsideOwnCallIsSafe) {
     layer->runAction(
         act::sequence({act::call([&] { layer->stopAllActions(); }), act::call([&] { ++after; })}));
     // The same from a sequence nested in a forever, a few frames in.
-    Ref<Node> looping = Node::create();
+    Ref<Node> looping = Node::create(ctx());
     layer->addChild(looping);
     looping->runAction(
         act::forever(act::sequence({act::wait(0.1), act::call([&] { looping->stopAllActions(); }),
                                     act::call([&] { ++after; })})));
     // A node that removes itself while nothing else owns it.
-    Ref<Node> gone = Node::create();
+    Ref<Node> gone = Node::create(ctx());
     Weak<Node> weak(gone.get());
     layer->addChild(gone);
     gone->runAction(act::sequence({act::removeSelf(), act::call([&] { ++after; })}));
@@ -151,7 +151,7 @@ TEST_F(CoreActions, StoppingFromInsideOwnCallIsSafe) {
 
 TEST_F(CoreActions, RepeatAndForeverRestartInner) {
     start();
-    Ref<Node> n = Node::create();
+    Ref<Node> n = Node::create(ctx());
     layer->addChild(n);
     int count = 0;
     n->runAction(
@@ -191,7 +191,7 @@ TEST_F(CoreActions, PropertyActionsAndEasesEndExactlyOnTarget) {
     };
     for (const auto& c : eases) {
         SCOPED_TRACE(c.what);
-        Ref<Node> n = Node::create();
+        Ref<Node> n = Node::create(ctx());
         layer->addChild(n);
         n->setPosition(0.1f, 0.3f);
         n->runAction(c.make(act::moveTo(0.7, {123.4f, -7.7f})));
@@ -217,7 +217,7 @@ TEST_F(CoreActions, PropertyActionsAndEasesEndExactlyOnTarget) {
 
 TEST_F(CoreActions, EasedSequenceRunsAllStepsAndSpawnEndsWithLongestPart) {
     start();
-    Ref<Node> n = Node::create();
+    Ref<Node> n = Node::create(ctx());
     layer->addChild(n);
     int calls = 0;
     n->runAction(act::easeBounceInOut(
@@ -237,7 +237,7 @@ TEST_F(CoreActions, EasedSequenceRunsAllStepsAndSpawnEndsWithLongestPart) {
 
 TEST_F(CoreActions, StopSingleActionAndByTag) {
     start();
-    Ref<Node> n = Node::create();
+    Ref<Node> n = Node::create(ctx());
     layer->addChild(n);
     Action* a = n->runAction(act::moveBy(1, {30, 0}));
     Ref<Action> tagged = act::moveBy(1, {0, 30});

@@ -16,15 +16,15 @@ class CoreDispatcher : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        scene = Scene::create();
-        layer = Layer::create();
+        scene = Scene::create(ctx());
+        layer = Layer::create(ctx());
         scene->addChild(layer);
         runtime().stage.runFirst(scene);
     }
     // A listener on a new node under `parent` that logs "name:phase" and claims when asked.
     Ref<TouchListener> listen(Node* parent, const std::string& name, bool claim, bool swallow,
                               int z = 0) {
-        Ref<Node> n = Node::create();
+        Ref<Node> n = Node::create(ctx());
         parent->addChild(n, z, name);
         nodes[name] = n.get();
         Ref<TouchListener> l = make<TouchListener>();
@@ -92,8 +92,8 @@ TEST_F(CoreDispatcher, SecondFingerIsIgnoredWhileFirstIsDown) {
 TEST_F(CoreDispatcher, NothingDuringFadeAndTheDownFingerIsDropped) {
     listen(layer, "a", true, true);
     touch(TouchPhase::Began);
-    Ref<Scene> next = Scene::create();
-    next->addChild(Layer::create());
+    Ref<Scene> next = Scene::create(ctx());
+    next->addChild(Layer::create(ctx()));
     runtime().stage.replace(next, 0.5);
     touch(TouchPhase::Moved);  // pending change counts as a fade
     frames(5);
@@ -131,7 +131,7 @@ TEST_F(CoreDispatcher, RemovalInsideHandlerTakesEffectAtOnce) {
 
 TEST_F(CoreDispatcher, OnlyRunningAndLiveNodesReceive) {
     listen(layer, "gone", true, false);
-    Ref<Node> loose = Node::create();  // never entered
+    Ref<Node> loose = Node::create(ctx());  // never entered
     Ref<TouchListener> l = make<TouchListener>();
     l->onBegan = [&](Touch&) {
         got.push_back("loose:began");

@@ -34,7 +34,7 @@ TEST(CoreGeometry, BoundingBoxes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Ref<Node> n = Node::create();
+        Ref<Node> n = make<Node>();
         n->setSize({100, 50});
         n->setPosition(c.position);
         n->setAnchor(c.anchor);
@@ -46,7 +46,7 @@ TEST(CoreGeometry, BoundingBoxes) {
 }
 
 TEST(CoreGeometry, ClockwiseRotationMovesUpIntoRight) {
-    Ref<Node> n = Node::create();
+    Ref<Node> n = make<Node>();
     n->setRotation(90);
     Vec2 p = n->toParent().apply(Vec2{0, 10});  // a point above the origin
     EXPECT_NEAR(p.x, 10, 1e-4);
@@ -54,9 +54,9 @@ TEST(CoreGeometry, ClockwiseRotationMovesUpIntoRight) {
 }
 
 TEST(CoreGeometry, NestedConversionRoundTrips) {
-    Ref<Node> root = Node::create();
-    Ref<Node> parent = Node::create();
-    Ref<Node> child = Node::create();
+    Ref<Node> root = make<Node>();
+    Ref<Node> parent = make<Node>();
+    Ref<Node> child = make<Node>();
     root->addChild(parent);
     parent->addChild(child);
     parent->setPosition(200, 100);
@@ -83,7 +83,7 @@ TEST(CoreGeometry, NestedConversionRoundTrips) {
 }
 
 TEST(CoreGeometry, CollapsedScaleHasSafeInverse) {
-    Ref<Node> n = Node::create();
+    Ref<Node> n = make<Node>();
     n->setScale(0);
     Vec2 p = n->toNodeSpace({5, 5});
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
@@ -97,8 +97,8 @@ TEST(CoreGeometry, RectUnionAndEdges) {
 }
 
 TEST(CoreGeometry, DisplayedOpacityCascades) {
-    Ref<Node> parent = Node::create();
-    Ref<Node> child = Node::create();
+    Ref<Node> parent = make<Node>();
+    Ref<Node> child = make<Node>();
     parent->addChild(child);
     parent->setOpacity(128);
     child->setOpacity(255);

@@ -14,7 +14,7 @@ using namespace engine;
 namespace {
 
 Ref<Sprite> picture(float w, float h) {
-    Ref<Sprite> s = Sprite::create();
+    Ref<Sprite> s = Sprite::create(runtime().context());
     s->setTextureRect({0, 0, w, h});
     return s;
 }
@@ -23,8 +23,8 @@ class CoreMenu : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        scene = Scene::create();
-        layer = Layer::create();
+        scene = Scene::create(ctx());
+        layer = Layer::create(ctx());
         scene->addChild(layer);
         runtime().stage.runFirst(scene);
         // A listener under everything, to see what falls through.
@@ -37,12 +37,12 @@ protected:
     }
     MenuItem* addItem(Vec2 at) {
         Ref<MenuItem> item = MenuItem::create(
-            "", "", [this](MenuItem* m) { got.push_back("activated:" + m->name()); });
+            ctx(), "", "", [this](MenuItem* m) { got.push_back("activated:" + m->name()); });
         item->setName("item");
         item->setNormalImage(picture(100, 50));
         item->setSelectedImage(picture(100, 50));
         item->setPosition(at);
-        menu = Menu::create({item.get()});
+        menu = Menu::create(ctx(), {item.get()});
         layer->addChild(menu, 1);
         return item.get();
     }
@@ -113,7 +113,7 @@ TEST_F(CoreMenu, MenuListenerLeavesWithTheMenu) {
 }
 
 TEST_F(CoreMenu, EditorButtonReportsKindsAndSwallows) {
-    Ref<EditorButton> button = EditorButton::create();
+    Ref<EditorButton> button = EditorButton::create(ctx());
     button->setSize({80, 40});
     button->setPosition(500, 300);  // centred: 460..540 x 280..320
     EXPECT_EQ(button->anchor(), Vec2(0.5f, 0.5f));

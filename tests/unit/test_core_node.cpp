@@ -26,11 +26,11 @@ using CoreNode = CoreTest;
 }  // namespace
 
 TEST_F(CoreNode, MissingChildIsReportedWithInheritedSourceFileAndPlaceholder) {
-    Ref<Node> root = Node::create();
+    Ref<Node> root = Node::create(ctx());
     root->setSourceFile("MainMenu.csb");
-    Ref<Node> panel = Node::create();
+    Ref<Node> panel = Node::create(ctx());
     root->addChild(panel, 0, "panel");
-    Ref<Node> play = Node::create();
+    Ref<Node> play = Node::create(ctx());
     panel->addChild(play, 0, "play");
 
     EXPECT_EQ(root->childPath("panel/play"), play.get());
@@ -54,10 +54,24 @@ TEST_F(CoreNode, MissingChildIsReportedWithInheritedSourceFileAndPlaceholder) {
     EXPECT_TRUE(logged("missing node ghost in MainMenu.csb"));
 }
 
+// A node made without an engine keeps the placeholders it hands out itself, so
+// they go with it instead of piling up for the rest of the process.
+TEST_F(CoreNode, PlaceholdersOfANodeWithoutAnEngineGoWithIt) {
+    int before = Object::liveCount();
+    {
+        Ref<Node> bare = make<Node>();
+        EXPECT_EQ(bare->context(), nullptr);
+        EXPECT_TRUE(bare->child("ghost")->isPlaceholder());
+        EXPECT_TRUE(bare->childPath("a/b")->isPlaceholder());
+        EXPECT_EQ(Object::liveCount(), before + 3);
+    }
+    EXPECT_EQ(Object::liveCount(), before);
+}
+
 TEST_F(CoreNode, SortedChildrenByZThenInsertion) {
-    Ref<Node> parent = Node::create();
+    Ref<Node> parent = Node::create(ctx());
     const std::pair<const char*, int> kids[] = {{"a", 1}, {"b", 0}, {"c", 1}, {"d", -1}, {"e", 0}};
-    for (auto [name, z] : kids) parent->addChild(Node::create().get(), z, name);
+    for (auto [name, z] : kids) parent->addChild(Node::create(ctx()).get(), z, name);
     auto names = [&] {
         std::string s;
         for (const auto& c : parent->sortedChildren()) s += c->name();
@@ -70,7 +84,7 @@ TEST_F(CoreNode, SortedChildrenByZThenInsertion) {
 
 TEST_F(CoreNode, AddedAndRemovedChildrenFollowTheRunningParent) {
     std::vector<std::string> log;
-    Ref<Scene> scene = Scene::create();
+    Ref<Scene> scene = Scene::create(ctx());
     Ref<Probe> root = make<Probe>(&log);
     root->setName("root");
     scene->addChild(root);

@@ -12,14 +12,14 @@ TEST(CoreObject, WeakHandleAnswersNullAfterDeathAndSlotReuse) {
     Weak<Node> weak;
     ObjectId oldId;
     {
-        Ref<Node> n = Node::create();
+        Ref<Node> n = make<Node>();
         weak = Weak<Node>(n.get());
         oldId = n->id();
         EXPECT_EQ(weak.get(), n.get());
     }
     EXPECT_FALSE(weak.alive());
     // A new object may take the same slot; the old handle still answers null.
-    Ref<Node> again = Node::create();
+    Ref<Node> again = make<Node>();
     EXPECT_EQ(Object::lookup(oldId), nullptr);
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_EQ(Object::lookup(ObjectId{}), nullptr);
@@ -29,8 +29,8 @@ TEST(CoreObject, WeakHandleAnswersNullAfterDeathAndSlotReuse) {
 TEST(CoreObject, ParentOwnsChildren) {
     Weak<Node> child;
     {
-        Ref<Node> parent = Node::create();
-        Ref<Node> c = Node::create();
+        Ref<Node> parent = make<Node>();
+        Ref<Node> c = make<Node>();
         child = Weak<Node>(c.get());
         parent->addChild(c);
         c.reset();
@@ -45,13 +45,13 @@ TEST(CoreObject, TeardownLeavesNothingAlive) {
     int before = Object::liveCount();
     createRuntime();
     {
-        Ref<Scene> scene = Scene::createWithPhysics();
-        Ref<Layer> layer = Layer::create();
+        Ref<Scene> scene = Scene::createWithPhysics(runtime().context());
+        Ref<Layer> layer = Layer::create(runtime().context());
         scene->addChild(layer);
         layer->runAction(act::forever(act::sequence({act::wait(1), act::call([] {})})));
         layer->child("absent");  // a placeholder kept by the runtime
         runtime().stage.runFirst(scene);
-        runtime().stage.replace(Scene::create(), 0.5);
+        runtime().stage.replace(Scene::create(runtime().context()), 0.5);
         runtime().frame(1.0 / 30);
     }
     destroyRuntime();

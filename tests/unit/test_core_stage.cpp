@@ -30,7 +30,7 @@ namespace {
 
 template <class T>
 Ref<Scene> sceneOf(T** out = nullptr, bool* destroyed = nullptr) {
-    Ref<Scene> s = Scene::create();
+    Ref<Scene> s = Scene::create(runtime().context());
     Ref<T> layer;
     if constexpr (std::is_same_v<T, TitleScreen>)
         layer = make<T>(destroyed);

@@ -16,7 +16,7 @@ class AnimationsTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        scene = engine::Scene::create();
+        scene = engine::Scene::create(ctx());
         layer = engine::make<HelperLayer>();
         scene->addChild(layer);
         engine::runtime().stage.runFirst(scene);
@@ -41,7 +41,7 @@ TEST_F(AnimationsTest, QuadrantTable) {
 TEST_F(AnimationsTest, MoverLeansTowardsTheTouch) {
     // A node at (240, 160) in a layer at the origin: its position taken in its own
     // space lands on (480, 320) in world space.
-    engine::Ref<engine::Node> eye = engine::Node::create();
+    engine::Ref<engine::Node> eye = engine::Node::create(ctx());
     eye->setPosition(240, 160);
     layer->addChild(eye);
     layer->iMover(3, eye, {100, 100}, {720, 480});
@@ -58,7 +58,7 @@ TEST_F(AnimationsTest, MoverLeansTowardsTheTouch) {
 }
 
 TEST_F(AnimationsTest, MoverOnTheRightEdgeStaysFinite) {
-    engine::Ref<engine::Node> eye = engine::Node::create();
+    engine::Ref<engine::Node> eye = engine::Node::create(ctx());
     eye->setPosition(480, 100);  // p = (960, 200)
     layer->addChild(eye);
     layer->iMover(3, eye, {50, 50}, {700, 400});
@@ -68,10 +68,10 @@ TEST_F(AnimationsTest, MoverOnTheRightEdgeStaysFinite) {
 }
 
 TEST_F(AnimationsTest, ChildRectKeepsTheUnscaledSize) {
-    engine::Ref<engine::Node> tray = engine::Node::create();
+    engine::Ref<engine::Node> tray = engine::Node::create(ctx());
     tray->setPosition(100, 100);
     tray->setScale(2);
-    engine::Ref<engine::Node> item = engine::Node::create();
+    engine::Ref<engine::Node> item = engine::Node::create(ctx());
     item->setPosition(10, 10);
     item->setSize({20, 30});
     tray->addChild(item);
@@ -80,7 +80,7 @@ TEST_F(AnimationsTest, ChildRectKeepsTheUnscaledSize) {
 }
 
 TEST_F(AnimationsTest, ResetStopsAShakeWhereItIs) {
-    engine::Ref<engine::Node> item = engine::Node::create();
+    engine::Ref<engine::Node> item = engine::Node::create(ctx());
     item->setPosition(100, 100);
     layer->addChild(item);
     layer->shakeNode(item, 0, 7, 0.25f);
@@ -96,7 +96,7 @@ TEST_F(AnimationsTest, ResetStopsAShakeWhereItIs) {
 }
 
 TEST_F(AnimationsTest, PulseAndShakeRunUntilStopped) {
-    engine::Ref<engine::Node> item = engine::Node::create();
+    engine::Ref<engine::Node> item = engine::Node::create(ctx());
     layer->addChild(item);
     layer->scaleUpDown(item, 0.3f, 1.1f, 1.0f);
     frames(300);
@@ -108,7 +108,7 @@ TEST_F(AnimationsTest, PulseAndShakeRunUntilStopped) {
 TEST_F(AnimationsTest, PulseAndShakeFollowTheirCycle) {
     // The pulse eases its whole wait/scale/wait/scale sequence with a bounce in
     // and out: half way it has reached the first scale, at the end the second.
-    engine::Ref<engine::Node> item = engine::Node::create();
+    engine::Ref<engine::Node> item = engine::Node::create(ctx());
     layer->addChild(item);
     layer->scaleUpDown(item, 0.3f, 1.1f, 1.0f);
     frames(1 + 18);  // started by the next frame; then 0.6 s, half of the 1.2 s cycle
@@ -118,7 +118,7 @@ TEST_F(AnimationsTest, PulseAndShakeFollowTheirCycle) {
     EXPECT_NEAR(item->scaleX(), 1.0f, 1e-4);
 
     // The shake goes out by (dx, dy) in t and back in t, forever.
-    engine::Ref<engine::Node> bob = engine::Node::create();
+    engine::Ref<engine::Node> bob = engine::Node::create(ctx());
     bob->setPosition(100, 100);
     layer->addChild(bob);
     layer->shakeNode(bob, 10, 7, 0.5f);

@@ -59,7 +59,7 @@ public:
 };
 
 Ref<Node> box(const char* name, float x, float y, float w, float h) {
-    Ref<Node> n = Node::create();
+    Ref<Node> n = engine::make<Node>();
     n->setName(name);
     n->setPosition(x, y);
     n->setSize({w, h});
@@ -72,7 +72,7 @@ Ref<Node> box(const char* name, float x, float y, float w, float h) {
 //                              cup (50,50 10x10)
 //                              item (200,200 40x40)
 struct Fixture {
-    Ref<Node> scene = Node::create();
+    Ref<Node> scene = engine::make<Node>();
     Fixture() {
         Ref<Node> board = box("board", 0, 0, 960, 640);
         board->addChild(box("item", 10, 10, 20, 20));

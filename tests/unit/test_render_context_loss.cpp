@@ -46,9 +46,9 @@ TEST_F(ContextLossTest, EveryObjectIsRebuiltOnTheNewContextAndNoNewNameIsDeleted
         {{"a_position", kAttribPosition}});
     tint->setUniformFloat("u_red", 1.0f);
 
-    auto target = RenderTexture::create(64, 64);
+    auto target = RenderTexture::create(ctx(), 64, 64);
     auto fill = [&] {
-        auto square = Sprite::create("white.png");
+        auto square = Sprite::create(ctx(), "white.png");
         square->setAnchor({0, 0});
         square->setScale(4);
         target->begin(Color4{200, 100, 0, 255});
@@ -63,10 +63,10 @@ TEST_F(ContextLossTest, EveryObjectIsRebuiltOnTheNewContextAndNoNewNameIsDeleted
         scene->addChild(s);
         return s;
     };
-    place(Sprite::create("big.png"), 200, 200);
-    place(Sprite::create("small.png"), 500, 100);
-    place(Sprite::create("small.png"), 560, 100)->setProgram(tint);
-    auto shown = Sprite::create();
+    place(Sprite::create(ctx(), "big.png"), 200, 200);
+    place(Sprite::create(ctx(), "small.png"), 500, 100);
+    place(Sprite::create(ctx(), "small.png"), 560, 100)->setProgram(tint);
+    auto shown = Sprite::create(ctx());
     shown->setTexture(target->texture());
     place(shown, 700, 400);
     show(scene);
@@ -120,7 +120,7 @@ TEST_F(ContextLossTest, NamesOfTheLostContextAreNeverDeletedOnTheNewOne) {
     // new context's names alone even when the numbers coincide.
     writeFile("big.png", solidPng(200, 150, Rgba{10, 20, 30, 255}));
     auto scene = emptyScene();
-    auto s = Sprite::create("big.png");
+    auto s = Sprite::create(ctx(), "big.png");
     s->setPosition(300, 300);
     scene->addChild(s);
     show(scene);

@@ -33,7 +33,7 @@ protected:
                   }));
     }
     static Ref<Sprite> at(const std::string& file, float x, float y, Node* parent, int z = 0) {
-        Ref<Sprite> s = Sprite::create(file);
+        Ref<Sprite> s = Sprite::create(ctx(), file);
         s->setPosition(x, y);
         parent->addChild(s, z);
         return s;
@@ -82,7 +82,7 @@ TEST_F(DrawTest, ColourOpacityAndBlendModes) {
     auto faded = at("white.png", 200, 100, scene);
     faded->setOpacity(128);
     // Opacity cascades: a half-faded parent halves its child.
-    auto parent = Node::create();
+    auto parent = Node::create(ctx());
     parent->setOpacity(128);
     scene->addChild(parent);
     at("white.png", 300, 100, parent);
@@ -108,7 +108,7 @@ TEST_F(DrawTest, TranslucentPixelsArePremultipliedOnLoad) {
 TEST_F(DrawTest, TextureRectsAndFlips) {
     auto scene = emptyScene();
     // The top-right quadrant (green) in pixels, origin top left.
-    auto part = Sprite::create("quads.png", Rect(32, 0, 32, 32));
+    auto part = Sprite::create(ctx(), "quads.png", Rect(32, 0, 32, 32));
     part->setPosition(100, 100);
     scene->addChild(part);
     EXPECT_EQ(part->size(), Size(32, 32));
@@ -125,7 +125,7 @@ TEST_F(DrawTest, TextureRectsAndFlips) {
 TEST_F(DrawTest, SameTextureQuadsShareOneDrawCallAcrossTheTree) {
     auto scene = emptyScene();
     for (int i = 0; i < 50; ++i) {
-        auto group = Node::create();
+        auto group = Node::create(ctx());
         scene->addChild(group);
         at("red.png", float(i * 10), 100, group);
         at("red.png", float(i * 10), 200, group);
@@ -154,7 +154,7 @@ TEST_F(DrawTest, AtlasPagesBatchWithoutBleeding) {
     red->setScale(5);
     red->setRotation(30);
     Ref<Sprite> green = at("green.png", 40, 40, scene);
-    Ref<Sprite> part = Sprite::create("quads.png", Rect(0, 0, 32, 32));  // the red quadrant
+    Ref<Sprite> part = Sprite::create(ctx(), "quads.png", Rect(0, 0, 32, 32));  // the red quadrant
     part->setPosition(800, 320);
     part->setScale(4);
     scene->addChild(part);
@@ -215,7 +215,7 @@ TEST_F(DrawTest, NoGlWorkWithoutADraw) {
 
 TEST_F(DrawTest, ProgressBarFillsFromTheLeftOverTime) {
     auto scene = emptyScene();
-    auto bar = ProgressBar::create("white.png");
+    auto bar = ProgressBar::create(ctx(), "white.png");
     bar->setPosition(200, 200);  // covers 168..232
     scene->addChild(bar);
     runtime().stage.runFirst(scene);
@@ -244,11 +244,11 @@ TEST_F(DrawTest, ProgramUniformsAndFallbacks) {
               "precision mediump float; uniform float u_green; uniform int u_blue;\n"
               "void main() { gl_FragColor = vec4(0.0, u_green, float(u_blue) / 255.0, 1.0); }\n");
     writeFile("broken.fsh", "void main() { this is not glsl }\n");
-    auto good = ShaderProgram::createFromFiles("tint.vsh", "tint.fsh", attribs);
+    auto good = ShaderProgram::createFromFiles(ctx().files, "tint.vsh", "tint.fsh", attribs);
     good->setUniformFloat("u_green", 1.0f);
     good->setUniformInt("u_blue", 255);
-    auto broken = ShaderProgram::createFromFiles("tint.vsh", "broken.fsh", attribs);
-    auto missing = ShaderProgram::createFromFiles("tint.vsh", "absent.fsh", attribs);
+    auto broken = ShaderProgram::createFromFiles(ctx().files, "tint.vsh", "broken.fsh", attribs);
+    auto missing = ShaderProgram::createFromFiles(ctx().files, "tint.vsh", "absent.fsh", attribs);
     EXPECT_TRUE(missingFile("absent.fsh"));
 
     auto scene = emptyScene();
@@ -266,8 +266,8 @@ TEST_F(DrawTest, ProgramUniformsAndFallbacks) {
 // --- render textures and commands ------------------------------------------------
 
 TEST_F(DrawTest, RenderTextureClearDrawMaskAndShowAsSprite) {
-    auto rt = RenderTexture::create(128, 128);
-    auto red = Sprite::create("white.png");
+    auto rt = RenderTexture::create(ctx(), 128, 128);
+    auto red = Sprite::create(ctx(), "white.png");
     red->setAnchor({0, 0});
     rt->begin(Color4{0, 0, 255, 255});
     rt->setWriteMask(true, false, false, true);  // only red and alpha of the white sprite
@@ -276,7 +276,7 @@ TEST_F(DrawTest, RenderTextureClearDrawMaskAndShowAsSprite) {
     renderer->flush();
     // Shown through a sprite: the white square became magenta (red over the blue clear).
     auto scene = emptyScene();
-    auto shown = Sprite::create();
+    auto shown = Sprite::create(ctx());
     shown->setTexture(rt->texture());
     shown->setAnchor({0, 0});
     shown->setPosition(0, 0);
@@ -345,7 +345,7 @@ TEST_F(DrawTest, CaptureWritesAfterTheFrameAndReports) {
     runtime().stage.runFirst(scene);
     bool called = false, ok = false;
     std::string full;
-    captureScreen("GalleryImageName.png", [&](bool success, const std::string& path) {
+    captureScreen(ctx(), "GalleryImageName.png", [&](bool success, const std::string& path) {
         called = true;
         ok = success;
         full = path;
@@ -372,11 +372,11 @@ TEST_F(DrawTest, FailedCaptureReportsFailureAndLeavesNoFile) {
     runtime().stage.runFirst(emptyScene());
     int calls = 0;
     bool ok = true;
-    captureScreen("GalleryImageName.png", [&](bool success, const std::string&) {
+    captureScreen(ctx(), "GalleryImageName.png", [&](bool success, const std::string&) {
         ++calls;
         ok = success;
     });
-    captureScreen("../escape.png", [&](bool success, const std::string&) {
+    captureScreen(ctx(), "../escape.png", [&](bool success, const std::string&) {
         ++calls;
         ok = ok || success;
     });

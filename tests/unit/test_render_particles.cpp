@@ -63,7 +63,7 @@ protected:
     }
     Ref<ParticleEmitter> emitter(const std::string& json, Vec2 pos = {480, 320}) {
         writeFile("e.plist", json);
-        auto e = ParticleEmitter::create("e.plist");
+        auto e = ParticleEmitter::create(ctx(), "e.plist");
         e->setPosition(pos);
         scene->addChild(e);
         return e;
@@ -111,10 +111,10 @@ TEST_F(EmitterTest, ABillionParticlesAreCapped) {
 }
 
 TEST_F(EmitterTest, MissingOrMalformedFilesGiveAnEmitterThatEmitsNothing) {
-    auto missing = ParticleEmitter::create("absent.plist");
+    auto missing = ParticleEmitter::create(ctx(), "absent.plist");
     scene->addChild(missing);
     writeFile("bad.plist", "{ not json");
-    auto bad = ParticleEmitter::create("bad.plist");
+    auto bad = ParticleEmitter::create(ctx(), "bad.plist");
     scene->addChild(bad);
     frames(5);
     EXPECT_EQ(missing->particleCount(), 0);
@@ -129,13 +129,13 @@ TEST_F(EmitterTest, MissingOrMalformedFilesGiveAnEmitterThatEmitsNothing) {
 
 TEST_F(EmitterTest, ParticlesAreDrawnInDesignSpaceInOneBatch) {
     // Inside a moved parent: particles start at the emitter's world position.
-    auto parent = Node::create();
+    auto parent = Node::create(ctx());
     parent->setPosition(100, 50);
     scene->addChild(parent);
     writeFile("e.plist", R"({"texture": "dot.png", "maxParticles": 50, "emissionRate": 300,
         "life": 10, "speed": 0, "startSize": 20, "endSize": 20,
         "startColor": [0, 255, 0, 255], "endColor": [0, 255, 0, 255]})");
-    auto e = ParticleEmitter::create("e.plist");
+    auto e = ParticleEmitter::create(ctx(), "e.plist");
     e->setPosition(200, 200);
     parent->addChild(e);
     frames(5);

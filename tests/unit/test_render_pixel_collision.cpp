@@ -29,7 +29,7 @@ protected:
         pc = PixelCollision::getInstance();
     }
     Ref<Sprite> add(const std::string& file, Vec2 pos, Node* parent = nullptr) {
-        Ref<Sprite> s = Sprite::create(file);
+        Ref<Sprite> s = Sprite::create(ctx(), file);
         s->setPosition(pos);
         (parent ? parent : scene.get())->addChild(s);
         return s;
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(PixelCollisionTest, PointTestSeesOnlyRedAsDrawn) {
     // The sprite sits in a moved parent; points are given in the parent's space.
-    auto parent = Node::create();
+    auto parent = Node::create(ctx());
     parent->setPosition(200, 100);
     scene->addChild(parent);
     auto s = add("stripes.png", {100, 50}, parent);  // box 60..140 x 42..58 in the parent
@@ -56,7 +56,7 @@ TEST_F(PixelCollisionTest, PointTestSeesOnlyRedAsDrawn) {
 }
 
 TEST_F(PixelCollisionTest, PointTestUnderAScaledRotatedParent) {
-    auto parent = Node::create();
+    auto parent = Node::create(ctx());
     parent->setPosition(480, 320);
     parent->setScale(2);
     parent->setRotation(90);  // clockwise: the stripes now run top to bottom

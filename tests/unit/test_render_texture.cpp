@@ -30,7 +30,7 @@ TEST_F(TextureTest, BrokenPicturesGiveATransparentTextureAndAReport) {
     auto scene = emptyScene();
     for (const Case& c : cases) {
         writeFile(c.name, c.bytes);
-        Ref<Sprite> s = Sprite::create(c.name);
+        Ref<Sprite> s = Sprite::create(ctx(), c.name);
         s->setPosition(100, 100);
         scene->addChild(s);
         EXPECT_EQ(s->size(), Size(0, 0)) << c.name;
@@ -47,7 +47,7 @@ TEST_F(TextureTest, DamagedPixelDataIsFoundAtUploadAndDrawsNothing) {
     for (size_t i = 41; i < bytes.size() - 16; ++i) bytes[i] = char(0x5a);
     writeFile("garbled.png", bytes);
     auto scene = emptyScene();
-    Ref<Sprite> s = Sprite::create("garbled.png");
+    Ref<Sprite> s = Sprite::create(ctx(), "garbled.png");
     s->setPosition(100, 100);
     scene->addChild(s);
     EXPECT_EQ(s->size(), Size(16, 16));  // the header is fine
@@ -67,7 +67,7 @@ TEST_F(TextureTest, CacheReadsEachFileOnceAndKeepsTexturesSpritesStillShow) {
     // A sprite of the outgoing scene keeps drawing its texture after removeAll.
     writeFile("big.png", solidPng(64, 64, kRed));
     auto scene = emptyScene();
-    Ref<Sprite> s = Sprite::create("big.png");
+    Ref<Sprite> s = Sprite::create(ctx(), "big.png");
     s->setPosition(100, 100);
     scene->addChild(s);
     Texture* texture = s->texture();

@@ -89,8 +89,10 @@ protected:
         net.lockstep = true;
         net.latencyFrames = 3;
         net.maxBodyBytes = 1000;
-        engine::runtime().setHttp(engine::makeCurlHttpClient(net));
-        engine::runtime().setDownloaderFactory([net] { return engine::makeCurlDownloader(net); });
+        engine::Runtime& rt = engine::runtime();
+        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.setDownloaderFactory(
+            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
         engine::trace::subscribe([this](const engine::trace::Event& e) {
             if (e.ev != "log") events_.push_back(e.ev);
         });
@@ -191,6 +193,17 @@ TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "download_done"), 5);
+}
+
+// Without its engine a downloader knows no writable folder, so it writes nowhere.
+TEST_F(HttpTest, ADownloaderThatOutlivesItsEngineWritesNothing) {
+    std::shared_ptr<engine::Downloader> d = engine::runtime().createDownloader();
+    const std::string target = engine::runtime().files.writableFolder() + "late.png";
+    engine::destroyRuntime();
+    d->download(server_.url("/ok"), target, [](bool, const std::string&) {});
+    d->poll();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 TEST_F(HttpTest, BatchesReportEachUnitByIdentifierAndCustomId) {
