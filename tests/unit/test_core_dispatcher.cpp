@@ -233,7 +233,7 @@ TEST_F(CoreDispatcher, ContactPhasesReachListenersAndAnyRefusalWins) {
 // Acceleration and key listeners follow their node like touch listeners: a
 // listener whose node has left the stage hears nothing, one added again only moves.
 TEST_F(CoreDispatcher, EveryKindFollowsItsNode) {
-    Ref<Node> node = Node::create();
+    Ref<Node> node = Node::create(ctx());
     layer->addChild(node);
     int accel = 0, keys = 0;
     Ref<AccelerationListener> a = make<AccelerationListener>();
