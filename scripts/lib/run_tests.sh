@@ -33,14 +33,28 @@ run_job() {  # run_job DIR REPORTS NAME SHARD SHARDS
     local dir="$1" reports="$2" name="$3" shard="$4" count="$5"
     local job="$name" rc=0 start=$SECONDS
     (( count > 1 )) && job="$name.shard$shard"
-    (
-        cd "$dir" || exit 1
-        if (( count > 1 )); then
-            export GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$shard"
-        fi
-        GTEST_OUTPUT="json:$reports/$job.json" ctest -R "^${name}\$" --output-on-failure \
-            --timeout "$test_timeout"
-    ) >"$reports/$job.log" 2>&1 || rc=$?
+    run_once() {
+        (
+            cd "$dir" || exit 1
+            if (( count > 1 )); then
+                export GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$shard"
+            fi
+            GTEST_OUTPUT="json:$reports/$job.json" ctest -R "^${name}\$" --output-on-failure \
+                --timeout "$test_timeout"
+        ) >"$reports/$job.log" 2>&1
+    }
+    run_once || rc=$?
+    # LeakSanitizer's own tracer now and then crashes at exit after every test
+    # passed, before it reports anything (a fault of the checker, not a leak):
+    # such a job runs once more, its first log kept and the rerun noted.
+    if (( rc != 0 )) && grep -q '^Tracer caught signal' "$reports/$job.log" &&
+        ! grep -Eq "$sanitizer_pattern|\[  FAILED  \]" "$reports/$job.log"; then
+        mv "$reports/$job.log" "$reports/$job.tracer-crash.log"
+        echo "rerun after LeakSanitizer's tracer crashed at exit (first log: $job.tracer-crash.log)" \
+            >"$reports/$job.note"
+        rc=0
+        run_once || rc=$?
+    fi
     echo "$((SECONDS - start))" >"$reports/$job.time"
     echo "$rc" >"$reports/$job.rc"
 }
@@ -100,6 +114,7 @@ tally() {  # tally DIR LABEL
         else
             echo "ok   $label $job (${took}s)"
         fi
+        if [[ -f "$reports/$job.note" ]]; then echo "     $(cat "$reports/$job.note")"; fi
     done
 }
 
