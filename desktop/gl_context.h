@@ -22,13 +22,6 @@ public:
 // already current. Null when no EGL/GLES 2 is available.
 std::unique_ptr<GlContext> createHeadlessGl(int w, int h);
 
-// Ends the process's headless display for good: its contexts go, and the
-// driver's rasteriser threads are joined, so none is left running when the
-// process exits (where a leak checker stops and scans every thread). Runs by
-// itself at exit; a program may call it earlier, once it draws no more.
-// Headless contexts can't be created after it.
-void endHeadlessGl();
-
 // Sets the SDL GL attributes (GLES 2, RGBA8, depth 24, stencil 8). Call after
 // SDL_Init and before SDL_CreateWindow, so the window gets a matching pixel format.
 void requestWindowGlAttributes();

@@ -4,7 +4,6 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "desktop/gl_context.h"
@@ -14,25 +13,11 @@ GlContext::~GlContext() = default;
 
 namespace {
 
-// The process's one display: opened with the first context, ended once at exit.
-struct SharedDisplay {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    bool opened = false;
-    bool ended = false;
-};
-
-SharedDisplay& shared() {
-    static SharedDisplay s;
-    return s;
-}
-
 class HeadlessGl : public GlContext {
 public:
     HeadlessGl(EGLDisplay display, EGLSurface surface, EGLContext context, int w, int h)
         : display_(display), surface_(surface), context_(context), w_(w), h_(h) {}
     ~HeadlessGl() override {
-        // Once the display has ended, its contexts and surfaces went with it.
-        if (shared().ended) return;
         // Work still queued in the rasteriser is finished before the context goes.
         if (eglGetCurrentContext() == context_) {
             glFinish();
@@ -80,33 +65,16 @@ EGLDisplay openDisplay() {
     return EGL_NO_DISPLAY;
 }
 
-// One display for the whole process, opened with the first context and
-// terminated only at exit: terminating it unloads Mesa's driver, and the
-// driver loaded again for the next context crashed 32-bit ARM runs (once-only
-// state of the first copy pointing into memory no longer mapped). The exit
-// handler is registered after the sanitizers' own, so it runs before their
-// leak check.
+// One display for the whole process, opened with the first context and never
+// terminated: terminating it unloads Mesa's driver, and the driver loaded again
+// for the next context crashed 32-bit ARM runs (once-only state of the first
+// copy pointing into memory no longer mapped).
 EGLDisplay sharedDisplay() {
-    SharedDisplay& s = shared();
-    if (!s.opened) {
-        s.opened = true;
-        s.display = openDisplay();
-        if (s.display != EGL_NO_DISPLAY) std::atexit(endHeadlessGl);
-    }
-    return s.ended ? EGL_NO_DISPLAY : s.display;
+    static const EGLDisplay display = openDisplay();
+    return display;
 }
 
 }  // namespace
-
-void endHeadlessGl() {
-    SharedDisplay& s = shared();
-    if (s.ended || s.display == EGL_NO_DISPLAY) return;
-    s.ended = true;
-    // A context still current on this thread would keep the display alive.
-    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglTerminate(s.display);
-    eglReleaseThread();
-}
 
 std::unique_ptr<GlContext> createHeadlessGl(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;

@@ -1,10 +1,8 @@
 // Drawing through the real game in the headless host: a frame is the same
 // whichever way it was reached, and screenshots change nothing in the journal.
-#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <link.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -94,59 +92,3 @@ TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
 }
 
 }  // namespace
-
-namespace {
-
-int threadCount() {
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-// Draws a few frames so the driver's rasteriser threads are running.
-void drawSome(GlContext& gl) {
-    for (int i = 0; i < 3; ++i) {
-        glClearColor(0.1f * float(i), 0.2f, 0.3f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        uint8_t px[4];
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    }
-    gl.present();
-}
-
-}  // namespace
-
-// At exit the display ends before the sanitizers' leak check stops and scans
-// the threads: by then the process is down to its main thread. A program may
-// also end it earlier, after which no headless context is made.
-TEST(RenderHostTest, DisplayEndsWithItsDriverThreadsAtExitOrWhenAsked) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Checked at exit, after the display's own exit handler (registered later,
-    // so run earlier).
-    static int threadsAtOpen = 0;
-    EXPECT_EXIT(
-        {
-            std::atexit([] { std::_Exit(threadsAtOpen > 1 && threadCount() == 1 ? 0 : 10); });
-            auto gl = createHeadlessGl(64, 32);
-            if (!gl) std::_Exit(20);
-            drawSome(*gl);
-            threadsAtOpen = threadCount();
-            std::exit(0);  // the context is still alive, and current
-        },
-        testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            auto gl = createHeadlessGl(64, 32);
-            if (!gl) std::_Exit(20);
-            drawSome(*gl);
-            const int during = threadCount();
-            gl.reset();
-            endHeadlessGl();
-            const bool none = during > 1 && threadCount() == 1;
-            std::_Exit(none && !createHeadlessGl(64, 32) ? 0 : 10);
-        },
-        testing::ExitedWithCode(0), "");
-}
