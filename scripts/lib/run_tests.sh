@@ -29,30 +29,18 @@ json_count() { grep -m1 -o "\"$2\": *[0-9]*" "$1" | grep -o '[0-9]*$' || echo 0;
 # One test job: a ctest test, or one shard of it. Leaves LOG, JSON (GoogleTest
 # programs), RC and its time in seconds (TIME) in the reports folder under the
 # job's name.
-run_job() {  # run_job DIR REPORTS NAME SHARD SHARDS [last]
-    local dir="$1" reports="$2" name="$3" shard="$4" count="$5" last="${6:-}"
+run_job() {  # run_job DIR REPORTS NAME SHARD SHARDS
+    local dir="$1" reports="$2" name="$3" shard="$4" count="$5"
     local job="$name" rc=0 start=$SECONDS
     (( count > 1 )) && job="$name.shard$shard"
-    run_once() {
-        (
-            cd "$dir" || exit 1
-            if (( count > 1 )); then
-                export GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$shard"
-            fi
-            GTEST_OUTPUT="json:$reports/$job.json" ctest -R "^${name}\$" --output-on-failure \
-                --timeout "$test_timeout"
-        ) >"$reports/$job.log" 2>&1
-    }
-    run_once || rc=$?
-    # LeakSanitizer's own tracer now and then crashes at exit after every test
-    # passed, before it reports anything (a fault of the checker, seen only on
-    # a loaded machine): such a job is run again once the others have ended
-    # (run_tests), its first log kept and the rerun noted.
-    if [[ -z "$last" ]] && (( rc != 0 )) && grep -q '^Tracer caught signal' "$reports/$job.log" &&
-        ! grep -Eq "$sanitizer_pattern|\[  FAILED  \]" "$reports/$job.log"; then
-        mv "$reports/$job.log" "$reports/$job.tracer-crash.log"
-        echo "$name $shard $count" >"$reports/$job.retry"
-    fi
+    (
+        cd "$dir" || exit 1
+        if (( count > 1 )); then
+            export GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$shard"
+        fi
+        GTEST_OUTPUT="json:$reports/$job.json" ctest -R "^${name}\$" --output-on-failure \
+            --timeout "$test_timeout"
+    ) >"$reports/$job.log" 2>&1 || rc=$?
     echo "$((SECONDS - start))" >"$reports/$job.time"
     echo "$rc" >"$reports/$job.rc"
 }
@@ -82,16 +70,6 @@ run_tests() {  # run_tests DIR [REGEX]
         running=$((running + 1))
     done
     wait
-    local retry
-    for retry in "$reports"/*.retry; do
-        [[ -f "$retry" ]] || continue
-        entry="$(cat "$retry")"; rm -f "$retry"
-        # shellcheck disable=SC2086
-        run_job "$dir" "$reports" $entry last
-        local job="${retry%.retry}"
-        echo "rerun alone after LeakSanitizer's tracer crashed at exit (first log: $(basename "$job").tracer-crash.log)" \
-            >"$job.note"
-    done
 }
 
 # Adds the results of DIR's jobs to the totals and prints one line per job.
@@ -117,12 +95,11 @@ tally() {  # tally DIR LABEL
         if (( ok == 0 )); then
             failures+=("$label $job")
             echo "---- $label $job failed (${took}s):"
-            grep -E "$sanitizer_pattern|\[  FAILED  \]|Failure|error|Timeout" "$log" | head -40
+            grep -E "$sanitizer_pattern|\[  FAILED  \]|Failure|error|Timeout|Tracer caught" "$log" | head -40
             echo "(full output: $log)"
         else
             echo "ok   $label $job (${took}s)"
         fi
-        if [[ -f "$reports/$job.note" ]]; then echo "     $(cat "$reports/$job.note")"; fi
     done
 }
 

@@ -1,7 +1,7 @@
 // The host program ends cleanly after a seeded touch storm in level 5 that
 // ends on the camera: exit status 0 and no sanitizer report on the way out
-// (in the sanitizer build the leak check runs at exit, after every thread of
-// the GL driver must be gone).
+// (in the sanitizer build the leak check runs at exit and scans every thread,
+// the GL driver's and their thread-local blocks included).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
