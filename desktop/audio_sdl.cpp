@@ -10,16 +10,22 @@
 #include <vector>
 
 #include "desktop/quiet_stderr.h"
+#include "desktop/sound_cache.h"
 #include "engine/base/log.h"
 
 namespace {
 
 constexpr int kChannels = 32;
+// Decoded effects are kept up to this much sound at the device's format (about
+// 10 MB at 44.1 kHz stereo, 2.6 MB headless): a level's effects stay decoded,
+// and those of the levels played before make room.
+constexpr double kKeptSoundSeconds = 60;
 constexpr const char* kLogNoDevice = "audio device unavailable: %s";
 
 class SdlAudio : public engine::AudioBackend {
 public:
-    explicit SdlAudio(bool audible) : audible_(audible) {}
+    explicit SdlAudio(bool audible)
+        : audible_(audible), chunks_(0, [](Mix_Chunk* chunk) { Mix_FreeChunk(chunk); }) {}
 
     bool open() {
         // Decode-only runs take the dummy driver whatever SDL_AUDIODRIVER says,
@@ -34,6 +40,12 @@ public:
         }
         Mix_AllocateChannels(kChannels);
         owners_.assign(kChannels, 0);
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&frequency, &format, &channels) != 0) {
+            const double perSecond = double(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+            chunks_.setBudget(size_t(perSecond * kKeptSoundSeconds));
+        }
         return true;
     }
 
@@ -41,7 +53,7 @@ public:
         if (mixerOpen_) {
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
-            for (auto& [path, chunk] : chunks_) Mix_FreeChunk(chunk);
+            chunks_.clear();
             for (auto& [path, music] : music_) Mix_FreeMusic(music);
             Mix_CloseAudio();
         }
@@ -105,13 +117,20 @@ private:
         mixerOpen_ = true;
         return true;
     }
-    // Decoded once per file; a file that fails is remembered as failing.
+    // Decoded once per file while it is kept; a file that fails is remembered
+    // as failing.
     Mix_Chunk* loadChunk(const std::string& path) {
-        auto it = chunks_.find(path);
-        if (it != chunks_.end()) return it->second;
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        chunks_[path] = chunk;
+        Mix_Chunk* chunk = nullptr;
+        if (chunks_.find(path, chunk)) return chunk;
+        chunk = Mix_LoadWAV(path.c_str());
+        chunks_.add(path, chunk, [this](const Mix_Chunk* c) { return playing(c); });
         return chunk;
+    }
+    bool playing(const Mix_Chunk* chunk) const {
+        if (!audible_) return false;
+        for (int c = 0; c < kChannels; ++c)
+            if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) return true;
+        return false;
     }
     Mix_Music* loadMusic(const std::string& path) {
         auto it = music_.find(path);
@@ -124,7 +143,7 @@ private:
     bool audible_;
     bool sdlStarted_ = false;
     bool mixerOpen_ = false;
-    std::map<std::string, Mix_Chunk*> chunks_;
+    SoundCache chunks_;
     std::map<std::string, Mix_Music*> music_;
     std::vector<unsigned> owners_;  // effect id playing on each channel
 };

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -85,6 +86,21 @@ void keepGlDriverResident() {
          {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
           "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
         if (dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return;
+}
+
+// glibc serves a large block (a decoded picture, the driver's copy of a
+// texture, a capture) from its own mappings, but raises that threshold to the
+// size of every such block freed, so after the first scene change pictures come
+// from the heap and their memory stays with the process when the scene goes
+// (about 45 MB over a day drawn every frame). A fixed threshold gives every
+// large block back to the system when it is freed.
+void returnLargeBlocksWhenFreed() {
+#ifdef __GLIBC__
+    static bool done = false;
+    if (done) return;
+    done = true;
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 std::string defaultWritableFolder() {
@@ -258,6 +274,7 @@ bool HostRun::setUp() {
     rt.setPlatform(&platform_);
     engine::setServerBase(o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer);
 
+    returnLargeBlocksWhenFreed();
     // The GL context comes before anything that may make textures.
     if (!o_.headless) {
         if (!openWindow()) return false;
