@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,29 @@ inline double rssMb() {
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Resident memory of the software GL driver's code (Mesa's driver and the
+// LLVM it compiles shaders with), in MB: pages of those libraries touched so
+// far. A phone's GPU driver has no such compiler in the game's process.
+inline double glDriverCodeMb() {
+    double kb = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps", "r")) {
+        char line[512];
+        bool driver = false;
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long from = 0, to = 0;
+            if (std::sscanf(line, "%llx-%llx ", &from, &to) == 2) {
+                driver = std::strstr(line, "libLLVM") || std::strstr(line, "_dri.so") ||
+                         std::strstr(line, "libgallium");
+                continue;
+            }
+            double value = 0;
+            if (driver && std::sscanf(line, "Rss: %lf kB", &value) == 1) kb += value;
+        }
+        std::fclose(f);
+    }
+    return kb / 1024.0;
 }
 
 inline std::string tempFolder() {

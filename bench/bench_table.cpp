@@ -406,11 +406,12 @@ int dayMemory(bool draw, int days) {
         std::fflush(stdout);
     }
     std::printf("peak %.1f\n", peakRssMb());
+    std::printf("driver %.1f\n", glDriverCodeMb());
     return 0;
 }
 
 struct DayFigures {
-    double launch = 0, peak = 0, wall = 0, played = 0;
+    double launch = 0, peak = 0, wall = 0, played = 0, driver = 0;
     std::vector<double> days;
 };
 
@@ -435,6 +436,8 @@ DayFigures readDays(FILE* p) {
             out.played = played;
         } else if (std::sscanf(line, "peak %lf", &mb) == 1) {
             out.peak = mb;
+        } else if (std::sscanf(line, "driver %lf", &mb) == 1) {
+            out.driver = mb;
         }
     }
     pclose(p);
@@ -443,6 +446,11 @@ DayFigures readDays(FILE* p) {
 
 // The day drawing every frame is slow: it runs in its own process beside the
 // rest of the table (`drawing`, started first), the soak after everything else.
+// What of the figure is the desktop's software GL driver's code, not the game's.
+std::string driverShare(const DayFigures& f) {
+    return "of it " + fixed(f.driver, 1) + " MB the software GL driver's code (Mesa, LLVM)";
+}
+
 void memory(const char* self, FILE* drawing) {
     const int days = gQuick ? 3 : 30;
     DayFigures headless = readDays(startDays(self, false, days));
@@ -452,7 +460,7 @@ void memory(const char* self, FILE* drawing) {
         add("soak: peak resident memory over " + std::to_string(days) + " whole days, headless",
             headless.peak, "MB", "<= 120 MB", headless.peak <= 120,
             "at launch " + fixed(headless.launch, 1) + " MB, after day 1 " +
-                fixed(headless.days[0], 1) + " MB");
+                fixed(headless.days[0], 1) + " MB; " + driverShare(headless));
         const double growth = headless.days.back() - headless.days[1];
         add("soak: resident memory after day " + std::to_string(days) + " minus after day 2",
             growth, "MB", "<= 5 MB", growth <= 5,
@@ -463,7 +471,8 @@ void memory(const char* self, FILE* drawing) {
     add("whole day, drawing every frame", draw.wall, "s", "", true,
         fixed(draw.played, 0) + " s of play, " + fixed(draw.played / draw.wall, 1) + "x real time");
     add("peak resident memory of a whole day, drawing every frame", draw.peak, "MB", "<= 150 MB",
-        draw.peak <= 150, "after the day " + fixed(draw.days.back(), 1) + " MB");
+        draw.peak <= 150,
+        "after the day " + fixed(draw.days.back(), 1) + " MB; " + driverShare(draw));
 }
 
 // --- output ----------------------------------------------------------------------
