@@ -290,21 +290,25 @@ void GlesRenderer::queueCommand(float globalZ, std::function<void()> fn) {
 }
 
 // Siblings are often far apart in memory (made in another order than they are
-// drawn): ask for the next ones' lines while this one is drawn.
+// drawn): the visit asks for a sibling's cache lines a few siblings ahead. A
+// sprite's extent covers what drawing reads of the node kinds that draw.
+constexpr size_t kPrefetchAhead = 4;
 inline void prefetchNode(const Node* n) {
     const char* p = reinterpret_cast<const char*>(n);
-    for (int line = 0; line < 6; ++line) __builtin_prefetch(p + line * 64);
+    for (size_t at = 0; at < sizeof(Sprite); at += 64) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + sizeof(Sprite) - 1);
 }
 
 void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentOpacity) {
     if (!node->visible()) return;
     Affine world = parentWorld * node->toParent();
-    unsigned opacity = parentOpacity * node->opacity() / 255;
+    unsigned opacity =
+        node->opacity() == 255 ? parentOpacity : parentOpacity * node->opacity() / 255;
     const auto& children = node->sortedChildren();
     size_t i = 0;
     const size_t n = children.size();
     for (; i < n && children[i]->z() < 0; ++i) {
-        if (i + 4 < n) prefetchNode(children[i + 4].get());
+        if (i + kPrefetchAhead < n) prefetchNode(children[i + kPrefetchAhead].get());
         visit(children[i].get(), world, opacity);
     }
     context_.world = world;
@@ -312,7 +316,7 @@ void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentO
     context_.globalZ = node->globalZ();
     node->draw(context_);
     for (; i < n; ++i) {
-        if (i + 4 < n) prefetchNode(children[i + 4].get());
+        if (i + kPrefetchAhead < n) prefetchNode(children[i + kPrefetchAhead].get());
         visit(children[i].get(), world, opacity);
     }
 }
