@@ -306,17 +306,18 @@ void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentO
         node->opacity() == 255 ? parentOpacity : parentOpacity * node->opacity() / 255;
     const auto& children = node->sortedChildren();
     size_t i = 0;
-    const size_t n = children.size();
-    for (; i < n && children[i]->z() < 0; ++i) {
-        if (i + kPrefetchAhead < n) prefetchNode(children[i + kPrefetchAhead].get());
+    for (; i < children.size() && children[i]->z() < 0; ++i) {
+        if (i + kPrefetchAhead < children.size())
+            prefetchNode(children[i + kPrefetchAhead].get());
         visit(children[i].get(), world, opacity);
     }
     context_.world = world;
     context_.opacity = uint8_t(opacity);
     context_.globalZ = node->globalZ();
     node->draw(context_);
-    for (; i < n; ++i) {
-        if (i + kPrefetchAhead < n) prefetchNode(children[i + kPrefetchAhead].get());
+    for (; i < children.size(); ++i) {
+        if (i + kPrefetchAhead < children.size())
+            prefetchNode(children[i + kPrefetchAhead].get());
         visit(children[i].get(), world, opacity);
     }
 }
