@@ -23,17 +23,6 @@ Rect Affine::apply(const Rect& r) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Affine Affine::operator*(const Affine& in) const {
-    Affine r;
-    r.a = a * in.a + c * in.b;
-    r.b = b * in.a + d * in.b;
-    r.c = a * in.c + c * in.d;
-    r.d = b * in.c + d * in.d;
-    r.tx = a * in.tx + c * in.ty + tx;
-    r.ty = b * in.tx + d * in.ty + ty;
-    return r;
-}
-
 Affine Affine::inverse() const {
     float det = a * d - b * c;
     // A collapsed transform (scale 0) has no inverse; map onto the translation only.

@@ -71,7 +71,16 @@ struct Affine {
     // The box holding the transformed rectangle.
     Rect apply(const Rect& r) const;
     // this ∘ inner: first inner, then this.
-    Affine operator*(const Affine& inner) const;
+    Affine operator*(const Affine& in) const {
+        Affine r;
+        r.a = a * in.a + c * in.b;
+        r.b = b * in.a + d * in.b;
+        r.c = a * in.c + c * in.d;
+        r.d = b * in.c + d * in.d;
+        r.tx = a * in.tx + c * in.ty + tx;
+        r.ty = b * in.tx + d * in.ty + ty;
+        return r;
+    }
     Affine inverse() const;
 };
 

@@ -37,6 +37,33 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 20);
 
+// The pass's vertices. Grows by doubling and, unlike a vector, without
+// clearing what it adds: every vertex is written right after it is appended.
+class VertexArray {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Vertex* data() const { return data_.get(); }
+    void clear() { size_ = 0; }
+    Vertex* append4() {
+        if (capacity_ - size_ < 4) grow();
+        Vertex* out = data_.get() + size_;
+        size_ += 4;
+        return out;
+    }
+
+private:
+    void grow() {
+        size_t capacity = std::max<size_t>(capacity_ * 2, 256);
+        std::unique_ptr<Vertex[]> bigger(new Vertex[capacity]);
+        if (size_) std::copy(data_.get(), data_.get() + size_, bigger.get());
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<Vertex[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 constexpr int kQuadsPerDraw = 16383;  // 16-bit indices
 constexpr float kOverlayZ = FLT_MAX;
 
@@ -59,7 +86,7 @@ struct Pass {
     Color4 clear{0, 0, 0, 255};
     float sx = 1, sy = 1;  // world -> clip scale
     bool mask[4] = {true, true, true, true};
-    std::vector<Vertex> vertices;
+    VertexArray vertices;
     std::vector<QuadState> quads;
     std::vector<Item> items;
     std::vector<std::function<void()>> commands;
@@ -223,18 +250,18 @@ void GlesRenderer::addQuad(Texture* texture, const Rect& local, const Rect& uv, 
     const float ys[2] = {local.minY(), local.maxY()};
     const float us[2] = {u0, u1};
     const float vs[2] = {vBottom, vTop};
-    size_t base = pass->vertices.size();
-    pass->vertices.resize(base + 4);
-    Vertex* out = pass->vertices.data() + base;
+    Vertex* out = pass->vertices.append4();
     for (int j = 0; j < 2; ++j) {
         for (int i = 0; i < 2; ++i) {
-            Vertex& v = out[j * 2 + i];
-            v = c;
             float x = xs[i], y = ys[j];
-            v.x = (m.a * x + m.c * y + m.tx) * sx - 1;
-            v.y = (m.b * x + m.d * y + m.ty) * sy - 1;
-            v.u = us[i];
-            v.v = vs[j];
+            out[j * 2 + i] = Vertex{(m.a * x + m.c * y + m.tx) * sx - 1,
+                                    (m.b * x + m.d * y + m.ty) * sy - 1,
+                                    us[i],
+                                    vs[j],
+                                    c.r,
+                                    c.g,
+                                    c.b,
+                                    c.a};
         }
     }
     // Keep what the pass points at alive until it has run.
@@ -262,19 +289,37 @@ void GlesRenderer::queueCommand(float globalZ, std::function<void()> fn) {
     addCommand(globalZ, std::move(fn));
 }
 
+// Siblings are often far apart in memory (made in another order than they are
+// drawn): the visit asks for a sibling's cache lines a few siblings ahead. A
+// sprite's extent covers what drawing reads of the node kinds that draw.
+constexpr size_t kPrefetchAhead = 4;
+inline void prefetchNode(const Node* n) {
+    const char* p = reinterpret_cast<const char*>(n);
+    for (size_t at = 0; at < sizeof(Sprite); at += 64) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + sizeof(Sprite) - 1);
+}
+
 void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentOpacity) {
     if (!node->visible()) return;
     Affine world = parentWorld * node->toParent();
-    unsigned opacity = parentOpacity * node->opacity() / 255;
+    unsigned opacity =
+        node->opacity() == 255 ? parentOpacity : parentOpacity * node->opacity() / 255;
     const auto& children = node->sortedChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->z() < 0; ++i)
+    for (; i < children.size() && children[i]->z() < 0; ++i) {
+        if (i + kPrefetchAhead < children.size())
+            prefetchNode(children[i + kPrefetchAhead].get());
         visit(children[i].get(), world, opacity);
+    }
     context_.world = world;
     context_.opacity = uint8_t(opacity);
     context_.globalZ = node->globalZ();
     node->draw(context_);
-    for (; i < children.size(); ++i) visit(children[i].get(), world, opacity);
+    for (; i < children.size(); ++i) {
+        if (i + kPrefetchAhead < children.size())
+            prefetchNode(children[i + kPrefetchAhead].get());
+        visit(children[i].get(), world, opacity);
+    }
 }
 
 void GlesRenderer::drawNode(Node* node, const Affine& parentWorld) {
@@ -411,7 +456,8 @@ void GlesRenderer::run(Pass& pass) {
 
     // Item order: tree order, or stable by global z when some node asked for it.
     const std::vector<Item>* items = &pass.items;
-    const std::vector<Vertex>* stream = &pass.vertices;
+    const Vertex* stream = pass.vertices.data();
+    size_t streamSize = pass.vertices.size();
     std::vector<uint32_t> quadSlot;  // quad index -> position in the stream
     if (pass.needsSort) {
         order_ = pass.items;
@@ -427,7 +473,8 @@ void GlesRenderer::run(Pass& pass) {
             const Vertex* v = pass.vertices.data() + size_t(item.index) * 4;
             sorted_.insert(sorted_.end(), v, v + 4);
         }
-        stream = &sorted_;
+        stream = sorted_.data();
+        streamSize = sorted_.size();
     }
 
     auto bindStream = [&] {
@@ -441,13 +488,12 @@ void GlesRenderer::run(Pass& pass) {
         boundTexture_ = 0;
         boundBlend_ = -1;
     };
-    if (!stream->empty()) {
+    if (streamSize) {
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         // Orphan last frame's storage, then fill.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stream->size() * sizeof(Vertex)), nullptr,
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize * sizeof(Vertex)), nullptr,
                      GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(stream->size() * sizeof(Vertex)),
-                        stream->data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(streamSize * sizeof(Vertex)), stream);
     }
     bindStream();
 

@@ -154,7 +154,7 @@ const std::string& Node::sourceFile() const {
 
 // --- transform -------------------------------------------------------------------
 
-Affine Node::toParent() const {
+void Node::updateToParent() const {
     constexpr float kRad = std::numbers::pi_v<float> / 180.0f;
     // Rotation is clockwise in degrees; skew angles are in degrees too.
     float r = -rotation_ * kRad;
@@ -170,7 +170,8 @@ Affine Node::toParent() const {
     Vec2 shifted = m.apply(-anchorPoint);
     m.tx = position_.x + shifted.x;
     m.ty = position_.y + shifted.y;
-    return m;
+    toParent_ = m;
+    transformDirty_ = false;
 }
 
 Affine Node::toWorld() const {
@@ -204,17 +205,13 @@ void Node::setZ(int z) {
     if (parent_) parent_->sortedDirty_ = true;
 }
 
-const std::vector<Ref<Node>>& Node::sortedChildren() const {
-    if (sortedDirty_) {
-        sorted_ = children_;
-        std::stable_sort(sorted_.begin(), sorted_.end(),
-                         [](const Ref<Node>& a, const Ref<Node>& b) {
-                             if (a->z_ != b->z_) return a->z_ < b->z_;
-                             return a->order_ < b->order_;
-                         });
-        sortedDirty_ = false;
-    }
-    return sorted_;
+void Node::sortChildren() const {
+    sorted_ = children_;
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Ref<Node>& a, const Ref<Node>& b) {
+        if (a->z_ != b->z_) return a->z_ < b->z_;
+        return a->order_ < b->order_;
+    });
+    sortedDirty_ = false;
 }
 
 // --- actions ---------------------------------------------------------------------

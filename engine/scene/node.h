@@ -73,28 +73,32 @@ public:
 
     // --- transform ------------------------------------------------------------
     Vec2 position() const { return position_; }
-    void setPosition(Vec2 p) { position_ = p; }
-    void setPosition(float x, float y) { position_ = {x, y}; }
+    void setPosition(Vec2 p) { position_ = p; transformDirty_ = true; }
+    void setPosition(float x, float y) { setPosition({x, y}); }
     Vec2 anchor() const { return anchor_; }
-    void setAnchor(Vec2 a) { anchor_ = a; }
+    void setAnchor(Vec2 a) { anchor_ = a; transformDirty_ = true; }
     Size size() const { return size_; }
-    virtual void setSize(Size s) { size_ = s; }
+    virtual void setSize(Size s) { size_ = s; transformDirty_ = true; }
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
-    void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
-    void setScaleX(float s) { scaleX_ = s; }
-    void setScaleY(float s) { scaleY_ = s; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; transformDirty_ = true; }
+    void setScaleX(float s) { setScale(s, scaleY_); }
+    void setScaleY(float s) { setScale(scaleX_, s); }
     // Degrees, clockwise (as scene editors show it).
     float rotation() const { return rotation_; }
-    void setRotation(float degrees) { rotation_ = degrees; }
+    void setRotation(float degrees) { rotation_ = degrees; transformDirty_ = true; }
     float skewX() const { return skewX_; }
     float skewY() const { return skewY_; }
-    void setSkew(float x, float y) { skewX_ = x; skewY_ = y; }
+    void setSkew(float x, float y) { skewX_ = x; skewY_ = y; transformDirty_ = true; }
 
     // Local space -> parent space. The anchor point of the node's box sits at
-    // `position` in the parent; scale, rotation and skew turn about it.
-    Affine toParent() const;
+    // `position` in the parent; scale, rotation and skew turn about it. Kept
+    // until one of those changes.
+    const Affine& toParent() const {
+        if (transformDirty_) updateToParent();
+        return toParent_;
+    }
     Affine toWorld() const;
     Affine fromWorld() const;
     Vec2 toWorldSpace(Vec2 local) const { return toWorld().apply(local); }
@@ -122,7 +126,10 @@ public:
     float globalZ() const { return globalZ_; }
     void setGlobalZ(float z) { globalZ_ = z; }
     // Children in draw order (stable by z).
-    const std::vector<Ref<Node>>& sortedChildren() const;
+    const std::vector<Ref<Node>>& sortedChildren() const {
+        if (sortedDirty_) sortChildren();
+        return sorted_;
+    }
 
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
@@ -173,6 +180,8 @@ private:
     // The node handed out in place of a missing child: kept by the engine until
     // its teardown, or by this node when it has no engine.
     Node* placeholder() const;
+    void updateToParent() const;
+    void sortChildren() const;
     struct RunningAction {
         Ref<Action> action;
         int64_t startFrame;
@@ -180,23 +189,27 @@ private:
         int64_t lastFrame;   // the frame it was last stepped in
     };
 
-    Weak<Context> context_;
-    Node* parent_ = nullptr;  // the parent owns this node; cleared on removal
-    std::vector<Ref<Node>> children_;
-    mutable std::vector<Ref<Node>> sorted_;
-    mutable bool sortedDirty_ = true;
-    std::string name_;
-    std::string sourceFile_;
+    // What every frame's drawing reads comes first, in as few cache lines as can be.
     Vec2 position_;
     Vec2 anchor_{0, 0};
     Size size_;
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0, skewX_ = 0, skewY_ = 0;
+    float globalZ_ = 0;
     bool visible_ = true;
     uint8_t opacity_ = 255;
     Color3 color_;
+    mutable bool sortedDirty_ = true;
+    mutable bool transformDirty_ = true;
     int z_ = 0;
+    mutable std::vector<Ref<Node>> sorted_;
+    mutable Affine toParent_;  // valid while !transformDirty_
+
+    Weak<Context> context_;
+    Node* parent_ = nullptr;  // the parent owns this node; cleared on removal
+    std::vector<Ref<Node>> children_;
+    std::string name_;
+    std::string sourceFile_;
     int64_t order_ = 0;  // insertion order among siblings
-    float globalZ_ = 0;
     int tag_ = -1;
     bool running_ = false;
     bool ready_ = false;

@@ -45,6 +45,56 @@ TEST(CoreGeometry, BoundingBoxes) {
     }
 }
 
+// The transform is kept between changes: each setter, used after the transform
+// was read, must give what a node set up that way from the start gives.
+TEST(CoreGeometry, KeptTransformFollowsEverySetter) {
+    struct SetterCase {
+        const char* what;
+        void (*set)(Node&);
+    };
+    const SetterCase cases[] = {
+        {"position", [](Node& n) { n.setPosition(30, -4); }},
+        {"position vector", [](Node& n) { n.setPosition(Vec2{-7, 12}); }},
+        {"anchor", [](Node& n) { n.setAnchor({0.25f, 1}); }},
+        {"size", [](Node& n) { n.setSize({8, 60}); }},
+        {"scale", [](Node& n) { n.setScale(3); }},
+        {"scale x y", [](Node& n) { n.setScale(-1, 0.5f); }},
+        {"scale x", [](Node& n) { n.setScaleX(2); }},
+        {"scale y", [](Node& n) { n.setScaleY(-3); }},
+        {"rotation", [](Node& n) { n.setRotation(33); }},
+        {"skew", [](Node& n) { n.setSkew(10, -20); }},
+    };
+    auto setUp = [](Node& n) {
+        n.setSize({40, 20});
+        n.setAnchor({0.5f, 0.5f});
+        n.setPosition(5, 6);
+        n.setRotation(10);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<Node> used = make<Node>(), fresh = make<Node>();
+        setUp(*used);
+        setUp(*fresh);
+        used->toParent();  // kept from here on
+        c.set(*used);
+        c.set(*fresh);
+        const Affine a = used->toParent(), b = fresh->toParent();
+        EXPECT_EQ(a.a, b.a);
+        EXPECT_EQ(a.b, b.b);
+        EXPECT_EQ(a.c, b.c);
+        EXPECT_EQ(a.d, b.d);
+        EXPECT_EQ(a.tx, b.tx);
+        EXPECT_EQ(a.ty, b.ty);
+    }
+    // A parent's change reaches its child's world transform.
+    Ref<Node> parent = make<Node>(), child = make<Node>();
+    parent->addChild(child);
+    child->setPosition(10, 0);
+    EXPECT_NEAR(child->toWorldSpace({0, 0}).x, 10, 1e-4);
+    parent->setPosition(100, 0);
+    EXPECT_NEAR(child->toWorldSpace({0, 0}).x, 110, 1e-4);
+}
+
 TEST(CoreGeometry, ClockwiseRotationMovesUpIntoRight) {
     Ref<Node> n = make<Node>();
     n->setRotation(90);

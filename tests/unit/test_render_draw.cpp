@@ -143,6 +143,45 @@ TEST_F(DrawTest, SameTextureQuadsShareOneDrawCallAcrossTheTree) {
     EXPECT_TRUE(near(pixelAt(100, 100), kRed));
 }
 
+// A frame of more quads than the vertex array starts with keeps the early
+// ones as it grows; a sprite moved, turned or scaled after a frame is drawn
+// where it is now, also when only its parent changed.
+TEST_F(DrawTest, ManyQuadsAndChangesBetweenFrames) {
+    auto scene = emptyScene();
+    std::vector<Ref<Sprite>> grid;
+    for (int i = 0; i < 600; ++i) {  // 30 x 20 cells of 16 x 16
+        auto s = at(i == 0 ? "blue.png" : i == 599 ? "green.png" : "red.png",
+                    float(i % 30) * 32 + 8, float(i / 30) * 32 + 8, scene);
+        s->setScale(0.25f);
+        grid.push_back(s);
+    }
+    show(scene);
+    EXPECT_TRUE(near(pixelAt(8, 8), kBlue)) << str(pixelAt(8, 8));
+    EXPECT_TRUE(near(pixelAt(29 * 32 + 8, 19 * 32 + 8), kGreen));
+    EXPECT_TRUE(near(pixelAt(15 * 32 + 8, 10 * 32 + 8), kRed));
+    EXPECT_TRUE(near(pixelAt(24, 24), kBlack));
+
+    grid[0]->setPosition(24, 24);
+    grid[599]->setScale(0.5f);  // now 32 x 32 about its centre
+    engine::runtime().drawNow();
+    EXPECT_TRUE(near(pixelAt(24, 24), kBlue));
+    EXPECT_TRUE(near(pixelAt(8, 8), kBlack));
+    EXPECT_TRUE(near(pixelAt(29 * 32 - 6, 19 * 32 + 8), kGreen));
+
+    auto parent = Node::create(ctx());
+    auto child = at("white.png", 100, 100, parent);
+    child->setScale(0.25f);
+    scene->addChild(parent);
+    engine::runtime().drawNow();
+    EXPECT_TRUE(near(pixelAt(100, 100), kWhite));
+    parent->setPosition(300, 0);
+    parent->setRotation(180);  // about its origin: the child lands at (200, -100) + (0, 200)
+    parent->setPosition(300, 200);
+    engine::runtime().drawNow();
+    EXPECT_FALSE(near(pixelAt(100, 100), kWhite));
+    EXPECT_TRUE(near(pixelAt(200, 100), kWhite)) << str(pixelAt(200, 100));
+}
+
 // Packed pictures look as they would in textures of their own: magnified and
 // turned, a picture's edge never takes colour from its neighbours in the page,
 // and a sub-rectangle shows its own part. Pictures over the packing size
