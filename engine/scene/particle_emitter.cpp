@@ -58,8 +58,8 @@ Ref<ParticleEmitter> ParticleEmitter::create(Context& ctx, const std::string& fi
     e->setContext(ctx);
     e->file_ = file;
     State& s = *e->state_;
-    std::string path = ctx.files.fullPath(file);
-    auto text = path.empty() ? std::nullopt : readFile(path, 1u << 20);
+    FoundFile found = ctx.files.open(file);
+    auto text = found ? found.read(1u << 20) : std::nullopt;
     if (!text) {
         logLine("particle file missing: %s", file.c_str());
         trace::missing("file", file, "");
