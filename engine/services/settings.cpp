@@ -173,6 +173,7 @@ bool parseStore(const std::string& text, const std::string& path,
 }  // namespace
 
 void Settings::open(const std::string& path) {
+    saveHeld();
     values_.clear();
     written_.clear();
     saveFailed_ = false;
@@ -208,6 +209,7 @@ void Settings::open(const std::string& path) {
 }
 
 void Settings::close() {
+    saveHeld();
     values_.clear();
     written_.clear();
     path_.clear();
@@ -267,6 +269,17 @@ void Settings::store(const std::string& key, Stored value) {
     if (trace::enabled())
         trace::report("setting",
                       {{"key", key}, {"type", typeName(value)}, {"value", traceValue(value)}});
+    if (holding_)
+        held_ = std::move(text);
+    else
+        persist(std::move(text));
+}
+
+void Settings::saveHeld() {
+    holding_ = false;
+    if (!held_) return;
+    std::string text = std::move(*held_);
+    held_.reset();
     persist(std::move(text));
 }
 
