@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,15 +30,18 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return out;
 }
 
-// Opens `path` for reading when it is a regular file (the test fullPath makes).
-// Nothing there: false. A regular file that cannot be opened: true, with the
-// reason in `openError` (a read of it fails as readFile would).
-bool openIfFile(const std::string& path, int& fd, int& openError) {
+// Opens `path` for reading when it is a regular file (the test fullPath makes),
+// with its size in `size`. Nothing there: false. A regular file that cannot be
+// opened: true, with the reason in `openError` (a read of it fails as readFile would).
+bool openIfFile(const std::string& path, int& fd, int& openError, size_t& size) {
     // Non-blocking, so that a FIFO or a device is only looked at, never waited on.
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0) {
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return true;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size = size_t(st.st_size);
+            return true;
+        }
         ::close(fd);
         fd = -1;
         return false;
@@ -47,30 +51,30 @@ bool openIfFile(const std::string& path, int& fd, int& openError) {
     return isFile(path);
 }
 
-// Reads the open file `fd` whole and closes it.
-std::optional<std::string> readOpen(int fd, size_t limit) {
-    // Each failure leaves errno saying why: EFBIG for a file over the limit.
+// Reads the open regular file `fd` of `size` bytes whole and closes it. Each
+// failure leaves errno saying why: EFBIG for a file over the limit.
+std::optional<std::string> readOpen(int fd, size_t size, size_t limit) {
     auto fail = [fd](int err) {
         ::close(fd);
         errno = err;
         return std::nullopt;
     };
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return fail(errno);
-    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (size_t(st.st_size) > limit) return fail(EFBIG);
-    std::string data;
-    data.reserve(size_t(st.st_size));
-    char buffer[16384];
+    if (size > limit) return fail(EFBIG);
+    // Read straight into the text; the byte more than the size lets the first
+    // read show the end of a file that has not grown.
+    std::string data(size + 1, '\0');
+    size_t got = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (got == data.size()) data.resize(std::min(data.size() * 2, limit + 1));
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno);
         if (n == 0) break;
-        if (data.size() + size_t(n) > limit) return fail(EFBIG);
-        data.append(buffer, size_t(n));
+        got += size_t(n);
+        if (got > limit) return fail(EFBIG);
     }
     ::close(fd);
+    data.resize(got);
     return data;
 }
 
@@ -115,16 +119,19 @@ std::string Files::fullPath(const std::string& name) const {
 
 FoundFile Files::open(const std::string& name) const {
     int fd = -1, openError = 0;
+    size_t size = 0;
     if (name.empty()) return {};
     if (name.front() == '/')
-        return openIfFile(name, fd, openError) ? FoundFile(name, fd, openError) : FoundFile();
+        return openIfFile(name, fd, openError, size) ? FoundFile(name, fd, openError, size)
+                                                     : FoundFile();
     std::string inRoot = joinPath(root_, name);
-    if (openIfFile(inRoot, fd, openError)) return FoundFile(std::move(inRoot), fd, openError);
+    if (openIfFile(inRoot, fd, openError, size))
+        return FoundFile(std::move(inRoot), fd, openError, size);
     for (const std::string& folder : folders_) {
         std::string dir = folder.front() == '/' ? folder : joinPath(root_, folder);
         std::string candidate = joinPath(dir, name);
-        if (openIfFile(candidate, fd, openError))
-            return FoundFile(std::move(candidate), fd, openError);
+        if (openIfFile(candidate, fd, openError, size))
+            return FoundFile(std::move(candidate), fd, openError, size);
     }
     return {};
 }
@@ -132,7 +139,8 @@ FoundFile Files::open(const std::string& name) const {
 FoundFile::FoundFile(FoundFile&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
-      openError_(other.openError_) {
+      openError_(other.openError_),
+      size_(other.size_) {
     other.path_.clear();
 }
 
@@ -143,6 +151,7 @@ FoundFile& FoundFile::operator=(FoundFile&& other) noexcept {
         other.path_.clear();
         fd_ = std::exchange(other.fd_, -1);
         openError_ = other.openError_;
+        size_ = other.size_;
     }
     return *this;
 }
@@ -164,7 +173,7 @@ std::optional<std::string> FoundFile::read(size_t limit) {
         }
         return readFile(path_, limit);
     }
-    return readOpen(std::exchange(fd_, -1), limit);
+    return readOpen(std::exchange(fd_, -1), size_, limit);
 }
 
 std::optional<std::string> Files::readText(const std::string& name) const {
@@ -188,7 +197,18 @@ void Files::clear() {
 std::optional<std::string> readFile(const std::string& path, size_t limit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    return readOpen(fd, limit);
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err) {
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+    }
+    return readOpen(fd, size_t(st.st_size), limit);
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& data) {

@@ -14,8 +14,8 @@ namespace engine {
 class FoundFile {
 public:
     FoundFile() = default;
-    FoundFile(std::string path, int fd, int openError)
-        : path_(std::move(path)), fd_(fd), openError_(openError) {}
+    FoundFile(std::string path, int fd, int openError, size_t size)
+        : path_(std::move(path)), fd_(fd), openError_(openError), size_(size) {}
     FoundFile(FoundFile&& other) noexcept;
     FoundFile& operator=(FoundFile&& other) noexcept;
     FoundFile(const FoundFile&) = delete;
@@ -32,6 +32,7 @@ private:
     std::string path_;
     int fd_ = -1;
     int openError_ = 0;  // why a file that exists could not be opened
+    size_t size_ = 0;    // when it was opened
 };
 
 class Files {

@@ -110,6 +110,13 @@ TEST_F(FilesTest, OpeningSkipsWhatIsNoFileWithoutWaitingOnIt) {
     errno = 0;
     EXPECT_FALSE(big.read(99));
     EXPECT_EQ(errno, EFBIG);
+    // Whole files of any size, through either way of reading.
+    for (size_t size : {size_t(0), size_t(1), size_t(16384), size_t(40001)}) {
+        std::string bytes(size, 'y');
+        put("sized.bin", bytes);
+        EXPECT_EQ(files.open("sized.bin").read().value_or("-"), bytes) << size;
+        EXPECT_EQ(engine::readFile(dir_ + "/sized.bin").value_or("-"), bytes) << size;
+    }
     // A moved-from file is empty and closes nothing twice.
     engine::FoundFile moved = files.open("big.csb");
     engine::FoundFile taken = std::move(moved);
