@@ -66,14 +66,21 @@ Ref<ParticleEmitter> ParticleEmitter::create(Context& ctx, const std::string& fi
         s.active = false;
         return e;
     }
-    std::string error;
-    auto config = parseParticleConfig(*text, &error);
-    if (!config) {
-        logLine("particle file malformed: %s (%s)", file.c_str(), error.c_str());
-        s.active = false;
-        return e;
+    auto& parsed = ctx.particleFiles().files;
+    auto hit = parsed.find(found.path());
+    if (hit != parsed.end() && hit->second.text == *text) {
+        s.config = hit->second.config;
+    } else {
+        std::string error;
+        auto config = parseParticleConfig(*text, &error);
+        if (!config) {
+            logLine("particle file malformed: %s (%s)", file.c_str(), error.c_str());
+            s.active = false;
+            return e;
+        }
+        s.config = *config;
+        parsed[found.path()] = {std::move(*text), std::move(*config)};
     }
-    s.config = *config;
     s.loaded = true;
     if (!s.config.texture.empty()) s.texture = ctx.textures.get(s.config.texture);
     s.particles.reserve(size_t(s.config.maxParticles));
