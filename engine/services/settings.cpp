@@ -176,6 +176,7 @@ void Settings::open(const std::string& path) {
     saveHeld();
     values_.clear();
     written_.clear();
+    text_.clear();
     saveFailed_ = false;
     heldBack_ = false;
     path_ = path;
@@ -212,6 +213,7 @@ void Settings::close() {
     saveHeld();
     values_.clear();
     written_.clear();
+    text_.clear();
     path_.clear();
     saveFailed_ = false;
     heldBack_ = false;
@@ -257,7 +259,9 @@ void Settings::store(const std::string& key, Stored value) {
     // the old value in place.
     auto [it, inserted] = values_.try_emplace(key, value);
     Stored previous = inserted ? Stored() : std::exchange(it->second, value);
-    std::string text = serialise(values_);
+    // Writing the value a key holds leaves the store's text as it was made last.
+    const bool same = !inserted && previous == value && !text_.empty();
+    std::string text = same ? text_ : serialise(values_);
     if (text.size() > kMaxStoreBytes) {
         if (inserted)
             values_.erase(it);
@@ -266,6 +270,7 @@ void Settings::store(const std::string& key, Stored value) {
         logLine(kLogStoreFull, key.c_str(), text.size(), kMaxStoreBytes);
         return;
     }
+    text_ = text;
     if (trace::enabled())
         trace::report("setting",
                       {{"key", key}, {"type", typeName(value)}, {"value", traceValue(value)}});

@@ -50,6 +50,7 @@ private:
     std::string path_;
     std::map<std::string, Stored> values_;
     std::string written_;  // the text this run last wrote to the file
+    std::string text_;     // the text of the values as they are, when made since the open
     bool saveFailed_ = false;
     bool heldBack_ = false;  // the file on disk could not be read: never write over it
     bool holding_ = false;
