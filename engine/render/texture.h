@@ -118,7 +118,7 @@ private:
     const Files& files_;
     std::unordered_map<std::string, Ref<Texture>> textures_;  // by the name asked for
     std::unordered_map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
-    Ref<AtlasPage> page_;                           // the page new small pictures go into
+    Ref<AtlasPage> page_;                                     // the page new small pictures go into
     int reads_ = 0;
 };
 
