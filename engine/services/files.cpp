@@ -60,18 +60,20 @@ std::optional<std::string> readOpen(int fd, size_t size, size_t limit) {
         return std::nullopt;
     };
     if (size > limit) return fail(EFBIG);
-    // Read straight into the text; the byte more than the size lets the first
-    // read show the end of a file that has not grown.
+    // Read straight into the text. A read of a regular file that gives less
+    // than asked has reached its end, so asking one byte more than the size
+    // reads a file that has not grown in one call.
     std::string data(size + 1, '\0');
     size_t got = 0;
     for (;;) {
         if (got == data.size()) data.resize(std::min(data.size() * 2, limit + 1));
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        const size_t wanted = data.size() - got;
+        ssize_t n = ::read(fd, data.data() + got, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(errno);
-        if (n == 0) break;
         got += size_t(n);
         if (got > limit) return fail(EFBIG);
+        if (size_t(n) < wanted) break;
     }
     ::close(fd);
     data.resize(got);
