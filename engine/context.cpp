@@ -1,5 +1,6 @@
 #include "engine/context.h"
 
+#include "engine/content/particle_file.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
 #include "engine/scene/particle_emitter.h"
@@ -15,7 +16,8 @@ Context::Context(Files& files, TextureCache& textures, AudioPlayer& audio, Sched
       dispatcher(dispatcher),
       particleRandom(particleRandom),
       view(view),
-      sceneFiles_(std::make_unique<SceneFileCache>()) {}
+      sceneFiles_(std::make_unique<SceneFileCache>()),
+      particleFiles_(std::make_unique<ParticleFileCache>()) {}
 
 Context::~Context() = default;
 
@@ -67,6 +69,7 @@ void Context::clear() {
     timelines_.clear();
     emitters_.clear();
     sceneFiles_->files.clear();
+    particleFiles_->files.clear();
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 // and scene-file loads are given a Context when they are made and take the
 // services they need from it: the texture cache, file lookup, audio, the
 // scheduler, the event dispatcher, the frame clock, the particle random stream,
-// the registries the frame loop walks, and the scene-file cache. The Runtime
+// the registries the frame loop walks, and the scene-file and particle-file caches. The Runtime
 // owns it and every service it names; two runtimes in one process share nothing.
 //
 // Objects that may outlive their engine (a node kept by a caller after a
@@ -31,7 +31,8 @@ class Scheduler;
 class TextureCache;
 class Timeline;
 class View;
-struct SceneFileCache;  // engine/content/scene_file.h
+struct SceneFileCache;     // engine/content/scene_file.h
+struct ParticleFileCache;  // engine/content/particle_file.h
 
 class Context : public Object {
 public:
@@ -81,6 +82,8 @@ public:
 
     // Parsed scene files by full path, reused until cleared.
     SceneFileCache& sceneFiles() { return *sceneFiles_; }
+    // Parsed particle files by full path.
+    ParticleFileCache& particleFiles() { return *particleFiles_; }
 
     // Drops the work waiting for a draw.
     void cancelAfterDraw() { afterDraw_.clear(); }
@@ -89,6 +92,7 @@ public:
 
 private:
     std::unique_ptr<SceneFileCache> sceneFiles_;
+    std::unique_ptr<ParticleFileCache> particleFiles_;
     Renderer* renderer_ = nullptr;
     std::vector<Weak<Timeline>> timelines_;
     std::vector<Weak<ParticleEmitter>> emitters_;

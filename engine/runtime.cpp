@@ -80,6 +80,7 @@ void Runtime::setFrameLoopRunning(bool running) {
 }
 
 void Runtime::frame(double dt) {
+    settings.holdSaves();
     // 1. Host events queued since the last frame (events queued by handlers wait).
     std::deque<QueuedEvent> events;
     events.swap(events_);
@@ -127,6 +128,8 @@ void Runtime::frame(double dt) {
 
     // 8. Old scenes are destroyed now.
     stage.releaseDead();
+    // The frame's settings writes reach the file together.
+    settings.saveHeld();
     ctx.advanceClock(dt);
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/base/geometry.h"
 
@@ -30,6 +31,17 @@ struct ParticleConfig {
     ParticleColor startColor{}, startColorVar{0, 0, 0, 0};
     ParticleColor endColor{255, 255, 255, 0}, endColorVar{0, 0, 0, 0};
     bool additive = false;
+};
+
+// Particle files parsed before, by full path, with the text each was parsed
+// from: emitters made again from one file read it again but parse it only
+// when its text changed.
+struct ParticleFileCache {
+    struct Entry {
+        std::string text;
+        ParticleConfig config;
+    };
+    std::unordered_map<std::string, Entry> files;
 };
 
 // Parses a particle file's text. Malformed JSON, a non-object or members of

@@ -1,8 +1,7 @@
 #include "engine/content/scene_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
@@ -31,12 +30,11 @@ const char* const kLogUnknownType = "scene file %s: node %s has unknown type \"%
 const char* const kLogTooDeep = "scene file %s: nested files deeper than %d nodes, cut off";
 const char* const kLogTooMany = "scene file %s: more than %zu nodes, the rest is not loaded";
 
-// The parsed file, or null after reporting why it cannot be used. `in` is the
-// file the name was asked in ("" for a load by the game).
-std::shared_ptr<const SceneDoc> document(Context& ctx, const std::string& name,
-                                         const std::string& in, std::string* fullPath) {
-    std::string path = ctx.files.fullPath(name);
-    *fullPath = path;
+// The parsed file at `path` (where `name` was found; empty when it was not),
+// or null after reporting why it cannot be used. `in` is the file the name was
+// asked in ("" for a load by the game).
+std::shared_ptr<const SceneDoc> documentAt(Context& ctx, const std::string& path,
+                                           const std::string& name, const std::string& in) {
     if (path.empty()) {
         logLine(kLogNotFound, name.c_str());
         trace::missing("file", name, in);
@@ -46,15 +44,10 @@ std::shared_ptr<const SceneDoc> document(Context& ctx, const std::string& name,
     auto hit = cache.find(path);
     if (hit != cache.end()) return hit->second;
 
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && size_t(st.st_size) > kMaxSceneFileBytes) {
-        logLine(kLogTooLarge, name.c_str());
-        trace::missing("file", name, in);
-        return nullptr;
-    }
+    errno = 0;
     std::optional<std::string> text = readFile(path, kMaxSceneFileBytes);
     if (!text) {
-        logLine(kLogUnreadable, name.c_str());
+        logLine(errno == EFBIG ? kLogTooLarge : kLogUnreadable, name.c_str());
         trace::missing("file", name, in);
         return nullptr;
     }
@@ -67,6 +60,13 @@ std::shared_ptr<const SceneDoc> document(Context& ctx, const std::string& name,
     }
     cache[path] = doc;
     return doc;
+}
+
+// The same, looking `name` up first; its full path goes to `fullPath`.
+std::shared_ptr<const SceneDoc> document(Context& ctx, const std::string& name,
+                                         const std::string& in, std::string* fullPath) {
+    *fullPath = ctx.files.fullPath(name);
+    return documentAt(ctx, *fullPath, name, in);
 }
 
 struct Build {
@@ -102,7 +102,7 @@ Ref<Node> buildNested(const SceneNodeDesc& d, Build& b, int depth) {
         trace::missing("file", d.file, b.file);
         return Node::create(b.ctx);
     }
-    std::shared_ptr<const SceneDoc> doc = document(b.ctx, d.file, b.file, &path);
+    std::shared_ptr<const SceneDoc> doc = documentAt(b.ctx, path, d.file, b.file);
     if (!doc) return Node::create(b.ctx);
     std::string outer = b.file;
     b.file = d.file;

@@ -171,15 +171,16 @@ Texture* TextureCache::get(const std::string& name) {
         return keep(make<Texture>(std::string(), 0, 0));
     };
 
-    std::string path = files_.fullPath(name);
-    if (path.empty()) return broken("not found");
+    FoundFile file = files_.open(name);
+    if (!file) return broken("not found");
+    const std::string& path = file.path();
     auto same = byPath_.find(path);
     if (same != byPath_.end()) {
         textures_[name] = same->second;
         return same->second;
     }
     ++reads_;
-    auto bytes = readFile(path, kMaxPictureBytes);
+    auto bytes = file.read(kMaxPictureBytes);
     if (!bytes) return broken("unreadable");
     std::string why;
     auto header = inspectPng(*bytes, &why);

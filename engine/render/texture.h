@@ -5,8 +5,8 @@
 // out in one draw call.
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "engine/base/geometry.h"
 #include "engine/base/object.h"
@@ -116,9 +116,9 @@ public:
 
 private:
     const Files& files_;
-    std::map<std::string, Ref<Texture>> textures_;  // by the name asked for
-    std::map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
-    Ref<AtlasPage> page_;                           // the page new small pictures go into
+    std::unordered_map<std::string, Ref<Texture>> textures_;  // by the name asked for
+    std::unordered_map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
+    Ref<AtlasPage> page_;                                     // the page new small pictures go into
     int reads_ = 0;
 };
 

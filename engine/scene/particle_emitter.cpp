@@ -58,22 +58,29 @@ Ref<ParticleEmitter> ParticleEmitter::create(Context& ctx, const std::string& fi
     e->setContext(ctx);
     e->file_ = file;
     State& s = *e->state_;
-    std::string path = ctx.files.fullPath(file);
-    auto text = path.empty() ? std::nullopt : readFile(path, 1u << 20);
+    FoundFile found = ctx.files.open(file);
+    auto text = found ? found.read(1u << 20) : std::nullopt;
     if (!text) {
         logLine("particle file missing: %s", file.c_str());
         trace::missing("file", file, "");
         s.active = false;
         return e;
     }
-    std::string error;
-    auto config = parseParticleConfig(*text, &error);
-    if (!config) {
-        logLine("particle file malformed: %s (%s)", file.c_str(), error.c_str());
-        s.active = false;
-        return e;
+    auto& parsed = ctx.particleFiles().files;
+    auto hit = parsed.find(found.path());
+    if (hit != parsed.end() && hit->second.text == *text) {
+        s.config = hit->second.config;
+    } else {
+        std::string error;
+        auto config = parseParticleConfig(*text, &error);
+        if (!config) {
+            logLine("particle file malformed: %s (%s)", file.c_str(), error.c_str());
+            s.active = false;
+            return e;
+        }
+        s.config = *config;
+        parsed[found.path()] = {std::move(*text), std::move(*config)};
     }
-    s.config = *config;
     s.loaded = true;
     if (!s.config.texture.empty()) s.texture = ctx.textures.get(s.config.texture);
     s.particles.reserve(size_t(s.config.maxParticles));

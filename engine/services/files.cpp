@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace engine {
 
@@ -26,6 +28,56 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     if (!dir.empty() && dir.back() != '/') out.push_back('/');
     out.append(name);
     return out;
+}
+
+// Opens `path` for reading when it is a regular file (the test fullPath makes),
+// with its size in `size`. Nothing there: false. A regular file that cannot be
+// opened: true, with the reason in `openError` (a read of it fails as readFile would).
+bool openIfFile(const std::string& path, int& fd, int& openError, size_t& size) {
+    // Non-blocking, so that a FIFO or a device is only looked at, never waited on.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size = size_t(st.st_size);
+            return true;
+        }
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    openError = errno;
+    if (openError == ENOENT || openError == ENOTDIR) return false;
+    return isFile(path);
+}
+
+// Reads the open regular file `fd` of `size` bytes whole and closes it. Each
+// failure leaves errno saying why: EFBIG for a file over the limit.
+std::optional<std::string> readOpen(int fd, size_t size, size_t limit) {
+    auto fail = [fd](int err) {
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+    };
+    if (size > limit) return fail(EFBIG);
+    // Read straight into the text. A read of a regular file that gives less
+    // than asked has reached its end, so asking one byte more than the size
+    // reads a file that has not grown in one call.
+    std::string data(size + 1, '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == data.size()) data.resize(std::min(data.size() * 2, limit + 1));
+        const size_t wanted = data.size() - got;
+        ssize_t n = ::read(fd, data.data() + got, wanted);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        got += size_t(n);
+        if (got > limit) return fail(EFBIG);
+        if (size_t(n) < wanted) break;
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
 }
 
 bool writeAll(int fd, const std::string& data) {
@@ -67,10 +119,69 @@ std::string Files::fullPath(const std::string& name) const {
     return {};
 }
 
+FoundFile Files::open(const std::string& name) const {
+    int fd = -1, openError = 0;
+    size_t size = 0;
+    if (name.empty()) return {};
+    if (name.front() == '/')
+        return openIfFile(name, fd, openError, size) ? FoundFile(name, fd, openError, size)
+                                                     : FoundFile();
+    std::string inRoot = joinPath(root_, name);
+    if (openIfFile(inRoot, fd, openError, size))
+        return FoundFile(std::move(inRoot), fd, openError, size);
+    for (const std::string& folder : folders_) {
+        std::string dir = folder.front() == '/' ? folder : joinPath(root_, folder);
+        std::string candidate = joinPath(dir, name);
+        if (openIfFile(candidate, fd, openError, size))
+            return FoundFile(std::move(candidate), fd, openError, size);
+    }
+    return {};
+}
+
+FoundFile::FoundFile(FoundFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      openError_(other.openError_),
+      size_(other.size_) {
+    other.path_.clear();
+}
+
+FoundFile& FoundFile::operator=(FoundFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        path_ = std::move(other.path_);
+        other.path_.clear();
+        fd_ = std::exchange(other.fd_, -1);
+        openError_ = other.openError_;
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+FoundFile::~FoundFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> FoundFile::read(size_t limit) {
+    if (fd_ < 0) {
+        // The open was refused (or the file was read already): try as readFile would.
+        if (path_.empty()) {
+            errno = ENOENT;
+            return std::nullopt;
+        }
+        if (openError_) {
+            errno = openError_;
+            return std::nullopt;
+        }
+        return readFile(path_, limit);
+    }
+    return readOpen(std::exchange(fd_, -1), size_, limit);
+}
+
 std::optional<std::string> Files::readText(const std::string& name) const {
-    std::string path = fullPath(name);
-    if (path.empty()) return std::nullopt;
-    return readFile(path);
+    FoundFile file = open(name);
+    if (!file) return std::nullopt;
+    return file.read();
 }
 
 void Files::setWritableFolder(std::string dir) {
@@ -88,29 +199,18 @@ void Files::clear() {
 std::optional<std::string> readFile(const std::string& path, size_t limit) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    // Each failure leaves errno saying why: EFBIG for a file over the limit.
-    auto fail = [fd](int err) {
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err) {
         ::close(fd);
         errno = err;
         return std::nullopt;
-    };
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return fail(errno);
-    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (size_t(st.st_size) > limit) return fail(EFBIG);
-    std::string data;
-    data.reserve(size_t(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
-        if (n == 0) break;
-        if (data.size() + size_t(n) > limit) return fail(EFBIG);
-        data.append(buffer, size_t(n));
     }
-    ::close(fd);
-    return data;
+    return readOpen(fd, size_t(st.st_size), limit);
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& data) {

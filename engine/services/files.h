@@ -4,9 +4,36 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
+
+// A file found by name and held open for reading, so that a lookup followed by
+// a read costs no separate existence check. Empty when nothing was found.
+class FoundFile {
+public:
+    FoundFile() = default;
+    FoundFile(std::string path, int fd, int openError, size_t size)
+        : path_(std::move(path)), fd_(fd), openError_(openError), size_(size) {}
+    FoundFile(FoundFile&& other) noexcept;
+    FoundFile& operator=(FoundFile&& other) noexcept;
+    FoundFile(const FoundFile&) = delete;
+    FoundFile& operator=(const FoundFile&) = delete;
+    ~FoundFile();
+
+    explicit operator bool() const { return !path_.empty(); }
+    // The full path, as Files::fullPath gives it.
+    const std::string& path() const { return path_; }
+    // The whole file, as readFile(path(), limit) would read it (errno set on failure).
+    std::optional<std::string> read(size_t limit = 256u << 20);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int openError_ = 0;  // why a file that exists could not be opened
+    size_t size_ = 0;    // when it was opened
+};
 
 class Files {
 public:
@@ -18,6 +45,8 @@ public:
     // absolute path is taken as it is. Empty when nothing exists.
     std::string fullPath(const std::string& name) const;
     bool exists(const std::string& name) const { return !fullPath(name).empty(); }
+    // The file fullPath(name) names, opened in the same pass.
+    FoundFile open(const std::string& name) const;
     std::optional<std::string> readText(const std::string& name) const;
 
     void setWritableFolder(std::string dir);  // created when missing

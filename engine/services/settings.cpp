@@ -173,8 +173,10 @@ bool parseStore(const std::string& text, const std::string& path,
 }  // namespace
 
 void Settings::open(const std::string& path) {
+    saveHeld();
     values_.clear();
     written_.clear();
+    text_.clear();
     saveFailed_ = false;
     heldBack_ = false;
     path_ = path;
@@ -208,8 +210,10 @@ void Settings::open(const std::string& path) {
 }
 
 void Settings::close() {
+    saveHeld();
     values_.clear();
     written_.clear();
+    text_.clear();
     path_.clear();
     saveFailed_ = false;
     heldBack_ = false;
@@ -255,7 +259,9 @@ void Settings::store(const std::string& key, Stored value) {
     // the old value in place.
     auto [it, inserted] = values_.try_emplace(key, value);
     Stored previous = inserted ? Stored() : std::exchange(it->second, value);
-    std::string text = serialise(values_);
+    // Writing the value a key holds leaves the store's text as it was made last.
+    const bool same = !inserted && previous == value && !text_.empty();
+    std::string text = same ? text_ : serialise(values_);
     if (text.size() > kMaxStoreBytes) {
         if (inserted)
             values_.erase(it);
@@ -264,9 +270,21 @@ void Settings::store(const std::string& key, Stored value) {
         logLine(kLogStoreFull, key.c_str(), text.size(), kMaxStoreBytes);
         return;
     }
+    text_ = text;
     if (trace::enabled())
         trace::report("setting",
                       {{"key", key}, {"type", typeName(value)}, {"value", traceValue(value)}});
+    if (holding_)
+        held_ = std::move(text);
+    else
+        persist(std::move(text));
+}
+
+void Settings::saveHeld() {
+    holding_ = false;
+    if (!held_) return;
+    std::string text = std::move(*held_);
+    held_.reset();
     persist(std::move(text));
 }
 

@@ -1,7 +1,8 @@
 // The settings store: typed key-value pairs kept in the writable folder.
 //
 // Every write replaces the file atomically (temporary file, then rename), so a
-// process killed at any moment leaves the old or the new store. A write is
+// process killed at any moment leaves the old or the new store; writes made
+// while saves are held (within one frame) are saved together when the hold ends. A write is
 // refused (one log line, nothing changed) when its key and value pass 1 MB or
 // the store would pass 8 MB. A file that is not a store is logged, kept aside
 // as "<name>.damaged" and read as empty; a file that cannot be read at all is
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -36,14 +38,23 @@ public:
     // for every write while an unreadable file is left alone.
     bool lastSaveOk() const { return !saveFailed_; }
 
+    // Between these two calls writes change the values at once but the file
+    // only once, at the end, with the last state (the frame loop wraps each
+    // frame in them: a screen's set-up writes several keys in one frame).
+    void holdSaves() { holding_ = true; }
+    void saveHeld();
+
 private:
     void store(const std::string& key, Stored value);
     void persist(std::string text);
     std::string path_;
     std::map<std::string, Stored> values_;
     std::string written_;  // the text this run last wrote to the file
+    std::string text_;     // the text of the values as they are, when made since the open
     bool saveFailed_ = false;
     bool heldBack_ = false;  // the file on disk could not be read: never write over it
+    bool holding_ = false;
+    std::optional<std::string> held_;  // the text to save when the hold ends
 };
 
 }  // namespace engine

@@ -104,6 +104,24 @@ TEST_F(EmitterTest, StopKeepsLiveParticlesRestartBeginsAgain) {
     EXPECT_EQ(quiet->particleCount(), 0);
 }
 
+TEST_F(EmitterTest, AFileMadeAgainIsReadAgainAndParsedWhenItChanged) {
+    const char* slow = R"({"maxParticles": 100, "emissionRate": 30, "life": 2})";
+    auto a = emitter(slow);
+    auto b = emitter(slow);
+    auto c = emitter(R"({"maxParticles": 100, "emissionRate": 60, "life": 2})");
+    writeFile("e.plist", "{ broken");
+    auto d = ParticleEmitter::create(ctx(), "e.plist");
+    scene->addChild(d);
+    auto e = emitter(slow);
+    frames(3);
+    EXPECT_EQ(a->particleCount(), 3);
+    EXPECT_EQ(b->particleCount(), 3);
+    EXPECT_EQ(c->particleCount(), 6);
+    EXPECT_EQ(d->particleCount(), 0);
+    EXPECT_TRUE(loggedContaining("particle file malformed: e.plist"));
+    EXPECT_EQ(e->particleCount(), 3);
+}
+
 TEST_F(EmitterTest, ABillionParticlesAreCapped) {
     auto e = emitter(R"({"maxParticles": 1000000000, "emissionRate": 1000000000, "life": 100})");
     frames(3);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,10 +78,49 @@ TEST_F(FilesTest, LookupTriesTheRootThenEachFolderInOrder) {
         std::string expected = *c.found ? dir_ + "/" + c.found : "";
         EXPECT_EQ(files.fullPath(c.name), expected);
         EXPECT_EQ(files.exists(c.name), *c.found != 0);
+        // Looking up and opening in one pass finds the same file.
+        engine::FoundFile opened = files.open(c.name);
+        EXPECT_EQ(opened.path(), expected);
+        EXPECT_EQ(bool(opened), *c.found != 0);
+        if (opened) {
+            EXPECT_EQ(opened.read(), engine::readFile(expected));
+        }
     }
     EXPECT_EQ(files.fullPath(dir_ + "/misc/only.txt"), dir_ + "/misc/only.txt");
     EXPECT_EQ(files.readText("only.txt").value_or(""), "misc");
     EXPECT_FALSE(files.readText("absent.png"));
+}
+
+TEST_F(FilesTest, OpeningSkipsWhatIsNoFileWithoutWaitingOnIt) {
+    // A FIFO in the root is passed over (opening it to read would block), as
+    // fullPath passes over everything that is not a regular file.
+    put("Armatures/pipe.csb", "armatures");
+    ASSERT_EQ(mkfifo((dir_ + "/pipe.csb").c_str(), 0644), 0);
+    put("big.csb", std::string(100, 'x'));
+    Files files;
+    files.setResourceRoot(dir_);
+    files.addSearchFolder("Armatures");
+    engine::FoundFile pipe = files.open("pipe.csb");
+    EXPECT_EQ(pipe.path(), files.fullPath("pipe.csb"));
+    EXPECT_EQ(pipe.read().value_or(""), "armatures");
+    EXPECT_FALSE(files.open(dir_ + "/pipe.csb"));
+
+    engine::FoundFile big = files.open("big.csb");
+    errno = 0;
+    EXPECT_FALSE(big.read(99));
+    EXPECT_EQ(errno, EFBIG);
+    // Whole files of any size, through either way of reading.
+    for (size_t size : {size_t(0), size_t(1), size_t(16384), size_t(40001)}) {
+        std::string bytes(size, 'y');
+        put("sized.bin", bytes);
+        EXPECT_EQ(files.open("sized.bin").read().value_or("-"), bytes) << size;
+        EXPECT_EQ(engine::readFile(dir_ + "/sized.bin").value_or("-"), bytes) << size;
+    }
+    // A moved-from file is empty and closes nothing twice.
+    engine::FoundFile moved = files.open("big.csb");
+    engine::FoundFile taken = std::move(moved);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(taken.read().value_or("").size(), 100u);
 }
 
 TEST_F(FilesTest, WritableFolderIsCreatedAndEndsWithSlash) {

@@ -115,6 +115,51 @@ TEST_F(SettingsTest, WriteOfTheStoredValueKeepsTheFile) {
     EXPECT_EQ(events_.size(), 4u);
 }
 
+TEST_F(SettingsTest, HeldWritesReachTheFileOnceWithTheLastState) {
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path_.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    auto onDisk = [&](const char* key) {
+        Settings reader;
+        reader.open(path_);
+        return reader.getInt(key, -1);
+    };
+    Settings s;
+    s.open(path_);
+    s.setInt("a", 1);
+    const auto before = inode();
+    s.holdSaves();
+    s.setInt("a", 2);
+    s.setInt("b", 3);
+    s.setInt("a", 4);
+    // Read back at once, reported at once, on disk only when the hold ends.
+    EXPECT_EQ(s.getInt("a", 0), 4);
+    EXPECT_EQ(events_.size(), 4u);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(onDisk("a"), 1);
+    s.saveHeld();
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(onDisk("a"), 4);
+    EXPECT_EQ(onDisk("b"), 3);
+
+    // Writes that end where the file already is replace nothing; writes after
+    // the hold are saved at once again; a close saves what is held.
+    const auto saved = inode();
+    s.holdSaves();
+    s.setInt("a", 5);
+    s.setInt("a", 4);
+    s.saveHeld();
+    EXPECT_EQ(inode(), saved);
+    s.setInt("b", 6);
+    EXPECT_EQ(onDisk("b"), 6);
+    s.holdSaves();
+    s.setInt("b", 7);
+    s.close();
+    EXPECT_EQ(onDisk("b"), 7);
+    EXPECT_TRUE(logs().empty());
+}
+
 TEST_F(SettingsTest, DamagedStoreIsLoggedReadAsEmptyAndKeptAside) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
