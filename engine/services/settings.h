@@ -2,9 +2,9 @@
 //
 // Every write replaces the file atomically (temporary file, then rename), so a
 // process killed at any moment leaves the old or the new store; writes made
-// while saves are held (within one frame) are saved together when the hold ends. A write is
-// refused (one log line, nothing changed) when its key and value pass 1 MB or
-// the store would pass 8 MB. A file that is not a store is logged, kept aside
+// while saves are held (within one frame) are saved together when the hold
+// ends. A write is refused (one log line, nothing changed) when its key and
+// value pass 1 MB or the store would pass 8 MB. A file that is not a store is logged, kept aside
 // as "<name>.damaged" and read as empty; a file that cannot be read at all is
 // left alone and the run keeps its values in memory. Each write is a `setting`
 // trace event.
