@@ -305,21 +305,17 @@ void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentO
     unsigned opacity =
         node->opacity() == 255 ? parentOpacity : parentOpacity * node->opacity() / 255;
     const auto& children = node->sortedChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->z() < 0; ++i) {
-        if (i + kPrefetchAhead < children.size())
-            prefetchNode(children[i + kPrefetchAhead].get());
+    auto visitChild = [&](size_t i) {
+        if (i + kPrefetchAhead < children.size()) prefetchNode(children[i + kPrefetchAhead].get());
         visit(children[i].get(), world, opacity);
-    }
+    };
+    size_t i = 0;
+    for (; i < children.size() && children[i]->z() < 0; ++i) visitChild(i);
     context_.world = world;
     context_.opacity = uint8_t(opacity);
     context_.globalZ = node->globalZ();
     node->draw(context_);
-    for (; i < children.size(); ++i) {
-        if (i + kPrefetchAhead < children.size())
-            prefetchNode(children[i + kPrefetchAhead].get());
-        visit(children[i].get(), world, opacity);
-    }
+    for (; i < children.size(); ++i) visitChild(i);
 }
 
 void GlesRenderer::drawNode(Node* node, const Affine& parentWorld) {

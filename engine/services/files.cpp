@@ -106,36 +106,35 @@ void Files::addSearchFolder(const std::string& folder) {
     folders_.push_back(folder);
 }
 
-std::string Files::fullPath(const std::string& name) const {
+// The first place `name` names that `found` accepts, in lookup order: an
+// absolute path as it is, else the root, then each search folder (relative
+// ones under the root). Empty when none does.
+template <class Found>
+std::string Files::firstMatch(const std::string& name, Found&& found) const {
     if (name.empty()) return {};
-    if (name.front() == '/') return isFile(name) ? name : std::string();
+    if (name.front() == '/') return found(name) ? name : std::string();
     std::string inRoot = joinPath(root_, name);
-    if (isFile(inRoot)) return inRoot;
+    if (found(inRoot)) return inRoot;
     for (const std::string& folder : folders_) {
         std::string dir = folder.front() == '/' ? folder : joinPath(root_, folder);
         std::string candidate = joinPath(dir, name);
-        if (isFile(candidate)) return candidate;
+        if (found(candidate)) return candidate;
     }
     return {};
+}
+
+std::string Files::fullPath(const std::string& name) const {
+    return firstMatch(name, [](const std::string& path) { return isFile(path); });
 }
 
 FoundFile Files::open(const std::string& name) const {
     int fd = -1, openError = 0;
     size_t size = 0;
-    if (name.empty()) return {};
-    if (name.front() == '/')
-        return openIfFile(name, fd, openError, size) ? FoundFile(name, fd, openError, size)
-                                                     : FoundFile();
-    std::string inRoot = joinPath(root_, name);
-    if (openIfFile(inRoot, fd, openError, size))
-        return FoundFile(std::move(inRoot), fd, openError, size);
-    for (const std::string& folder : folders_) {
-        std::string dir = folder.front() == '/' ? folder : joinPath(root_, folder);
-        std::string candidate = joinPath(dir, name);
-        if (openIfFile(candidate, fd, openError, size))
-            return FoundFile(std::move(candidate), fd, openError, size);
-    }
-    return {};
+    std::string path = firstMatch(name, [&](const std::string& candidate) {
+        return openIfFile(candidate, fd, openError, size);
+    });
+    if (path.empty()) return {};
+    return FoundFile(std::move(path), fd, openError, size);
 }
 
 FoundFile::FoundFile(FoundFile&& other) noexcept

@@ -55,6 +55,8 @@ public:
     void clear();
 
 private:
+    template <class Found>
+    std::string firstMatch(const std::string& name, Found&& found) const;
     std::string root_;
     std::vector<std::string> folders_;
     std::string writable_;

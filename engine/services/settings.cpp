@@ -260,35 +260,35 @@ void Settings::store(const std::string& key, Stored value) {
     auto [it, inserted] = values_.try_emplace(key, value);
     Stored previous = inserted ? Stored() : std::exchange(it->second, value);
     // Writing the value a key holds leaves the store's text as it was made last.
-    const bool same = !inserted && previous == value && !text_.empty();
-    std::string text = same ? text_ : serialise(values_);
-    if (text.size() > kMaxStoreBytes) {
-        if (inserted)
-            values_.erase(it);
-        else
-            it->second = std::move(previous);
-        logLine(kLogStoreFull, key.c_str(), text.size(), kMaxStoreBytes);
-        return;
+    if (inserted || previous != value || text_.empty()) {
+        std::string text = serialise(values_);
+        if (text.size() > kMaxStoreBytes) {
+            if (inserted)
+                values_.erase(it);
+            else
+                it->second = std::move(previous);
+            logLine(kLogStoreFull, key.c_str(), text.size(), kMaxStoreBytes);
+            return;
+        }
+        text_ = std::move(text);
     }
-    text_ = text;
     if (trace::enabled())
         trace::report("setting",
                       {{"key", key}, {"type", typeName(value)}, {"value", traceValue(value)}});
     if (holding_)
-        held_ = std::move(text);
+        saveDue_ = true;
     else
-        persist(std::move(text));
+        persist();
 }
 
 void Settings::saveHeld() {
     holding_ = false;
-    if (!held_) return;
-    std::string text = std::move(*held_);
-    held_.reset();
-    persist(std::move(text));
+    if (!saveDue_) return;
+    saveDue_ = false;
+    persist();
 }
 
-void Settings::persist(std::string text) {
+void Settings::persist() {
     if (path_.empty()) return;  // an in-memory store (engine tests)
     if (heldBack_) {
         saveFailed_ = true;
@@ -296,15 +296,15 @@ void Settings::persist(std::string text) {
     }
     // A write that leaves the store as it is already on disk (a flag set to
     // the value it has) costs no file replacement.
-    if (!saveFailed_ && !written_.empty() && text == written_) return;
+    if (!saveFailed_ && !written_.empty() && text_ == written_) return;
     errno = 0;
-    bool ok = !text.empty() && writeFileAtomic(path_, text);
+    bool ok = !text_.empty() && writeFileAtomic(path_, text_);
     int err = errno;
     if (!ok && !saveFailed_) logLine(kLogSaveFailed, path_.c_str(), std::strerror(err ? err : EIO));
     if (ok && saveFailed_) logLine(kLogSaveRecovered, path_.c_str());
     saveFailed_ = !ok;
     if (ok)
-        written_ = std::move(text);
+        written_ = text_;
     else
         written_.clear();
 }

@@ -4,14 +4,13 @@
 // process killed at any moment leaves the old or the new store; writes made
 // while saves are held (within one frame) are saved together when the hold
 // ends. A write is refused (one log line, nothing changed) when its key and
-// value pass 1 MB or the store would pass 8 MB. A file that is not a store is logged, kept aside
-// as "<name>.damaged" and read as empty; a file that cannot be read at all is
-// left alone and the run keeps its values in memory. Each write is a `setting`
-// trace event.
+// value pass 1 MB or the store would pass 8 MB. A file that is not a store is
+// logged, kept aside as "<name>.damaged" and read as empty; a file that cannot
+// be read at all is left alone and the run keeps its values in memory. Each
+// write is a `setting` trace event.
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -46,7 +45,7 @@ public:
 
 private:
     void store(const std::string& key, Stored value);
-    void persist(std::string text);
+    void persist();  // saves text_
     std::string path_;
     std::map<std::string, Stored> values_;
     std::string written_;  // the text this run last wrote to the file
@@ -54,7 +53,7 @@ private:
     bool saveFailed_ = false;
     bool heldBack_ = false;  // the file on disk could not be read: never write over it
     bool holding_ = false;
-    std::optional<std::string> held_;  // the text to save when the hold ends
+    bool saveDue_ = false;  // a write was held: text_ is saved when the hold ends
 };
 
 }  // namespace engine
