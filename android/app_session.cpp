@@ -66,7 +66,10 @@ void AppSession::configure(const SessionConfig& c) {
         engine::logLine(kLogNoJournal, c.journalPath.c_str());
     journal_.start(rt.context());
 
-    if (!std::filesystem::is_directory(c.contentDir))
+    // A folder, or the app's package itself (Files logs a pack that cannot serve).
+    std::error_code ec;
+    if (!std::filesystem::is_directory(c.contentDir, ec) &&
+        !std::filesystem::is_regular_file(c.contentDir, ec))
         engine::logLine(kLogNoResources, c.contentDir.c_str());
     rt.files.setResourceRoot(c.contentDir);
     // The app's own files folder: no other process writes there, so temporary

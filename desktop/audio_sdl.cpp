@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/quiet_stderr.h"
 #include "desktop/sound_cache.h"
 #include "engine/base/log.h"
+#include "engine/services/files.h"
 
 namespace {
 
@@ -24,8 +26,10 @@ constexpr const char* kLogNoDevice = "audio device unavailable: %s";
 
 class SdlAudio : public engine::AudioBackend {
 public:
-    explicit SdlAudio(bool audible)
-        : audible_(audible), chunks_(0, [](Mix_Chunk* chunk) { Mix_FreeChunk(chunk); }) {}
+    SdlAudio(bool audible, const engine::Files* files)
+        : audible_(audible),
+          files_(files),
+          chunks_(0, [](Mix_Chunk* chunk) { Mix_FreeChunk(chunk); }) {}
 
     bool open() {
         // Decode-only runs take the dummy driver whatever SDL_AUDIODRIVER says,
@@ -54,7 +58,7 @@ public:
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
             chunks_.clear();
-            for (auto& [path, music] : music_) Mix_FreeMusic(music);
+            for (auto& [path, music] : music_) Mix_FreeMusic(music.music);
             Mix_CloseAudio();
         }
         Mix_Quit();
@@ -122,7 +126,11 @@ private:
     Mix_Chunk* loadChunk(const std::string& path) {
         Mix_Chunk* chunk = nullptr;
         if (chunks_.find(path, chunk)) return chunk;
-        chunk = Mix_LoadWAV(path.c_str());
+        if (!files_) {
+            chunk = Mix_LoadWAV(path.c_str());
+        } else if (std::optional<std::string> bytes = files_->read(path)) {
+            chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), int(bytes->size())), 1);
+        }
         chunks_.add(path, chunk, [this](const Mix_Chunk* c) { return playing(c); });
         return chunk;
     }
@@ -134,24 +142,38 @@ private:
     }
     Mix_Music* loadMusic(const std::string& path) {
         auto it = music_.find(path);
-        if (it != music_.end()) return it->second;
-        Mix_Music* music = Mix_LoadMUS(path.c_str());
-        music_[path] = music;
-        return music;
+        if (it != music_.end()) return it->second.music;
+        Music& music = music_[path];
+        if (!files_) {
+            music.music = Mix_LoadMUS(path.c_str());
+        } else if (std::optional<std::string> bytes = files_->read(path)) {
+            // The track is decoded from these bytes while it plays.
+            music.bytes = std::move(*bytes);
+            music.music = Mix_LoadMUS_RW(
+                SDL_RWFromConstMem(music.bytes.data(), int(music.bytes.size())), 1);
+            if (!music.music) music.bytes = std::string();
+        }
+        return music.music;
     }
 
+    struct Music {
+        Mix_Music* music = nullptr;
+        std::string bytes;  // the file, when read through files_
+    };
+
     bool audible_;
+    const engine::Files* files_;
     bool sdlStarted_ = false;
     bool mixerOpen_ = false;
     SoundCache chunks_;
-    std::map<std::string, Mix_Music*> music_;
+    std::map<std::string, Music> music_;
     std::vector<unsigned> owners_;  // effect id playing on each channel
 };
 
 }  // namespace
 
-std::unique_ptr<engine::AudioBackend> makeSdlAudio(bool audible) {
-    auto audio = std::make_unique<SdlAudio>(audible);
+std::unique_ptr<engine::AudioBackend> makeSdlAudio(bool audible, const engine::Files* files) {
+    auto audio = std::make_unique<SdlAudio>(audible, files);
     if (!audio->open()) return nullptr;
     return audio;
 }

@@ -7,5 +7,12 @@
 
 #include "engine/services/audio.h"
 
+namespace engine {
+class Files;
+}
+
 // Null when the audio device can't be opened (the caller falls back to silence).
-std::unique_ptr<engine::AudioBackend> makeSdlAudio(bool audible);
+// Sounds are read whole through `files` when given (the content may be a pack,
+// whose files have no path on disk), else opened by their path.
+std::unique_ptr<engine::AudioBackend> makeSdlAudio(bool audible,
+                                                   const engine::Files* files = nullptr);

@@ -260,7 +260,8 @@ bool HostRun::setUp() {
     journal_.start(rt.context());
 
     std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
-    if (!std::filesystem::is_directory(resources))
+    // A folder, or a content pack (Files logs a pack that cannot serve).
+    if (!std::filesystem::is_directory(resources) && !std::filesystem::is_regular_file(resources))
         engine::logLine(kLogNoResources, resources.c_str());
     rt.files.setResourceRoot(resources);
     if (!writableMade_) engine::logLine(kLogNoWritable, writable_.c_str());
@@ -288,8 +289,8 @@ bool HostRun::setUp() {
         rt.setRenderer(renderer_.get());
     }
 
-    std::unique_ptr<engine::AudioBackend> audio = makeSdlAudio(!o_.headless);
-    if (!audio && !o_.headless) audio = makeSdlAudio(false);  // no sound card: decode only
+    std::unique_ptr<engine::AudioBackend> audio = makeSdlAudio(!o_.headless, &rt.files);
+    if (!audio && !o_.headless) audio = makeSdlAudio(false, &rt.files);  // no sound card: decode only
     rt.audio.setBackend(audio ? std::move(audio) : engine::makeSilentAudio());
 
     if (o_.offline) {

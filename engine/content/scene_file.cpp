@@ -45,7 +45,7 @@ std::shared_ptr<const SceneDoc> documentAt(Context& ctx, const std::string& path
     if (hit != cache.end()) return hit->second;
 
     errno = 0;
-    std::optional<std::string> text = readFile(path, kMaxSceneFileBytes);
+    std::optional<std::string> text = ctx.files.read(path, kMaxSceneFileBytes);
     if (!text) {
         logLine(errno == EFBIG ? kLogTooLarge : kLogUnreadable, name.c_str());
         trace::missing("file", name, in);

@@ -125,7 +125,7 @@ unsigned Texture::glHandle() {
     tried_ = true;
     if (path_.empty()) return 0;  // transparent: nothing to draw
     if (png_.empty()) {
-        auto bytes = readFile(path_, kMaxPictureBytes);
+        auto bytes = source_ ? source_.read(kMaxPictureBytes) : readFile(path_, kMaxPictureBytes);
         if (bytes) png_ = std::move(*bytes);
     }
     std::vector<uint8_t> rgba;
@@ -198,6 +198,7 @@ Texture* TextureCache::get(const std::string& name) {
         texture->packInto(page_, x, y);
     }
     byPath_[path] = texture;
+    texture->setSource(std::move(file));  // `path` is not used after this
     return keep(texture);
 }
 

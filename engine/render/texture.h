@@ -10,10 +10,9 @@
 
 #include "engine/base/geometry.h"
 #include "engine/base/object.h"
+#include "engine/services/files.h"
 
 namespace engine {
-
-class Files;
 
 // Pictures wider or taller than this are refused when loaded (every GLES 2
 // device we target draws at least this size), so sizes never depend on the GPU.
@@ -79,6 +78,9 @@ public:
 
     // The compressed file, kept from loading until the upload so the file is read once.
     void setPngData(std::string bytes) { png_ = std::move(bytes); }
+    // Where the file is read again on a new context (a file of the content
+    // pack has no path of its own on disk); without one, path() is read.
+    void setSource(FoundFile file) { source_ = std::move(file); }
     // Render targets hold their rows bottom to top.
     bool flippedY() const { return flippedY_; }
     // Whether the GL texture exists (tests: nothing is uploaded before a draw).
@@ -88,6 +90,7 @@ private:
     std::string path_;
     std::string name_;
     std::string png_;
+    FoundFile source_;
     int width_ = 0, height_ = 0;
     unsigned gl_ = 0;
     unsigned glGeneration_ = 0;  // context generation gl_ (or the page upload) was made in

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/services/zip_archive.h"
+
 namespace engine {
 
 namespace {
@@ -100,6 +102,19 @@ bool writeAll(int fd, const std::string& data) {
 void Files::setResourceRoot(std::string dir) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     root_ = std::move(dir);
+    base_ = root_;
+    pack_ = isFile(root_) ? openContentPack(root_) : nullptr;
+    if (pack_) base_ = joinPath(root_, std::string(kPackContentFolder));
+}
+
+bool Files::inPack(const std::string& path) const {
+    return pack_ && path.size() > root_.size() && path[root_.size()] == '/' &&
+           path.compare(0, root_.size(), root_) == 0;
+}
+
+int64_t Files::packEntry(const std::string& path) const {
+    if (!inPack(path)) return -1;
+    return pack_->find(std::string_view(path).substr(root_.size() + 1), kPackContentFolder);
 }
 
 void Files::addSearchFolder(const std::string& folder) {
@@ -113,10 +128,10 @@ template <class Found>
 std::string Files::firstMatch(const std::string& name, Found&& found) const {
     if (name.empty()) return {};
     if (name.front() == '/') return found(name) ? name : std::string();
-    std::string inRoot = joinPath(root_, name);
+    std::string inRoot = joinPath(base_, name);
     if (found(inRoot)) return inRoot;
     for (const std::string& folder : folders_) {
-        std::string dir = folder.front() == '/' ? folder : joinPath(root_, folder);
+        std::string dir = folder.front() == '/' ? folder : joinPath(base_, folder);
         std::string candidate = joinPath(dir, name);
         if (found(candidate)) return candidate;
     }
@@ -124,24 +139,44 @@ std::string Files::firstMatch(const std::string& name, Found&& found) const {
 }
 
 std::string Files::fullPath(const std::string& name) const {
-    return firstMatch(name, [](const std::string& path) { return isFile(path); });
+    return firstMatch(name, [this](const std::string& path) {
+        return inPack(path) ? packEntry(path) >= 0 : isFile(path);
+    });
 }
 
 FoundFile Files::open(const std::string& name) const {
     int fd = -1, openError = 0;
     size_t size = 0;
+    int64_t entry = -1;
     std::string path = firstMatch(name, [&](const std::string& candidate) {
+        if (inPack(candidate)) return (entry = packEntry(candidate)) >= 0;
         return openIfFile(candidate, fd, openError, size);
     });
     if (path.empty()) return {};
+    if (entry >= 0) return FoundFile(std::move(path), pack_, entry);
     return FoundFile(std::move(path), fd, openError, size);
 }
+
+std::optional<std::string> Files::read(const std::string& fullPath, size_t limit) const {
+    if (!inPack(fullPath)) return readFile(fullPath, limit);
+    const int64_t entry = packEntry(fullPath);
+    if (entry < 0) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    return pack_->read(entry, limit);
+}
+
+FoundFile::FoundFile(std::string path, std::shared_ptr<const ZipArchive> pack, int64_t entry)
+    : path_(std::move(path)), pack_(std::move(pack)), entry_(entry) {}
 
 FoundFile::FoundFile(FoundFile&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
       openError_(other.openError_),
-      size_(other.size_) {
+      size_(other.size_),
+      pack_(std::move(other.pack_)),
+      entry_(other.entry_) {
     other.path_.clear();
 }
 
@@ -153,6 +188,8 @@ FoundFile& FoundFile::operator=(FoundFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         openError_ = other.openError_;
         size_ = other.size_;
+        pack_ = std::move(other.pack_);
+        entry_ = other.entry_;
     }
     return *this;
 }
@@ -162,6 +199,7 @@ FoundFile::~FoundFile() {
 }
 
 std::optional<std::string> FoundFile::read(size_t limit) {
+    if (pack_) return pack_->read(entry_, limit);
     if (fd_ < 0) {
         // The open was refused (or the file was read already): try as readFile would.
         if (path_.empty()) {
@@ -191,6 +229,8 @@ void Files::setWritableFolder(std::string dir) {
 
 void Files::clear() {
     root_.clear();
+    base_.clear();
+    pack_.reset();
     folders_.clear();
     writable_.clear();
 }

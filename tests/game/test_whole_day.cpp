@@ -4,10 +4,13 @@
 // back to the main menu from the photo screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "level_play.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -19,9 +22,9 @@ std::string afterMapButton(const std::string& name) {
     return text.substr(text.find('\n', tap + 1) + 1);
 }
 
-}  // namespace
-
-TEST(WholeDay, EveryScreenAndLevelFollowsTheLastFromLaunchToThePhoto) {
+// The day's script: launch to the map, every level in turn, the photo screen
+// and back to the main menu.
+std::string wholeDay() {
     const std::string popupNext = "tap-node next\n";
     std::string script = "wait 7.5\ntap-node Play\nwait 2.5\n";  // launch to the map
     script += levelplay::readScript("level1.txt") + popupNext;
@@ -35,8 +38,40 @@ TEST(WholeDay, EveryScreenAndLevelFollowsTheLastFromLaunchToThePhoto) {
     script += afterMapButton("level9.txt") + popupNext;
     script += afterMapButton("level10.txt");  // ends on the photo screen
     script += "wait 1\ntap-node homeItem\nwait 1\n";
+    return script;
+}
 
-    const frames::Run run = levelplay::play(script, {.start = ""});
+struct Day {
+    frames::Run run;
+    std::string writable;
+};
+
+// The day played from `resources` ("" = the build's content folder).
+Day playDay(const std::string& resources) {
+    Day day{{}, testfolder::make("mp_day")};
+    day.run = frames::play(wholeDay(), {.writable = day.writable, .resources = resources});
+    return day;
+}
+
+// The journal with the run's writable folder (in the photo's path) named alike.
+std::vector<std::string> journalOf(const Day& day) {
+    std::vector<std::string> lines = day.run.result.journal;
+    for (std::string& line : lines)
+        for (size_t at; (at = line.find(day.writable)) != std::string::npos;)
+            line.replace(at, day.writable.size(), "WRITABLE");
+    return lines;
+}
+
+// The folder's day, played once for the tests that look at it.
+const Day& folderDay() {
+    static const Day day = playDay("");
+    return day;
+}
+
+}  // namespace
+
+TEST(WholeDay, EveryScreenAndLevelFollowsTheLastFromLaunchToThePhoto) {
+    const frames::Run& run = folderDay().run;
     ASSERT_EQ(run.result.status, 0) << run.result.error;
 
     std::vector<std::string> screens;
@@ -55,4 +90,20 @@ TEST(WholeDay, EveryScreenAndLevelFollowsTheLastFromLaunchToThePhoto) {
     EXPECT_EQ(run.count("capture", {{"ok", "true"}}), 3u);
     EXPECT_EQ(run.count("missing"), 0u);
     EXPECT_FALSE(run.logged("scene change refused: transition running"));
+}
+
+// The same day from the APK-shaped pack the build writes: every event alike.
+TEST(WholeDay, PlaysFromTheContentPackAsFromTheFolder) {
+    const Day& folder = folderDay();
+    ASSERT_EQ(folder.run.result.status, 0) << folder.run.result.error;
+    const Day pack = playDay(MP_CONTENT_PACK);
+    ASSERT_EQ(pack.run.result.status, 0) << pack.run.result.error;
+    const std::vector<std::string> a = journalOf(folder), b = journalOf(pack);
+    EXPECT_GT(b.size(), 1500u);
+    auto firstDifference = [&] {
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) return a[i] + "\n" + b[i];
+        return std::string("(one journal is longer)");
+    };
+    EXPECT_TRUE(a == b) << "the journals differ, first at:\n" << firstDifference();
 }
