@@ -277,6 +277,44 @@ double nsPerCall(int calls, F&& f) {
     return median(rounds);
 }
 
+// The content as a folder and as the APK-shaped pack the build writes: the
+// time to set the root (a pack reads its table of entries) and to read every
+// file once through the search folders, wall clock (reading is I/O).
+void contentPack() {
+    const char* const searchFolders[] = {"Armatures", "misc",     "scenes",
+                                         "sounds",    "starsPop", "promotion"};
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(MP_CONTENT_DIR)) {
+        const std::string name = fs::relative(e.path(), MP_CONTENT_DIR).generic_string();
+        if (e.is_regular_file() && name.front() != '.') names.push_back(name);
+    }
+    for (const bool pack : {false, true}) {
+        const std::string root = pack ? MP_CONTENT_PACK : MP_CONTENT_DIR;
+        std::vector<double> opens, reads;
+        size_t bytes = 0, unread = 0;
+        for (int r = 0; r < (gQuick ? 2 : 7); ++r) {
+            engine::Files files;
+            const double t0 = wallNow();
+            files.setResourceRoot(root);
+            for (const char* f : searchFolders) files.addSearchFolder(f);
+            const double t1 = wallNow();
+            bytes = unread = 0;
+            for (const std::string& name : names) {
+                std::optional<std::string> data = files.open(name).read();
+                data ? bytes += data->size() : ++unread;
+            }
+            opens.push_back((t1 - t0) * 1e3);
+            reads.push_back((wallNow() - t1) * 1e3);
+        }
+        const std::string what = pack ? "content pack (content.zip)" : "content folder";
+        add(what + ": open", median(opens), "ms");
+        add(what + ": read every file (" + std::to_string(names.size()) + " files, " +
+                std::to_string(bytes >> 10) + " KB)",
+            median(reads), "ms", "", unread == 0,
+            unread ? std::to_string(unread) + " files unread" : "");
+    }
+}
+
 void content() {
     const char* const folders[] = {"Armatures", "misc",     "scenes",
                                    "sounds",    "starsPop", "promotion"};
@@ -323,6 +361,7 @@ void content() {
     add("timeline step, largest scene file", step, "us", "<= 100 us", step <= 100);
     engine::runtime().teardown();
     engine::destroyRuntime();
+    contentPack();
 }
 
 class BridgeTarget : public engine::Node {

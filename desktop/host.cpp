@@ -655,7 +655,9 @@ const HostOption kOptions[] = {
          o.screenHeight = h;
          return true;
      }},
-    {"--resources", "DIR", "", "content root (default: the build's content)",
+    {"--resources", "DIR", "",
+     "content root: a folder, or an APK-shaped zip such as the build's content.zip (default: the "
+     "build's content)",
      setText<&HostOptions::resources>},
     {"--writable", "DIR", "$XDG_DATA_HOME/mellowpine", "writable folder",
      setText<&HostOptions::writable>},
