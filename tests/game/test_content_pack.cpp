@@ -2,7 +2,6 @@
 // pack, then the game's own fallbacks for the files it cannot have (a missing
 // file is a missing file), no crash, and nothing written into the pack.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "frame_journal.h"
 #include "tests/temp_folder.h"
+#include "tests/zip_writer.h"
 
 namespace {
 
@@ -36,11 +36,7 @@ std::string damagedEntry(const std::string& pack, const std::string& entry) {
 }
 
 std::string zipOf(const std::string& path, const char* name, const std::string& bytes) {
-    int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) return {};
-    zip_file_add(z, name, zip_source_buffer(z, bytes.data(), bytes.size(), 0), 0);
-    zip_close(z);
+    testzip::write(path, {{name, bytes}});
     return slurp(path);
 }
 

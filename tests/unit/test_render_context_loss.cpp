@@ -7,6 +7,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 #include "render_test_support.h"
+#include "tests/zip_writer.h"
 
 using namespace engine;
 using namespace render_test;
@@ -143,6 +144,42 @@ TEST_F(ContextLossTest, NamesOfTheLostContextAreNeverDeletedOnTheNewOne) {
     renderer.reset();
     for (GLuint t : own) EXPECT_TRUE(glIsTexture(t)) << t;
     glDeleteTextures(8, own);
+    fresh.reset();
+    gl->makeCurrent();
+}
+
+TEST_F(ContextLossTest, PicturesOfAContentPackAreReadFromItAgainOnTheNewContext) {
+    // A picture of its own texture and one on an atlas page: neither has a
+    // file on disk to be read from again.
+    const std::string pack = (root / "app.apk").string();
+    ASSERT_TRUE(testzip::write(
+        pack, {{"assets/big.png", patternPng(200, 150, [](int x, int y) {
+                    return Rgba{x % 256, y % 256, 90, 255};
+                })},
+               {"assets/misc/small.png", solidPng(20, 20, Rgba{0, 200, 0, 255}), false}}));
+    engine::runtime().files.setResourceRoot(pack);
+    engine::runtime().files.addSearchFolder("misc");
+    auto scene = emptyScene();
+    for (const char* name : {"big.png", "small.png"}) {
+        auto s = Sprite::create(ctx(), name);
+        s->setPosition(name[0] == 'b' ? 200 : 500, name[0] == 'b' ? 200 : 100);
+        scene->addChild(s);
+    }
+    show(scene);
+    const std::vector<uint8_t> before = readScreen(960, 640);
+    ASSERT_TRUE(near(pixelAt(500, 100), Rgba{0, 200, 0, 255})) << str(pixelAt(500, 100));
+
+    std::unique_ptr<GlContext> fresh = createHeadlessGl(960, 640);
+    ASSERT_NE(fresh, nullptr);
+    glContextReplaced();
+    engine::runtime().drawNow();
+    EXPECT_EQ(firstDifference(readScreen(960, 640), before, 960), "");
+
+    engine::runtime().stage.clear();
+    scene.reset();
+    engine::runtime().teardown();
+    engine::runtime().setRenderer(nullptr);
+    renderer.reset();
     fresh.reset();
     gl->makeCurrent();
 }

@@ -2,7 +2,6 @@
 // file read in place, and packs that cannot serve reported in one line each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,30 +12,17 @@
 #include "core_test_support.h"
 #include "engine/services/files.h"
 #include "tests/temp_folder.h"
+#include "tests/zip_writer.h"
 
 namespace fs = std::filesystem;
 using engine::Files;
 
 namespace {
 
-struct Entry {
-    std::string name;
-    std::string bytes;
-    bool stored = true;
-};
+using testzip::Entry;
 
-// A zip of `entries` in this order; the bytes are held until zip_close.
 void writeZip(const std::string& path, const std::vector<Entry>& entries) {
-    int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(z, nullptr);
-    for (const Entry& e : entries) {
-        zip_source_t* source = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-        const zip_int64_t at = zip_file_add(z, e.name.c_str(), source, 0);
-        ASSERT_GE(at, 0) << e.name;
-        zip_set_file_compression(z, zip_uint64_t(at), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    }
-    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_TRUE(testzip::write(path, entries));
 }
 
 std::string slurp(const std::string& path) {
