@@ -18,6 +18,7 @@
 #include "desktop/audio_sdl.h"
 #include "desktop/host.h"
 #include "engine/base/log.h"
+#include "engine/services/mixer.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -123,25 +124,21 @@ TEST_F(NoDisplay, WindowStopsAtOnceWithOneLineAndItsOwnStatus) {
 }
 
 // ALSA with a card that does not exist prints a page of its own on any machine;
-// what reaches standard error is the host's one line. The decode-only fallback
-// then still opens, whatever driver the environment names.
-TEST(NoSoundDevice, OneLineThenTheSilentFallbackOpens) {
+// what reaches standard error is the host's one line (the host then pulls the
+// mix itself, as headless).
+TEST(NoSoundDevice, IsOneLine) {
     ScopedEnv env;
     env.set("SDL_AUDIODRIVER", "alsa");
     env.set("AUDIODEV", "hw:99");
     engine::setLogEcho(true);
-    std::unique_ptr<engine::AudioBackend> audible;
-    std::string text = capturedStderr([&] { audible = makeSdlAudio(true); });
+    engine::Mixer mixer;
+    std::unique_ptr<SdlAudioOut> audible;
+    std::string text = capturedStderr([&] { audible = SdlAudioOut::open(mixer); });
     EXPECT_EQ(audible, nullptr);
     std::vector<std::string> said = lines(text);
     ASSERT_EQ(said.size(), 1u) << text;
     EXPECT_EQ(said[0].rfind("audio device unavailable: ", 0), 0u) << said[0];
     EXPECT_GT(said[0].size(), std::string("audio device unavailable: ").size());
-
-    std::unique_ptr<engine::AudioBackend> silent;
-    text = capturedStderr([&] { silent = makeSdlAudio(false); });
-    EXPECT_NE(silent, nullptr);
-    EXPECT_EQ(text, "");
 }
 
 }  // namespace
