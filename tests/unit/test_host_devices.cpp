@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/audio_sdl.h"
@@ -139,6 +142,38 @@ TEST(NoSoundDevice, IsOneLine) {
     ASSERT_EQ(said.size(), 1u) << text;
     EXPECT_EQ(said[0].rfind("audio device unavailable: ", 0), 0u) << said[0];
     EXPECT_GT(said[0].size(), std::string("audio device unavailable: ").size());
+}
+
+}  // namespace
+
+namespace {
+
+// SDL's "disk" driver plays into a file at the device's pace: what the window's
+// callback pulled from the mixer, byte for byte.
+TEST(SoundDevice, TheCallbackPlaysTheMix) {
+    const std::string file = testfolder::make("mp_disk_audio") + "/played.raw";
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", file.c_str());
+    engine::Sound tune;
+    for (int i = 0; i < 4000; ++i) tune.samples.push_back(int16_t(i * 7 % 20000 - 10000));
+    engine::Mixer mixer;
+    mixer.playEffect(1, tune, false, 1);
+    {
+        std::unique_ptr<SdlAudioOut> out = SdlAudioOut::open(mixer);
+        ASSERT_NE(out, nullptr);
+        // The effect (0.18 s) and a little silence after it.
+        std::error_code ec;
+        for (int i = 0; i < 200 && std::filesystem::file_size(file, ec) < 6000 * 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<int16_t> played(6000);
+    in.read(reinterpret_cast<char*>(played.data()), std::streamsize(played.size() * 2));
+    ASSERT_EQ(in.gcount(), std::streamsize(played.size() * 2));
+    EXPECT_TRUE(std::equal(tune.samples.begin(), tune.samples.end(), played.begin()));
+    EXPECT_TRUE(std::all_of(played.begin() + 4000, played.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(tune.holds.load(), 0);  // its voice ended in the callback
 }
 
 }  // namespace
