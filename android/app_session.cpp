@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "android/audio_pull.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/render/gl_generation.h"
@@ -87,7 +88,6 @@ void AppSession::configure(const SessionConfig& c) {
     rt.random.reseed(seed);
     rt.particleRandom.reseed(seed + 1);
     rt.setPlatform(this);
-    rt.audio.setBackend(engine::makeSilentAudio());
 
     engine::setServerBase(c.promoServer);
     if (!isWebAddress(c.promoServer)) {
@@ -135,6 +135,12 @@ void AppSession::drawFrame(int64_t nanos) {
     engine::Runtime& rt = engine::runtime();
     // Steps only while the game runs in front; every call draws.
     if (!paused_ && !exitRequested_ && rt.frameLoopRunning()) {
+        if (!audioAttached_) {
+            // The app's audio thread hears the game from its first step on.
+            audioAttached_ = true;
+            audioPull().attach(&rt.audio.mixer());
+            audioPull().setAudible(true);
+        }
         for (int steps = clock_.advance(nanos); steps > 0 && !exitRequested_; --steps) {
             if (JavaSide* side = javaSide()) side->update(rt.time());
             rt.frame(kStepSeconds);
@@ -193,6 +199,7 @@ void AppSession::pause() {
         return;
     }
     paused_ = true;
+    audioPull().setAudible(false);
     if (started_) delegate_.enteredBackground();
     journal_.flush();
 }
@@ -203,6 +210,7 @@ void AppSession::resume() {
         return;
     }
     paused_ = false;
+    if (audioAttached_ && !exitRequested_) audioPull().setAudible(true);
     clock_.restart();
     if (started_) delegate_.enteringForeground();
     journal_.flush();
@@ -224,6 +232,9 @@ void AppSession::backPressed() {
 void AppSession::stop() {
     if (!configured_ || stopped_) return;
     stopped_ = true;
+    // No pull reads the mixer once this returns: the sounds go with the runtime.
+    audioPull().attach(nullptr);
+    audioAttached_ = false;
     journal_.stop();
     // Stop makes no GL call: the app's context may be gone already, and its
     // objects go with it. The names are forgotten, not deleted.
@@ -249,6 +260,7 @@ void AppSession::exitApp(int status) {
         return;
     }
     exitRequested_ = true;
+    audioPull().setAudible(false);  // the game has ended: its sound too
     engine::trace::report("exit", {{"status", int64_t(status)}});
     journal_.flush();
     if (callbacks_.exitApp) callbacks_.exitApp(status);

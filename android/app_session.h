@@ -91,4 +91,5 @@ private:
     bool paused_ = false;
     bool exitRequested_ = false;
     bool stopped_ = false;
+    bool audioAttached_ = false;  // the app's audio pull reads this game's mix
 };

@@ -1,9 +1,11 @@
 // The native methods of the app's class com.dezuzad.Mellowpine.MellowpineLib
 // and the callbacks into it. Every call comes on the app's GL thread: the one
 // that called configure; a call from any other thread is refused with a log
-// line and touches nothing of the game.
+// line and touches nothing of the game. The exceptions are renderAudio, the
+// app's audio thread pulling the mix, and audioSampleRate.
 #include <jni.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "android/app_session.h"
+#include "android/audio_pull.h"
 #include "engine/base/log.h"
+#include "engine/services/sound.h"
 #include "game/bridge/ndk_helper.h"
 
 namespace {
@@ -242,6 +246,28 @@ JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_stop(JNIEnv*, j
     gStopped = true;
     gGlThread = std::thread::id();
     // The callbacks stay until the next configure: later calls are still logged to the app.
+}
+
+// Any thread, one at a time: the app's audio thread. Fills the first `frames`
+// samples of `pcm` (never past its end), in steps that need no Java memory
+// pinned and no allocation.
+JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_renderAudio(JNIEnv* env, jclass,
+                                                                             jshortArray pcm,
+                                                                             jint frames) {
+    if (!pcm) return;
+    const jint count = std::min(frames, jint(env->GetArrayLength(pcm)));
+    constexpr jint kStep = 1024;
+    jshort step[kStep];
+    for (jint done = 0; done < count;) {
+        const jint n = std::min(kStep, count - done);
+        audioPull().render(step, int(n));
+        env->SetShortArrayRegion(pcm, done, n, step);
+        done += n;
+    }
+}
+
+JNIEXPORT jint JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_audioSampleRate(JNIEnv*, jclass) {
+    return engine::kMixRate;
 }
 
 }  // extern "C"

@@ -170,7 +170,7 @@ private:
 };
 
 // Plays `script` from the level selection on a bare runtime (the build's
-// content, silent audio, no network, no GL), timing every frame in `target`.
+// content, sounds decoded but never pulled, no network, no GL), timing every frame in `target`.
 // False with the script error in `error` when the script fails.
 inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& target,
                                     std::string& error) {
@@ -181,7 +181,6 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     rt.files.setResourceRoot(MP_CONTENT_DIR);
     rt.files.setWritableFolder(writable);
     rt.settings.open(rt.files.writableFolder() + "settings.json");
-    rt.audio.setBackend(engine::makeSilentAudio());
     rt.setHttp(engine::makeOfflineHttpClient());
     setJavaSide(makeJournalOnlyJavaSide());
     engine::trace::subscribe([&target](const engine::trace::Event& e) {

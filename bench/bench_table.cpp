@@ -3,7 +3,7 @@
 //   bench_table            the table
 //   bench_table --json     the same figures as JSON
 //   bench_table --quick    fewer frames and days (a smoke run)
-//   bench_table --only S   one section: render, levels, content, bridge, memory
+//   bench_table --only S   one section: render, levels, content, bridge, audio, memory
 //
 // Renderer: the node tree against the hand-written loop of render_scene.h on
 // the same scene, in three forms (one atlas; 16 textures grouped under 16
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "engine/services/http.h"
+#include "engine/services/mixer.h"
 #include "engine/services/settings.h"
+#include "engine/services/sound.h"
 #include "game/app/app_delegate.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
@@ -400,6 +403,46 @@ void bridge() {
         fixed(entry / 1e3, 2) + " us vs " + fixed(bare / 1e3, 2) + " us");
 }
 
+// --- audio -------------------------------------------------------------------------
+
+// The content's sounds decoded, then the mixer at its fullest: the track and 16
+// looping effects, pulled 512 samples at a time as a device callback would.
+void audio() {
+    std::vector<std::unique_ptr<engine::Sound>> sounds;
+    const double decodeStart = threadCpu();
+    double decodedSeconds = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(MP_CONTENT_DIR)) {
+        if (entry.path().extension() != ".mp3") continue;
+        std::optional<std::string> bytes = engine::readFile(entry.path().string());
+        std::unique_ptr<engine::Sound> sound = bytes ? engine::decodeSound(*bytes) : nullptr;
+        if (!sound) continue;
+        decodedSeconds += double(sound->samples.size()) / engine::kMixRate;
+        sounds.push_back(std::move(sound));
+    }
+    const double decodeCpu = threadCpu() - decodeStart;
+    if (sounds.size() < 17) {
+        std::fprintf(stderr, "bench_table: too few sounds in the content\n");
+        return;
+    }
+    add("decode every content sound (libmpg123)", decodeCpu * 1e3, "ms", "", true,
+        std::to_string(sounds.size()) + " files, " + fixed(decodedSeconds, 0) + " s of sound");
+
+    engine::Mixer mixer;
+    mixer.playMusic(*sounds[0], true);
+    for (unsigned v = 1; v <= engine::Mixer::kMaxEffects; ++v)
+        mixer.playEffect(v, *sounds[v], true, v % 2 ? 1.0f : 0.5f);
+    const double seconds = gQuick ? 5 : 120;
+    int16_t pcm[512];
+    const long pulls = long(seconds * engine::kMixRate / 512);
+    const double start = threadCpu();
+    for (long i = 0; i < pulls; ++i) mixer.render(pcm, 512);
+    const double cpu = threadCpu() - start;
+    const double percent = 100 * cpu / seconds;
+    add("mixer CPU per second of audio, music + 16 effects", percent, "% of a core", "<= 2",
+        percent <= 2, fixed(cpu / seconds * 1e6, 0) + " us per second");
+    mixer.clear();
+}
+
 void captureAndSettings() {
     const std::string dir = tempFolder();
     const double capture =
@@ -596,6 +639,7 @@ int main(int argc, char** argv) {
     if (section("levels")) levels();
     if (section("content")) content();
     if (section("bridge")) bridge();
+    if (section("audio")) audio();
     if (section("memory")) memory(argv[0], drawing);
     if (json)
         printJson();

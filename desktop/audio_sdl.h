@@ -1,18 +1,24 @@
-// The sound device on SDL2_mixer. Audible in the window; headless it runs on
-// SDL's "dummy" driver and only decodes, so a file that can't be decoded is
-// still found out while nothing is played aloud.
+// The window's sound: an SDL2 audio device whose callback pulls the engine's
+// mix (SDL converts it to what the device plays).
 #pragma once
 
 #include <memory>
 
-#include "engine/services/audio.h"
-
 namespace engine {
-class Files;
+class Mixer;
 }
 
-// Null when the audio device can't be opened (the caller falls back to silence).
-// Sounds are read whole through `files` when given (the content may be a pack,
-// whose files have no path on disk), else opened by their path.
-std::unique_ptr<engine::AudioBackend> makeSdlAudio(bool audible,
-                                                   const engine::Files* files = nullptr);
+class SdlAudioOut {
+public:
+    // Null when there is no audio device (logged; the caller then pulls the
+    // mix itself). `mixer` must outlive the device.
+    static std::unique_ptr<SdlAudioOut> open(engine::Mixer& mixer);
+    ~SdlAudioOut();  // the callback has ended when this returns
+    SdlAudioOut(const SdlAudioOut&) = delete;
+    SdlAudioOut& operator=(const SdlAudioOut&) = delete;
+
+private:
+    SdlAudioOut() = default;
+    unsigned device_ = 0;
+    bool started_ = false;
+};

@@ -23,6 +23,7 @@
 #include "desktop/java_side_sim.h"
 #include "desktop/quiet_stderr.h"
 #include "desktop/script_runner.h"
+#include "desktop/wav_file.h"
 #include "engine/base/log.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer_gles.h"
@@ -45,6 +46,9 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 30;
 constexpr double kMaxWindowDelta = 0.25;  // a stalled window does not leap ahead
+constexpr const char* kAudioWritten = "audio written to %s: %llu frames, %llu saturated samples\n";
+
+uint64_t gLastSaturated = 0;
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kWindowTitle = "Mellowpine";
 constexpr int kStatusHostError = 1;
@@ -170,6 +174,7 @@ private:
     void present();
     void paceToRealTime();
     void windowLoop();
+    void pullAudio(double seconds);
 
     HostOptions o_;
     std::string* errorOut_;
@@ -180,6 +185,12 @@ private:
     bool sdlVideo_ = false;
     std::unique_ptr<GlContext> gl_;
     std::unique_ptr<engine::Renderer> renderer_;
+    // The window's device pulls the mix; without one the host pulls it itself,
+    // frame by frame, into the WAV file when there is one.
+    std::unique_ptr<SdlAudioOut> audioOut_;
+    WavWriter wav_;
+    std::vector<int16_t> audioFrame_;
+    double audioDue_ = 0;  // samples due but not yet pulled, below one
     bool background_ = false;
     bool minimised_ = false;  // the background came from minimising the window
     bool windowClosed_ = false;
@@ -248,6 +259,7 @@ bool HostRun::openWindow() {
 
 bool HostRun::setUp() {
     started_ = true;
+    gLastSaturated = 0;
     engine::setLogEcho(!o_.quiet);
     engine::createRuntime();
     engine::Runtime& rt = engine::runtime();
@@ -289,9 +301,11 @@ bool HostRun::setUp() {
         rt.setRenderer(renderer_.get());
     }
 
-    std::unique_ptr<engine::AudioBackend> audio = makeSdlAudio(!o_.headless, &rt.files);
-    if (!audio && !o_.headless) audio = makeSdlAudio(false, &rt.files);  // no sound card: decode only
-    rt.audio.setBackend(audio ? std::move(audio) : engine::makeSilentAudio());
+    if (!o_.headless) audioOut_ = SdlAudioOut::open(rt.audio.mixer());
+    if (!o_.audioOut.empty() && !wav_.open(o_.audioOut, engine::kMixRate)) {
+        hostError("cannot write the audio file " + o_.audioOut);
+        return false;
+    }
 
     if (o_.offline) {
         rt.setHttp(engine::makeOfflineHttpClient());
@@ -343,8 +357,10 @@ void HostRun::teardown() {
     tornDown_ = true;
     journal_.stop();
     setJavaSide(nullptr);
+    audioOut_.reset();  // the device's callback ends before the sounds go
     if (engine::hasRuntime()) {
         engine::Runtime& rt = engine::runtime();
+        gLastSaturated = rt.audio.mixer().saturatedSamples();
         rt.teardown();  // scenes and textures go while the GL context still exists
         rt.setRenderer(nullptr);
         renderer_.reset();
@@ -359,6 +375,27 @@ void HostRun::teardown() {
     sdlVideo_ = false;
     engine::setLogEcho(true);
     writableLock_.release();
+    if (wav_.isOpen()) {
+        const unsigned long long frames = wav_.frames();
+        if (!wav_.close())
+            hostError("cannot write the audio file " + o_.audioOut);
+        else if (!o_.quiet)
+            std::fprintf(stderr, kAudioWritten, o_.audioOut.c_str(), frames,
+                         static_cast<unsigned long long>(gLastSaturated));
+    }
+}
+
+// The mix of `seconds` of game time, when no device pulls it. A headless frame
+// is exactly 735 samples.
+void HostRun::pullAudio(double seconds) {
+    if (audioOut_) return;
+    audioDue_ += seconds * engine::kMixRate;
+    const long frames = std::lround(std::floor(audioDue_ + 1e-6));
+    if (frames <= 0) return;
+    audioDue_ = std::max(0.0, audioDue_ - double(frames));
+    audioFrame_.resize(size_t(frames));
+    engine::runtime().audio.mixer().render(audioFrame_.data(), int(frames));
+    wav_.append(audioFrame_.data(), audioFrame_.size());
 }
 
 void HostRun::runFrame() {
@@ -372,6 +409,7 @@ void HostRun::runFrame() {
     if (!rt.frameLoopRunning() || ended()) return;
     if (JavaSide* side = javaSide()) side->update(rt.time());
     rt.frame(kFrameSeconds);
+    pullAudio(kFrameSeconds);
     if (window_) {
         present();
         paceToRealTime();
@@ -536,6 +574,7 @@ void HostRun::windowLoop() {
         }
         if (JavaSide* side = javaSide()) side->update(rt.time());
         rt.frame(dt);
+        pullAudio(dt);
         present();
         paceToRealTime();
     }
@@ -644,6 +683,8 @@ const HostOption kOptions[] = {
      setText<&HostOptions::scriptFile>},
     {"--journal", "FILE", "", "one JSON object per event and line ('-': standard output)",
      setText<&HostOptions::journalFile>},
+    {"--audio-out", "FILE", "", "headless: the run's mix as a WAV file, frame for frame",
+     setText<&HostOptions::audioOut>},
     {"--screen", "WxH", "960x640", "screen size in pixels",
      [](HostOptions& o, const std::string& v) {
          int w = 0, h = 0;
@@ -791,6 +832,7 @@ RunResult runScript(const std::string& scriptText, HostOptions options) {
         HostRun run(options, &result.error);
         result.status = run.execute();
     }
+    result.saturatedSamples = gLastSaturated;
     if (!temporary.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(temporary, ignored);

@@ -16,6 +16,7 @@ struct HostOptions {
     std::string scriptFile;       // --script
     std::string scriptText;       // in-process: the script itself (scriptFile is then its name)
     std::string journalFile;      // "" none, "-" standard output
+    std::string audioOut;         // --audio-out: headless, the run's mix as a WAV file
     int screenWidth = 960;
     int screenHeight = 640;
     std::string resources;    // "" = the build's content
@@ -59,6 +60,7 @@ struct RunResult {
     int status = 0;
     std::vector<std::string> journal;  // the journal lines, as written to a file
     std::string error;                 // the script error line, if any
+    uint64_t saturatedSamples = 0;     // samples of the mix clipped to 16 bits
 };
 
 // Runs `scriptText` headless in this process and returns what the run journaled.

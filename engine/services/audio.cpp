@@ -13,18 +13,6 @@ namespace {
 constexpr const char* kLogUndecodable = "audio file could not be decoded: %s";
 constexpr const char* kMissingIn = "audio";
 
-class SilentAudio : public AudioBackend {
-public:
-    bool playMusic(const std::string&, bool) override { return true; }
-    void stopMusic() override {}
-    void setMusicVolume(float) override {}
-    bool playEffect(unsigned, const std::string&, bool, float, float, float) override {
-        return true;
-    }
-    void stopEffect(unsigned) override {}
-    void stopAllEffects() override {}
-};
-
 void reportMusic(const char* op, const std::string& file, float volume) {
     if (!trace::enabled()) return;
     trace::report("music", {{"op", op}, {"file", file}, {"volume", double(volume)}});
@@ -32,35 +20,33 @@ void reportMusic(const char* op, const std::string& file, float volume) {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makeSilentAudio() {
-    return std::make_unique<SilentAudio>();
+AudioPlayer::AudioPlayer(const Files& files)
+    : files_(files), sounds_(size_t(kKeptSoundSeconds * kMixRate) * sizeof(int16_t)) {}
+
+AudioPlayer::~AudioPlayer() {
+    mixer_.clear();
 }
 
-AudioPlayer::AudioPlayer(const Files& files) : files_(files) {}
-
-// The full path of a sound, or empty (reported as missing, with a log line).
-std::string AudioPlayer::locate(const std::string& file) const {
-    std::string path = files_.fullPath(file);
-    if (path.empty()) trace::missing("file", file, kMissingIn);
-    return path;
-}
-AudioPlayer::~AudioPlayer() = default;
-
-void AudioPlayer::setBackend(std::unique_ptr<AudioBackend> backend) {
-    if (backend_) {
-        backend_->stopAllEffects();
-        backend_->stopMusic();
+// The decoded sound of `file`, decoded on first use; null (reported as missing
+// or logged as undecodable) when there is none.
+const Sound* AudioPlayer::load(const std::string& file) {
+    FoundFile found = files_.open(file);
+    if (!found) {
+        trace::missing("file", file, kMissingIn);
+        return nullptr;
     }
-    backend_ = std::move(backend);
-    if (backend_) backend_->setMusicVolume(volume_);
+    const Sound* sound = nullptr;
+    if (!sounds_.find(found.path(), sound)) {
+        std::optional<std::string> bytes = found.read();
+        sound = sounds_.add(found.path(), bytes ? decodeSound(*bytes) : nullptr);
+    }
+    if (!sound) logLine(kLogUndecodable, file.c_str());
+    return sound;
 }
 
 void AudioPlayer::close() {
-    if (backend_) {
-        backend_->stopAllEffects();
-        backend_->stopMusic();
-    }
-    backend_.reset();
+    mixer_.clear();
+    sounds_.clear();
     volume_ = 1;
     musicPlaying_ = false;
     musicFile_.clear();
@@ -71,46 +57,44 @@ void AudioPlayer::playMusic(const std::string& file, bool loop) {
     reportMusic("play", file, volume_);
     musicFile_ = file;
     musicPlaying_ = false;
-    std::string path = locate(file);
-    if (path.empty()) return;
-    if (backend_ && !backend_->playMusic(path, loop)) {
-        logLine(kLogUndecodable, file.c_str());
+    const Sound* sound = load(file);
+    if (!sound) {
+        mixer_.stopMusic();
         return;
     }
+    mixer_.playMusic(*sound, loop);
     musicPlaying_ = true;
 }
 
 void AudioPlayer::stopMusic() {
     reportMusic("stop", musicFile_, volume_);
-    if (backend_) backend_->stopMusic();
+    mixer_.stopMusic();
     musicPlaying_ = false;
 }
 
 void AudioPlayer::setMusicVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     reportMusic("volume", musicFile_, volume_);
-    if (backend_) backend_->setMusicVolume(volume_);
+    mixer_.setMusicVolume(volume_);
 }
 
-unsigned AudioPlayer::playEffect(const std::string& file, bool loop, float pitch, float pan,
+unsigned AudioPlayer::playEffect(const std::string& file, bool loop, float /*pitch*/, float /*pan*/,
                                  float gain) {
     unsigned id = nextId_++;
     if (trace::enabled())
         trace::report("effect", {{"file", file}, {"loop", loop}, {"id", int64_t(id)}});
-    std::string path = locate(file);
-    if (!path.empty() && backend_ && !backend_->playEffect(id, path, loop, pitch, pan, gain))
-        logLine(kLogUndecodable, file.c_str());
+    if (const Sound* sound = load(file)) mixer_.playEffect(id, *sound, loop, gain);
     return id;
 }
 
 void AudioPlayer::stopEffect(unsigned id) {
     if (trace::enabled()) trace::report("effect_stopped", {{"id", int64_t(id)}});
-    if (backend_) backend_->stopEffect(id);
+    mixer_.stopEffect(id);
 }
 
 void AudioPlayer::stopAllEffects() {
     if (trace::enabled()) trace::report("effects_stopped", {});
-    if (backend_) backend_->stopAllEffects();
+    mixer_.stopAllEffects();
 }
 
 }  // namespace engine

@@ -1,40 +1,30 @@
-// The audio player: one looping music track and short effects.
+// The audio player: one looping music track and short effects, decoded once
+// and mixed by the engine itself (Mixer); every platform pulls the mix.
 //
-// Effect ids count from 1 (never a mixer channel, so journals do not depend on
+// Effect ids count from 1 (never a mixer voice, so journals do not depend on
 // the audio thread). A file that cannot be found or decoded is logged and still
 // gets an id, without sound. Every call is a trace event (`effect`, `music` ...).
 #pragma once
 
-#include <memory>
 #include <string>
 
+#include "engine/services/mixer.h"
+#include "engine/services/sound_cache.h"
+
 namespace engine {
-
-// The sound device, implemented by the host (SDL2_mixer on the desktop) or silent.
-class AudioBackend {
-public:
-    virtual ~AudioBackend() = default;
-    // Full paths. Answer false when the file cannot be decoded.
-    virtual bool playMusic(const std::string& path, bool loop) = 0;
-    virtual void stopMusic() = 0;
-    virtual void setMusicVolume(float volume) = 0;
-    virtual bool playEffect(unsigned id, const std::string& path, bool loop, float pitch,
-                            float pan, float gain) = 0;
-    virtual void stopEffect(unsigned id) = 0;
-    virtual void stopAllEffects() = 0;
-};
-
-// A backend that plays nothing (engine tests; headless runs without a device).
-std::unique_ptr<AudioBackend> makeSilentAudio();
 
 class Files;
 
 class AudioPlayer {
 public:
+    // Decoded sounds are kept up to this much sound: a level's effects stay
+    // decoded, and those of the levels played before make room.
+    static constexpr double kKeptSoundSeconds = 60;
+
     // Sounds are looked up through `files`, which must outlive the player.
     explicit AudioPlayer(const Files& files);
     ~AudioPlayer();
-    void setBackend(std::unique_ptr<AudioBackend> backend);
+    // Stops every sound and frees them all; only while no platform pulls the mix.
     void close();
 
     // `file` is a game name ("sounds/bg.mp3"), looked up through the search folders.
@@ -44,14 +34,20 @@ public:
     float musicVolume() const { return volume_; }
     bool isMusicPlaying() const { return musicPlaying_; }
 
+    // `pitch` and `pan` are taken and not heard: the mix is mono, at one speed.
     unsigned playEffect(const std::string& file, bool loop, float pitch, float pan, float gain);
     void stopEffect(unsigned id);
     void stopAllEffects();
 
+    // What the platform pulls (Mixer::render), from its own thread.
+    Mixer& mixer() { return mixer_; }
+    const SoundCache& sounds() const { return sounds_; }
+
 private:
-    std::string locate(const std::string& file) const;
+    const Sound* load(const std::string& file);
     const Files& files_;
-    std::unique_ptr<AudioBackend> backend_;
+    SoundCache sounds_;
+    Mixer mixer_;  // after sounds_: gone first, letting go of what it holds
     float volume_ = 1;
     bool musicPlaying_ = false;
     std::string musicFile_;  // the game name of the current track

@@ -116,6 +116,7 @@ struct Setup {
     std::string promoServer = {};
     double netTimeout = 1;
     double netLatency = 0;
+    std::string audioOut = {};  // the run's mix as a WAV file ("" = none)
 };
 
 inline Run play(const std::string& script, Setup setup = {}) {
@@ -133,6 +134,7 @@ inline Run play(const std::string& script, Setup setup = {}) {
     o.writable = setup.writable.empty() ? testfolder::make() : setup.writable;
     o.scriptFile = setup.scriptFile;
     o.atEnd = setup.atEnd;
+    o.audioOut = setup.audioOut;
     Run run;
     run.result = runScript(script, o);
     run.events = parse(run.result.journal);

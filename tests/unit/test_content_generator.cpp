@@ -1,7 +1,5 @@
 // The content generator: deterministic output, real pictures and sounds,
 // incremental runs, and loud failures on bad descriptions.
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "desktop/wav_file.h"
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
+#include "engine/services/sound.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -97,35 +97,21 @@ Pixels readPng(const std::string& path) {
     return p;
 }
 
-// Decodes a sound the way the desktop host loads effects (SDL2_mixer), here into
+// Decodes a sound the way the engine loads it (MP3), or reads a WAV file, into
 // mono 16-bit samples at the generator's own rate.
 class Decoder {
 public:
-    Decoder() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        ok_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && (Mix_Init(MIX_INIT_MP3), true) &&
-              Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) == 0;
-    }
-    ~Decoder() {
-        if (ok_) Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    bool ok() const { return ok_; }
     std::vector<int16_t> decode(const std::string& path) const {
-        std::vector<int16_t> out;
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) return out;
-        out.resize(chunk->alen / 2);
-        std::memcpy(out.data(), chunk->abuf, out.size() * sizeof(int16_t));
-        Mix_FreeChunk(chunk);
-        return out;
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0) {
+            std::optional<WavSound> wav = readWav(path);
+            return wav && wav->rate == kRate ? wav->samples : std::vector<int16_t>{};
+        }
+        std::optional<std::string> bytes = engine::readFile(path);
+        std::unique_ptr<engine::Sound> sound = bytes ? engine::decodeSound(*bytes) : nullptr;
+        return sound ? sound->samples : std::vector<int16_t>{};
     }
-    static constexpr int kRate = 22050;
+    static constexpr int kRate = engine::kMixRate;
     static constexpr size_t kMp3Frame = 576;  // samples per MPEG-2 layer III frame at this rate
-
-private:
-    bool ok_ = false;
 };
 
 int peak(const std::vector<int16_t>& s) {
@@ -393,7 +379,6 @@ TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     Decoder decoder;
-    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
     std::vector<int16_t> speech = decoder.decode(wav), voice = decoder.decode(out + "/voice.mp3");
     ASSERT_GT(speech.size(), size_t(Decoder::kRate));  // more than a second of speech
     EXPECT_LE(std::abs(long(voice.size()) - long(speech.size())), long(Decoder::kMp3Frame));
@@ -412,7 +397,6 @@ TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
 
 TEST(GeneratedMusic, LoopsWithoutAGap) {
     Decoder decoder;
-    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
     std::vector<int16_t> music = decoder.decode(std::string(MP_CONTENT_DIR) + "/sounds/bg.mp3");
     ASSERT_GT(music.size(), size_t(8 * Decoder::kRate));
     // Near-silence at the two ends is the gap heard at every turn of the loop.

@@ -12,6 +12,7 @@
 #include "engine/content/scene_file.h"
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
+#include "engine/services/audio.h"
 #include "render_test_support.h"
 
 using engine::Ref;
@@ -31,26 +32,14 @@ std::string cardFile(const std::string& name) {
                     "keys": [{"frame": 0, "value": [0, 0]}, {"frame": 20, "value": [100, 0]}]}]}})";
 }
 
-// Keeps the full paths each engine's sound device was asked to play.
-class RecordingAudio : public engine::AudioBackend {
-public:
-    explicit RecordingAudio(std::vector<std::string>& played) : played_(played) {}
-    bool playMusic(const std::string& path, bool) override {
-        played_.push_back(path);
-        return true;
-    }
-    void stopMusic() override {}
-    void setMusicVolume(float) override {}
-    bool playEffect(unsigned, const std::string& path, bool, float, float, float) override {
-        played_.push_back(path);
-        return true;
-    }
-    void stopEffect(unsigned) override {}
-    void stopAllEffects() override {}
-
-private:
-    std::vector<std::string>& played_;
-};
+// Whether the engine's mix has any sound in its next tenth of a second.
+bool heard(engine::Runtime& rt) {
+    std::vector<int16_t> pcm(engine::kMixRate / 10);
+    rt.audio.mixer().render(pcm.data(), int(pcm.size()));
+    for (int16_t v : pcm)
+        if (v != 0) return true;
+    return false;
+}
 
 // One engine: its runtime, a GL context of its own screen size, a renderer made
 // in that context, and a resource folder where "pic.png" has its own colour.
@@ -63,11 +52,14 @@ struct Engine {
         std::filesystem::create_directories(root / "writable");
         write("pic.png", render_test::solidPng(8, 8, colour));
         write("Card.csb", cardFile(tag + "Card"));
-        if (withSound) write("sounds/tune.mp3", "not decoded by the recording device");
+        if (withSound) {
+            std::filesystem::create_directories(root / "sounds");
+            std::filesystem::copy_file(MP_CONTENT_DIR "/sounds/selection.mp3",
+                                       root / "sounds/tune.mp3");
+        }
         rt.files.setResourceRoot(root.string());
         rt.files.setWritableFolder((root / "writable").string());
         rt.view.setScreenSize({float(w), float(h)});
-        rt.audio.setBackend(std::make_unique<RecordingAudio>(played));
         if (gl) {
             gl->makeCurrent();
             renderer = engine::createGlesRenderer();
@@ -120,7 +112,6 @@ struct Engine {
     std::filesystem::path root;
     engine::Runtime rt;
     std::unique_ptr<engine::Renderer> renderer;
-    std::vector<std::string> played;
     Ref<engine::Scene> scene;
     Ref<engine::Sprite> background;
     Ref<engine::Node> card;
@@ -215,10 +206,8 @@ TEST_F(TwoEngines, SoundsAndSceneFilesComeFromEachEnginesOwnFolders) {
     EXPECT_EQ(onB, 1u);  // effect ids count per engine
     EXPECT_TRUE(a->rt.audio.isMusicPlaying());
     EXPECT_FALSE(b->rt.audio.isMusicPlaying());
-    ASSERT_EQ(a->played.size(), 2u);
-    EXPECT_EQ(a->played[0], a->rt.files.fullPath("sounds/tune.mp3"));
-    EXPECT_EQ(a->played[0].rfind(a->root.string(), 0), 0u);
-    EXPECT_TRUE(b->played.empty());  // B ships no such sound
+    EXPECT_TRUE(heard(a->rt));
+    EXPECT_FALSE(heard(b->rt));  // B ships no such sound
     EXPECT_EQ(missing, std::vector<std::string>{"sounds/tune.mp3"});
 }
 

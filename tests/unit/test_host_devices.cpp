@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,11 +15,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/audio_sdl.h"
 #include "desktop/host.h"
 #include "engine/base/log.h"
+#include "engine/services/mixer.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -123,25 +127,53 @@ TEST_F(NoDisplay, WindowStopsAtOnceWithOneLineAndItsOwnStatus) {
 }
 
 // ALSA with a card that does not exist prints a page of its own on any machine;
-// what reaches standard error is the host's one line. The decode-only fallback
-// then still opens, whatever driver the environment names.
-TEST(NoSoundDevice, OneLineThenTheSilentFallbackOpens) {
+// what reaches standard error is the host's one line (the host then pulls the
+// mix itself, as headless).
+TEST(NoSoundDevice, IsOneLine) {
     ScopedEnv env;
     env.set("SDL_AUDIODRIVER", "alsa");
     env.set("AUDIODEV", "hw:99");
     engine::setLogEcho(true);
-    std::unique_ptr<engine::AudioBackend> audible;
-    std::string text = capturedStderr([&] { audible = makeSdlAudio(true); });
+    engine::Mixer mixer;
+    std::unique_ptr<SdlAudioOut> audible;
+    std::string text = capturedStderr([&] { audible = SdlAudioOut::open(mixer); });
     EXPECT_EQ(audible, nullptr);
     std::vector<std::string> said = lines(text);
     ASSERT_EQ(said.size(), 1u) << text;
     EXPECT_EQ(said[0].rfind("audio device unavailable: ", 0), 0u) << said[0];
     EXPECT_GT(said[0].size(), std::string("audio device unavailable: ").size());
+}
 
-    std::unique_ptr<engine::AudioBackend> silent;
-    text = capturedStderr([&] { silent = makeSdlAudio(false); });
-    EXPECT_NE(silent, nullptr);
-    EXPECT_EQ(text, "");
+}  // namespace
+
+namespace {
+
+// SDL's "disk" driver plays into a file at the device's pace: what the window's
+// callback pulled from the mixer, byte for byte.
+TEST(SoundDevice, TheCallbackPlaysTheMix) {
+    const std::string file = testfolder::make("mp_disk_audio") + "/played.raw";
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "disk");
+    env.set("SDL_DISKAUDIOFILE", file.c_str());
+    engine::Sound tune;
+    for (int i = 0; i < 4000; ++i) tune.samples.push_back(int16_t(i * 7 % 20000 - 10000));
+    engine::Mixer mixer;
+    mixer.playEffect(1, tune, false, 1);
+    {
+        std::unique_ptr<SdlAudioOut> out = SdlAudioOut::open(mixer);
+        ASSERT_NE(out, nullptr);
+        // The effect (0.18 s) and a little silence after it.
+        std::error_code ec;
+        for (int i = 0; i < 200 && std::filesystem::file_size(file, ec) < 6000 * 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<int16_t> played(6000);
+    in.read(reinterpret_cast<char*>(played.data()), std::streamsize(played.size() * 2));
+    ASSERT_EQ(in.gcount(), std::streamsize(played.size() * 2));
+    EXPECT_TRUE(std::equal(tune.samples.begin(), tune.samples.end(), played.begin()));
+    EXPECT_TRUE(std::all_of(played.begin() + 4000, played.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(tune.holds.load(), 0);  // its voice ended in the callback
 }
 
 }  // namespace

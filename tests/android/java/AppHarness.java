@@ -45,10 +45,64 @@ public final class AppHarness {
     final List<String> logs = Collections.synchronizedList(new ArrayList<>());
     final List<String> failures = new ArrayList<>();
     volatile boolean stopped = false;
-    long tick = 0;   // the harness's clock, in 1/30 s
+    volatile long tick = 0;  // the harness's clock, in 1/30 s (the audio thread reads it)
     long steps = 0;  // game steps run so far (the next frame's number)
     int width = WIDTH, height = HEIGHT;
     boolean background = false;
+
+    final AudioPuller audio = new AudioPuller();
+
+    /**
+     * The app's audio thread: pulls renderAudio while the GL thread draws, as an
+     * AudioTrack writer does, and keeps for each pull the phase of the app, the
+     * harness's clock and the loudest sample.
+     */
+    final class AudioPuller extends Thread {
+        static final int BEFORE = 0, RUNNING = 1, PAUSED = 2, STOPPED = 3, UNCHECKED = 4;
+        static final int FRAMES = 512;
+        volatile int phase = BEFORE;
+        volatile boolean done = false;
+        final List<long[]> pulls = Collections.synchronizedList(new ArrayList<>());
+
+        AudioPuller() {
+            super("AudioTrack");
+            setDaemon(true);
+        }
+
+        @Override
+        public void run() {
+            short[] pcm = new short[FRAMES];
+            while (!done) {
+                int p = phase;
+                long t = tick;
+                java.util.Arrays.fill(pcm, (short) 1);
+                MellowpineLib.renderAudio(pcm, FRAMES);
+                int peak = 0;
+                for (short v : pcm) peak = Math.max(peak, Math.abs(v));
+                // A pull that began in one phase and ended in another tells nothing.
+                if (p == phase) pulls.add(new long[] {p, t, peak});
+                try {
+                    Thread.sleep(1);
+                } catch (InterruptedException e) {
+                    return;
+                }
+            }
+        }
+
+        /** Sets the phase and waits until two more whole pulls were made in it. */
+        void enter(int p) {
+            long want = count(p) + 2;
+            phase = p;
+            long until = System.nanoTime() + 5 * SECOND;
+            while (count(p) < want && System.nanoTime() < until) Thread.onSpinWait();
+        }
+
+        long count(int p) {
+            synchronized (pulls) {
+                return pulls.stream().filter(x -> x[0] == p).count();
+            }
+        }
+    }
 
     AppHarness(String content, String work) {
         this.content = content;
@@ -208,7 +262,10 @@ public final class AppHarness {
 
     void day(Path script) throws IOException {
         String journal = work + "/android.jsonl";
+        audio.start();
+        audio.enter(AudioPuller.BEFORE);
         launch(work + "/writable-android", journal);
+        audio.phase = AudioPuller.RUNNING;
         int lineNo = 0;
         for (String raw : Files.readAllLines(script)) {
             lineNo++;
@@ -229,6 +286,8 @@ public final class AppHarness {
                 stopped = true;
             }
         });
+        audio.enter(AudioPuller.STOPPED);
+        audio.phase = AudioPuller.UNCHECKED;
         // Pause and stop make no GL call: run on another context, they leave its names alone.
         gl.call(() -> {
             OffscreenSurface.destroy();
@@ -243,6 +302,8 @@ public final class AppHarness {
             MellowpineLib.stop();
             check(OffscreenSurface.markersAlive(), "pause or stop deleted GL names");
         });
+        audio.enter(AudioPuller.STOPPED);
+        audio.done = true;
 
         List<String> lines = Files.readAllLines(Paths.get(journal));
         check(exits.equals(List.of(0)), "exitApp calls " + exits + ", expected [0]");
@@ -265,6 +326,53 @@ public final class AppHarness {
         check(logs.contains("mellowpine: no http(s) promotion server (\"offline:\"): no web request"
                         + " is sent"),
                 "no line about the promotion server");
+        checkAudio(lines);
+    }
+
+    static final Pattern FIRST_SOUND =
+            Pattern.compile("\"frame\":(\\d+),\"ev\":\"(?:effect|music)\",(?:\"op\":\"play\"|\"file\")");
+    static final Pattern MUSIC_PLAY =
+            Pattern.compile("\"frame\":(\\d+),\"ev\":\"music\",\"op\":\"play\"");
+
+    /**
+     * What the audio thread heard: nothing before the first frame, while paused
+     * or after stop, nothing before the game played its first sound, and the
+     * main menu's music once it has started.
+     */
+    void checkAudio(List<String> lines) {
+        long firstSound = Long.MAX_VALUE, music = -1;
+        for (String l : lines) {
+            Matcher m = FIRST_SOUND.matcher(l);
+            if (m.find() && firstSound == Long.MAX_VALUE) firstSound = Long.parseLong(m.group(1));
+            Matcher p = MUSIC_PLAY.matcher(l);
+            if (p.find() && music < 0) music = Long.parseLong(p.group(1));
+        }
+        check(music >= 0, "the journal has no music");
+        // Frame n is the step run at tick n; a pull may read the clock a step early.
+        final long heardFrom = firstSound, musicFrom = music + 2;
+        long[] quietIn = new long[5], loudAfterMusic = {0};
+        List<long[]> pulls;
+        synchronized (audio.pulls) {
+            pulls = new ArrayList<>(audio.pulls);
+        }
+        for (long[] p : pulls) {
+            int phase = (int) p[0];
+            boolean loud = p[2] > 0;
+            if (phase == AudioPuller.RUNNING && p[1] + 1 < heardFrom && loud)
+                failures.add("the audio thread heard sound at tick " + p[1]
+                        + ", before the game's first sound in frame " + heardFrom);
+            if (phase != AudioPuller.RUNNING && phase != AudioPuller.UNCHECKED && loud)
+                failures.add("the audio thread heard sound " + new String[] {"before the first frame",
+                        "", "while paused", "after stop"}[phase]);
+            if (!loud) quietIn[phase]++;
+            if (phase == AudioPuller.RUNNING && p[1] >= musicFrom && p[2] > 1000) loudAfterMusic[0]++;
+        }
+        check(quietIn[AudioPuller.BEFORE] >= 2 && quietIn[AudioPuller.PAUSED] >= 2
+                        && quietIn[AudioPuller.STOPPED] >= 4,
+                "too few silent pulls before the start, while paused or after stop: "
+                        + Arrays.toString(quietIn));
+        check(loudAfterMusic[0] > 0, "the main menu's music was never heard (it started in frame "
+                + music + ", " + pulls.size() + " pulls)");
     }
 
     void directive(String[] w, int lineNo) {
@@ -314,8 +422,10 @@ public final class AppHarness {
             case "background":
                 if (!background) gl.call(MellowpineLib::pause);
                 background = true;
+                audio.enter(AudioPuller.PAUSED);
                 break;
             case "foreground":
+                audio.phase = AudioPuller.RUNNING;
                 if (background) gl.call(MellowpineLib::resume);
                 background = false;
                 break;

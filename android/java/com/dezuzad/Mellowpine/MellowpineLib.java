@@ -5,6 +5,9 @@ package com.dezuzad.Mellowpine;
  * is called on the GL thread (the renderer's callbacks, and events handed to it
  * with queueEvent); a call from any other thread is refused and logged.
  *
+ * The exception: renderAudio (and audioSampleRate) may be called from any
+ * thread, the app's audio thread, one thread at a time.
+ *
  * Order: configure once, then surfaceChanged (the first call starts the game),
  * drawFrame for every frame, touch / backPressed / pause / resume as they come,
  * surfaceRecreated when the GL context was lost and a new one is current, and
@@ -60,6 +63,18 @@ public final class MellowpineLib {
     public static native void backPressed();
 
     public static native void stop();
+
+    /**
+     * Fills pcm[0 .. frames) with the game's next mono 16-bit samples at
+     * audioSampleRate(): silence before the game's first frame, while paused
+     * and after stop. The one call made off the GL thread: the audio thread
+     * that writes an AudioTrack calls it. A frames past the array's end fills
+     * the array.
+     */
+    public static native void renderAudio(short[] pcm, int frames);
+
+    /** The rate of renderAudio's samples, in Hz (22,050). */
+    public static native int audioSampleRate();
 
     // Called by the library, on the GL thread.
 

@@ -1,22 +1,21 @@
-// The host's decoded sounds stay within their budget: the sound played longest
-// ago goes first, never one still playing or the one just decoded, and a file
-// that failed stays known as failing.
+// The decoded sounds stay within their budget: the sound played longest ago
+// goes first, never one a voice still holds or the one just decoded, and a
+// file that failed stays known as failing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "desktop/sound_cache.h"
+#include "engine/services/sound_cache.h"
 
 namespace {
 
 struct Step {
     char op;           // 'a': decoded and added, 'f': found (played again), 'x': failed to decode
     std::string name;  // the sound
-    Uint32 bytes = 0;
+    size_t bytes = 0;
 };
 
 struct Case {
@@ -70,47 +69,46 @@ TEST(SoundCache, KeepsTheMostRecentlyPlayedWithinItsBudget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::map<std::string, Mix_Chunk> chunks;
-        std::map<const Mix_Chunk*, std::string> names;
-        std::vector<std::string> freed;
-        SoundCache cache(c.budget, [&](Mix_Chunk* chunk) { freed.push_back(names[chunk]); });
-        const auto playing = [&](const Mix_Chunk* chunk) {
-            return c.playing.count(names[chunk]) > 0;
-        };
+        engine::SoundCache cache(c.budget);
+        std::map<std::string, const engine::Sound*> added;
         for (const Step& s : c.steps) {
-            Mix_Chunk* found = nullptr;
+            const engine::Sound* found = nullptr;
             if (s.op == 'f') {
                 EXPECT_TRUE(cache.find(s.name, found)) << s.name;
                 continue;
             }
             ASSERT_FALSE(cache.find(s.name, found)) << s.name;
-            Mix_Chunk* chunk = nullptr;
+            std::unique_ptr<engine::Sound> sound;
             if (s.op == 'a') {
-                chunk = &chunks[s.name];
-                chunk->alen = s.bytes;
-                names[chunk] = s.name;
+                sound = std::make_unique<engine::Sound>();
+                sound->samples.resize(s.bytes / 2);
+                // A voice holds it from the start: the mixer was handed it.
+                if (c.playing.count(s.name)) sound->holds = 1;
             }
-            cache.add(s.name, chunk, playing);
+            const engine::Sound* kept = cache.add(s.name, std::move(sound));
+            if (s.op == 'a') added[s.name] = kept;
         }
         std::set<std::string> kept;
-        for (const auto& [name, chunk] : chunks) {
-            Mix_Chunk* found = nullptr;
-            const bool known = cache.find(name, found);
-            if (known && found == &chunk) kept.insert(name);
+        for (const auto& [name, sound] : added) {
+            const engine::Sound* found = nullptr;
             // A freed sound is forgotten: the next play decodes it again.
-            const bool wasFreed =
-                std::find(freed.begin(), freed.end(), name) != freed.end();
-            EXPECT_EQ(known, !wasFreed) << name;
+            if (cache.find(name, found)) {
+                EXPECT_EQ(found, sound) << name;
+                kept.insert(name);
+            }
         }
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(cache.bytes(), c.bytes);
-        Mix_Chunk* broken = &chunks["unused"];
+        const engine::Sound* broken = nullptr;
         EXPECT_EQ(cache.find("broken", broken), c.steps.front().op == 'x');
-        EXPECT_EQ(broken == nullptr, c.steps.front().op == 'x');
-        freed.clear();
+        EXPECT_EQ(broken, nullptr);
+        for (const auto& name : c.playing) {
+            const engine::Sound* found = nullptr;
+            if (cache.find(name, found)) found->holds = 0;
+        }
         cache.clear();
-        EXPECT_EQ(freed.size(), c.kept.size());
         EXPECT_EQ(cache.bytes(), 0u);
+        EXPECT_EQ(cache.count(), 0u);
     }
 }
 
