@@ -20,7 +20,8 @@ import java.util.regex.Pattern;
  * usage: AppHarness day|bad-input LIBRARY EGL_LIBRARY CONTENT_DIR WORK_DIR [SCRIPT]
  *   day        plays SCRIPT (the desktop host's script language, plus "#!"
  *              lines) and writes WORK_DIR/android.jsonl, the library's journal
- *   bad-input  the table of calls the library must refuse or survive
+ *   bad-input  the table of calls the library must refuse or survive, then
+ *              stop and configure called from inside the callbacks
  * Exit status 0 when every check held; each failed check is one "FAIL:" line.
  */
 public final class AppHarness {
@@ -45,6 +46,9 @@ public final class AppHarness {
     final List<String> logs = Collections.synchronizedList(new ArrayList<>());
     final List<String> failures = new ArrayList<>();
     volatile boolean stopped = false;
+    // What the callbacks do besides recording, when set (on the GL thread, inside the call).
+    volatile Runnable exitHook = null;
+    volatile java.util.function.Consumer<String> logHook = null;
     long tick = 0;   // the harness's clock, in 1/30 s
     long steps = 0;  // game steps run so far (the next frame's number)
     int width = WIDTH, height = HEIGHT;
@@ -102,6 +106,11 @@ public final class AppHarness {
             @Override
             public void exitApp(int status) {
                 exits.add(status);
+                Runnable hook = exitHook;
+                if (hook != null) {
+                    hook.run();
+                    return;
+                }
                 // As an activity finishes: the end comes after the current frame.
                 gl.queueEvent(() -> {
                     MellowpineLib.stop();
@@ -112,6 +121,8 @@ public final class AppHarness {
             @Override
             public void log(String tag, String text) {
                 logs.add(tag + ": " + text);
+                java.util.function.Consumer<String> hook = logHook;
+                if (hook != null) hook.accept(text);
             }
         });
         gl.start();
@@ -479,6 +490,70 @@ public final class AppHarness {
         check(lines.stream().anyMatch(l -> l.contains("\"ev\":\"scene\",\"screen\":\"Splash\"")),
                 "the fresh start did not go on to the splash");
         gl.call(MellowpineLib::stop);
+        fromCallbacks();
+    }
+
+    /** A fresh game on its own folder and journal, the harness's clock at zero. */
+    void relaunch(String name) {
+        resetClock();
+        launch(work + "/writable-" + name, work + "/" + name + ".jsonl");
+    }
+
+    /**
+     * Library calls made from inside the callbacks, as an activity may make
+     * them: stop and configure from exitApp (the exit dialog's "yes") and stop
+     * from log. Each runs once the library call the callback came from returns.
+     */
+    void fromCallbacks() throws IOException {
+        String again = work + "/again.jsonl";
+        exitHook = () -> {
+            MellowpineLib.stop();
+            MellowpineLib.configure(content, work + "/writable-again", SERVER, 1, again);
+        };
+        relaunch("exit-stops");
+        frames(276);  // the main menu, its exit dialog ready
+        command(new String[] {"key", "back"}, 0);
+        frames(45);
+        int from = logs.size();
+        tap(370, 320);  // "yes"
+        exitHook = null;
+        check(exits.equals(List.of(0)), "exitApp calls " + exits + ", expected [0]");
+        List<String> ended = Files.readAllLines(Paths.get(work + "/exit-stops.jsonl"));
+        check(!ended.isEmpty() && ended.get(ended.size() - 1).contains("\"ev\":\"exit\",\"status\":0"),
+                "the stopped game's journal does not end with its exit");
+        synchronized (logs) {
+            for (String l : logs.subList(from, logs.size()))
+                check(!l.contains("refused") && !l.contains("ignored:"), "stop and configure from exitApp: " + l);
+        }
+        // The configure made inside the callback has set up a new game.
+        resetClock();
+        gl.call(() -> MellowpineLib.surfaceChanged(width, height));
+        frames(30);
+        check(Files.readAllLines(Paths.get(again)).stream()
+                        .anyMatch(l -> l.contains("\"frame\":0,\"ev\":\"scene\",\"screen\":\"Policy\"")),
+                "the game configured from exitApp did not start");
+        gl.call(MellowpineLib::stop);
+
+        // Stop from the log callback, on a line written inside a frame step.
+        relaunch("log-stops");
+        logHook = text -> {
+            if (!text.equals("load next scene crash")) return;
+            logHook = null;
+            MellowpineLib.stop();
+            stopped = true;
+        };
+        frames(300);
+        check(stopped && logHook == null, "the splash's hand-over line never came");
+        logHook = null;
+        expectLines("a frame after a stop from log", () -> MellowpineLib.drawFrame(nanos(tick)),
+                "drawFrame ignored: the game was stopped");
+    }
+
+    void resetClock() {
+        exits.clear();
+        stopped = false;
+        tick = 0;
+        steps = 0;
     }
 
     /** Runs `calls` on the GL thread and checks the log lines they wrote. */
