@@ -128,8 +128,8 @@ void Runtime::frame(double dt) {
 
     // 8. Old scenes are destroyed now.
     stage.releaseDead();
-    // The frame's settings writes reach the file together.
-    settings.saveHeld();
+    // The frame's settings writes reach the file together (a failed save is tried again).
+    settings.endFrame(ctx.time());
     ctx.advanceClock(dt);
 }
 
