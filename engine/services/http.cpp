@@ -211,6 +211,11 @@ private:
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
             } else {
                 t->why = t->tooBig ? "answer too large" : curl_easy_strerror(msg->data.result);
+                if (!t->tooBig && msg->data.result == CURLE_OPERATION_TIMEDOUT) {
+                    char limit[48];
+                    std::snprintf(limit, sizeof limit, "; limit %g s", options_.transferCapSeconds);
+                    t->why += limit;
+                }
                 logLine(kLogTransferFailed, t->url.c_str(), t->why.c_str());
             }
             t->status = int(code);

@@ -280,6 +280,17 @@ TEST(Promotion, MisbehavingServerFallsBack) {
     }
 }
 
+TEST(Promotion, ServerThatNeverAnswersIsGivenUpAtTheNetTimeout) {
+    // The failure names its reason and the limit in force: --net-timeout's, not the default's.
+    PromoServer server(publisherFolder(), {"--stall", promo_test::kStartRules});
+    ASSERT_TRUE(server.running());
+    frames::Run run = play("wait 7\n", {.promoServer = server.base(), .netTimeout = 1.2});
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    const std::string url = server.base() + promo_test::kStartRules;
+    EXPECT_TRUE(run.logged("web request failed: " + url + " (Timeout was reached; limit 1.2 s)"));
+    EXPECT_EQ(run.count("http_done", {{"url", url}, {"status", "0"}}), 1u);
+}
+
 // What bad rule files and pictures leave. Keys not named keep their
 // full-launch value; `downloads` counts the pictures fetched from the server.
 struct BadFileCase {

@@ -202,6 +202,16 @@ TEST_F(SettingsTest, OversizedWritesAreRefusedAndTheStoreStaysReadable) {
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("\"big\""), std::string::npos) << logs()[0];
 
+    // At the cap exactly: key plus value of 1 MiB are kept (and saved), one byte more is not.
+    Settings cap;
+    cap.open(dir_ + "/cap.json");
+    for (size_t bytes : {mb, mb + 1}) {
+        const std::string key = "cap" + std::to_string(bytes);
+        cap.setString(key, std::string(bytes - key.size(), 'c'));
+        EXPECT_EQ(cap.has(key), bytes == mb) << bytes;
+    }
+    EXPECT_TRUE(cap.lastSaveOk());
+
     // Values just under the value cap until the store is full: bytes that are
     // not UTF-8 take twice their size in the file, so four fill it.
     const std::string value(mb - 64, '\xff');
