@@ -15,6 +15,7 @@
 
 #include "android/app_session.h"
 #include "engine/base/log.h"
+#include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
 
 namespace {
@@ -189,17 +190,29 @@ bool insideCall() {
 }
 
 // Whether `call` may run: configured, not stopped, on the GL thread.
-Call admit(const char* call) {
+bool mayRun(const char* call) {
     if (gActive && std::this_thread::get_id() != gGlThread.load()) {
         systemLog(kLogTag, std::string(call) + " refused: not on the GL thread");
-        return Call(false);
+        return false;
     }
     if (!gActive) {
         systemLog(kLogTag, std::string(call) + (gStopped ? " ignored: the game was stopped"
                                                          : " ignored: configure first"));
-        return Call(false);
+        return false;
     }
-    return Call(true);
+    return true;
+}
+
+Call admit(const char* call) {
+    return Call(mayRun(call));
+}
+
+// The bridge's entry point (CPPNativeCallHandler) follows the same rule and
+// counts as a library call while its message runs.
+bool enterBridge() {
+    if (!mayRun("CPPNativeCallHandler")) return false;
+    ++tDepth;
+    return true;
 }
 
 void stopNow() {
@@ -239,6 +252,7 @@ void configureNow(JNIEnv* env, jclass cls, const SessionConfig& config) {
     gGlThread = std::this_thread::get_id();
     gStopped = false;
     gActive = true;
+    setNativeCallRule({enterBridge, leaveCall});
     Call inside(true);  // the log callback may already be called back into
     char line[512];
     std::snprintf(line, sizeof line, kStartLine, config.contentDir.c_str());

@@ -431,6 +431,7 @@ public final class AppHarness {
                 MellowpineLib.surfaceChanged(10, 10);
                 MellowpineLib.configure(content, work, SERVER, 1, null);
                 MellowpineLib.stop();
+                AndroidNDKHelper.handOver(BANNER_ANSWER);
             }, "other");
             other.start();
             try {
@@ -441,7 +442,13 @@ public final class AppHarness {
         }, "drawFrame refused: not on the GL thread", "touch refused: not on the GL thread",
                 "touch refused: not on the GL thread", "backPressed refused: not on the GL thread", "pause refused: not on the GL thread",
                 "surfaceChanged refused: not on the GL thread",
-                "configure refused: not on the GL thread", "stop refused: not on the GL thread");
+                "configure refused: not on the GL thread", "stop refused: not on the GL thread",
+                "CPPNativeCallHandler refused: not on the GL thread");
+        check(!journalHas(journal, "\"ev\":\"bridge_in\""),
+                "a message from another thread reached the game");
+        // On the GL thread the same message is taken.
+        row("a message on the GL thread", () -> AndroidNDKHelper.handOver(BANNER_ANSWER));
+        check(journalHas(journal, "\"ev\":\"bridge_in\""), "the bridge took no message");
 
         // After stop only configure does anything.
         gl.call(MellowpineLib::stop);
@@ -455,12 +462,14 @@ public final class AppHarness {
             MellowpineLib.pause();
             MellowpineLib.resume();
             MellowpineLib.stop();
+            AndroidNDKHelper.handOver(BANNER_ANSWER);
         }, "drawFrame ignored: the game was stopped", "touch ignored: the game was stopped",
                 "backPressed ignored: the game was stopped",
                 "surfaceChanged ignored: the game was stopped",
                 "surfaceRecreated ignored: the game was stopped",
                 "pause ignored: the game was stopped", "resume ignored: the game was stopped",
-                "stop ignored: the game was stopped");
+                "stop ignored: the game was stopped",
+                "CPPNativeCallHandler ignored: the game was stopped");
         check(Files.readAllLines(Paths.get(journal)).size() == journaled,
                 "the journal grew after stop");
 
@@ -554,6 +563,18 @@ public final class AppHarness {
         stopped = false;
         tick = 0;
         steps = 0;
+    }
+
+    // An ad network's answer, as its SDK hands it over.
+    static final String BANNER_ANSWER = "{\"calling_method_name\":\"returnFromBanner\","
+            + "\"calling_method_params\":{\"bundleid\":\"100\"}}";
+
+    static boolean journalHas(String journal, String text) {
+        try {
+            return Files.readAllLines(Paths.get(journal)).stream().anyMatch(l -> l.contains(text));
+        } catch (IOException e) {
+            return false;
+        }
     }
 
     /** Runs `calls` on the GL thread and checks the log lines they wrote. */
