@@ -387,6 +387,28 @@ public final class AppHarness {
                 "pause ignored: already paused");
         row("resume without pause", MellowpineLib::resume, "resume ignored: not paused");
 
+        // The same context handed back as if it were new (an app that calls
+        // surfaceRecreated with a preserved context): the old objects go
+        // before new ones are made, so memory stays flat over a hundred calls.
+        final long now = tick - 1;
+        final long[] resident = new long[2];
+        expectLines("surfaceRecreated on the same context", () -> {
+            MellowpineLib.surfaceRecreated();
+            MellowpineLib.drawFrame(nanos(now));  // the same time again: no step, a draw
+            resident[0] = residentKb();
+            for (int i = 0; i < 100; i++) {
+                MellowpineLib.surfaceRecreated();
+                MellowpineLib.drawFrame(nanos(now));
+            }
+            resident[1] = residentKb();
+        });
+        System.err.println("resident memory over 100 surfaceRecreated calls: " + resident[0]
+                + " KB to " + resident[1] + " KB");
+        check(resident[0] > 0 && resident[1] - resident[0] < 32 * 1024,
+                "100 surfaceRecreated calls on one context: resident memory from " + resident[0]
+                        + " KB to " + resident[1] + " KB");
+        toggleWorks("surfaceRecreated on the same context");
+
         // The clock: a time before the last step restarts it with one step; the
         // same time again runs none; an hour ahead runs three and restarts.
         final long back = tick - 300;
@@ -556,6 +578,22 @@ public final class AppHarness {
         logHook = null;
         expectLines("a frame after a stop from log", () -> MellowpineLib.drawFrame(nanos(tick)),
                 "drawFrame ignored: the game was stopped");
+
+        // Stop, then configure again on the same context: what a game made goes
+        // with its stop, so no texture of it is left on the context.
+        final int[] live = new int[2];
+        gl.call(() -> {
+            live[0] = OffscreenSurface.liveTextures();
+            for (int round = 0; round < 3; round++) {
+                MellowpineLib.configure(content, work + "/writable-rounds", SERVER, 1, null);
+                MellowpineLib.surfaceChanged(width, height);
+                for (int i = 0; i < 30; i++) MellowpineLib.drawFrame(nanos(i));
+                MellowpineLib.stop();
+            }
+            live[1] = OffscreenSurface.liveTextures();
+        });
+        check(live[1] == live[0], "stop and configure on one context: " + live[0]
+                + " textures before, " + live[1] + " after three rounds");
     }
 
     void resetClock() {
@@ -563,6 +601,17 @@ public final class AppHarness {
         stopped = false;
         tick = 0;
         steps = 0;
+    }
+
+    /** This process's resident memory (VmRSS), in KB; 0 when it cannot be read. */
+    static long residentKb() {
+        try {
+            for (String l : Files.readAllLines(Paths.get("/proc/self/status")))
+                if (l.startsWith("VmRSS:")) return Long.parseLong(l.replaceAll("[^0-9]", ""));
+        } catch (IOException | NumberFormatException e) {
+            return 0;
+        }
+        return 0;
     }
 
     // An ad network's answer, as its SDK hands it over.
