@@ -389,24 +389,30 @@ public final class AppHarness {
 
         // The same context handed back as if it were new (an app that calls
         // surfaceRecreated with a preserved context): the old objects go
-        // before new ones are made, so memory stays flat over a hundred calls.
+        // before new ones are made, so over a hundred calls the context holds
+        // as many textures as after the first (resident memory is printed: a
+        // sanitizer's quarantine keeps freed memory, so it is no measure there).
         final long now = tick - 1;
         final long[] resident = new long[2];
+        final int[] textures = new int[2];
         expectLines("surfaceRecreated on the same context", () -> {
             MellowpineLib.surfaceRecreated();
             MellowpineLib.drawFrame(nanos(now));  // the same time again: no step, a draw
             resident[0] = residentKb();
+            textures[0] = OffscreenSurface.liveTextures();
             for (int i = 0; i < 100; i++) {
                 MellowpineLib.surfaceRecreated();
                 MellowpineLib.drawFrame(nanos(now));
             }
             resident[1] = residentKb();
+            textures[1] = OffscreenSurface.liveTextures();
         });
-        System.err.println("resident memory over 100 surfaceRecreated calls: " + resident[0]
-                + " KB to " + resident[1] + " KB");
-        check(resident[0] > 0 && resident[1] - resident[0] < 32 * 1024,
-                "100 surfaceRecreated calls on one context: resident memory from " + resident[0]
-                        + " KB to " + resident[1] + " KB");
+        System.err.println("100 surfaceRecreated calls on one context: textures " + textures[0]
+                + " to " + textures[1] + ", resident memory " + resident[0] + " KB to "
+                + resident[1] + " KB");
+        check(textures[0] > 0 && textures[1] == textures[0],
+                "100 surfaceRecreated calls on one context: textures from " + textures[0] + " to "
+                        + textures[1]);
         toggleWorks("surfaceRecreated on the same context");
 
         // The clock: a time before the last step restarts it with one step; the
