@@ -112,14 +112,21 @@ void AppSession::surfaceChanged(int w, int h) {
     started_ = true;
     renderer_ = engine::createGlesRenderer();
     rt.setRenderer(renderer_.get());
+    engine::glMarkContext();  // tells a later call whether this context is still current
     delegate_.launched();
     journal_.flush();
 }
 
 void AppSession::surfaceRecreated() {
     if (!needsGame("surfaceRecreated")) return;
-    // The lost context's names are forgotten; the next draw makes everything again.
-    engine::glContextReplaced();
+    // The next draw makes everything again. On the context the game already
+    // had (an app that calls this with a preserved context), the old objects
+    // are deleted first; a lost context's names are only forgotten.
+    if (engine::glContextMarked())
+        engine::glDeleteAllNames();
+    else
+        engine::glContextReplaced();
+    engine::glMarkContext();
 }
 
 bool AppSession::needsGame(const char* call) {
@@ -236,9 +243,16 @@ void AppSession::stop() {
     audioPull().attach(nullptr);
     audioAttached_ = false;
     journal_.stop();
-    // Stop makes no GL call: the app's context may be gone already, and its
-    // objects go with it. The names are forgotten, not deleted.
-    engine::glContextReplaced();
+    // While the game's own context is current, what it made is deleted, so a
+    // configure on the same context starts without the old objects. Otherwise
+    // the app's context may be gone already, and its objects with it: the
+    // names are forgotten, not deleted.
+    if (started_ && engine::glContextMarked()) {
+        engine::glDeleteAllNames();
+        engine::glDropMark(true);
+    } else {
+        engine::glContextReplaced();
+    }
     if (engine::hasRuntime()) {
         engine::Runtime& rt = engine::runtime();
         rt.teardown();

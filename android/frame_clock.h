@@ -18,8 +18,12 @@ public:
     void restart() { running_ = false; }
 
 private:
-    // Time of step `k` after the origin; exact for times of n/30 s.
-    int64_t stepTime(int64_t k) const { return origin_ + k * kSecond / kStepsPerSecond; }
+    // Nanoseconds from the origin to step `k` (k >= 0); exact for times of
+    // n/30 s. Kept apart from the origin, so no sum passes the 64-bit range.
+    static uint64_t stepOffset(int64_t k) {
+        return uint64_t(k / kStepsPerSecond) * uint64_t(kSecond) +
+               uint64_t(k % kStepsPerSecond) * uint64_t(kSecond) / uint64_t(kStepsPerSecond);
+    }
 
     bool running_ = false;
     int64_t origin_ = 0;

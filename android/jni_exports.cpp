@@ -2,12 +2,15 @@
 // and the callbacks into it. Every call comes on the app's GL thread: the one
 // that called configure; a call from any other thread is refused with a log
 // line and touches nothing of the game. The exceptions are renderAudio, the
-// app's audio thread pulling the mix, and audioSampleRate.
+// app's audio thread pulling the mix, and audioSampleRate. A stop or configure
+// made from inside a callback waits until the library call the callback came
+// from has returned.
 #include <jni.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "android/audio_pull.h"
 #include "engine/base/log.h"
 #include "engine/services/sound.h"
+#include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
 
 namespace {
@@ -141,8 +145,57 @@ void callBack(jmethodID method, const char* name, Args... args) {
     }
 }
 
+// Library calls under way on this thread: a callback runs inside one, and the
+// calls it makes nest in it. A stop or configure made inside waits in
+// tDeferred until the outermost call returns, then runs as if called then.
+thread_local int tDepth = 0;
+thread_local std::vector<std::function<void()>> tDeferred;
+// A callback that keeps asking again (a log callback that stops on every line)
+// gets this many deferred calls per outermost call; the rest are dropped.
+constexpr size_t kMaxDeferred = 64;
+
+void leaveCall() {
+    if (tDepth > 1) {
+        --tDepth;
+        return;
+    }
+    // Still counted as inside while they run, so what they call back waits in turn.
+    size_t ran = 0;
+    for (; ran < tDeferred.size() && ran < kMaxDeferred; ++ran) {
+        std::function<void()> next = std::move(tDeferred[ran]);
+        next();
+    }
+    if (ran < tDeferred.size())
+        std::fprintf(stderr, "%s: %zu calls made from callbacks dropped\n", kLogTag,
+                     tDeferred.size() - ran);
+    tDeferred.clear();
+    --tDepth;
+}
+
+// One library call on this thread, admitted or not; an admitted one counts as
+// under way until it goes out of scope.
+class Call {
+public:
+    explicit Call(bool admitted) : admitted_(admitted) {
+        if (admitted_) ++tDepth;
+    }
+    ~Call() {
+        if (admitted_) leaveCall();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    explicit operator bool() const { return admitted_; }
+
+private:
+    bool admitted_;
+};
+
+bool insideCall() {
+    return tDepth > 0;
+}
+
 // Whether `call` may run: configured, not stopped, on the GL thread.
-bool admit(const char* call) {
+bool mayRun(const char* call) {
     if (gActive && std::this_thread::get_id() != gGlThread.load()) {
         systemLog(kLogTag, std::string(call) + " refused: not on the GL thread");
         return false;
@@ -155,13 +208,27 @@ bool admit(const char* call) {
     return true;
 }
 
-}  // namespace
+Call admit(const char* call) {
+    return Call(mayRun(call));
+}
 
-extern "C" {
+// The bridge's entry point (CPPNativeCallHandler) follows the same rule and
+// counts as a library call while its message runs.
+bool enterBridge() {
+    if (!mayRun("CPPNativeCallHandler")) return false;
+    ++tDepth;
+    return true;
+}
 
-JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
-    JNIEnv* env, jclass cls, jstring contentDir, jstring writableDir, jstring promoServer,
-    jint seed, jstring journalPath) {
+void stopNow() {
+    gActive = false;
+    gSession.reset();  // tears the game down
+    gStopped = true;
+    gGlThread = std::thread::id();
+    // The callbacks stay until the next configure: later calls are still logged to the app.
+}
+
+void configureNow(JNIEnv* env, jclass cls, const SessionConfig& config) {
     if (gActive) {
         if (std::this_thread::get_id() != gGlThread.load())
             systemLog(kLogTag, "configure refused: not on the GL thread");
@@ -177,13 +244,6 @@ JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
     gExitApp = lookUp(env, "exitApp", "(I)V");
     engine::setLogSink(engineLogSink);
 
-    SessionConfig config;
-    config.contentDir = fromJava(env, contentDir);
-    config.writableDir = fromJava(env, writableDir);
-    config.promoServer = fromJava(env, promoServer);
-    config.seed = seed;
-    config.journalPath = fromJava(env, journalPath);
-
     AppCallbacks callbacks;
     callbacks.openUrl = [](const std::string& url) {
         JNIEnv* e = threadEnv();
@@ -197,6 +257,8 @@ JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
     gGlThread = std::this_thread::get_id();
     gStopped = false;
     gActive = true;
+    setNativeCallRule({enterBridge, leaveCall});
+    Call inside(true);  // the log callback may already be called back into
     char line[512];
     std::snprintf(line, sizeof line, kStartLine, config.contentDir.c_str());
     systemLog(kStartTag, line);
@@ -207,45 +269,75 @@ JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
     gSession->configure(config);
 }
 
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
+    JNIEnv* env, jclass cls, jstring contentDir, jstring writableDir, jstring promoServer,
+    jint seed, jstring journalPath) {
+    SessionConfig config;
+    config.contentDir = fromJava(env, contentDir);
+    config.writableDir = fromJava(env, writableDir);
+    config.promoServer = fromJava(env, promoServer);
+    config.seed = seed;
+    config.journalPath = fromJava(env, journalPath);
+    if (!insideCall()) {
+        configureNow(env, cls, config);
+        return;
+    }
+    // From a callback: the class reference of this call dies with it.
+    jclass held = static_cast<jclass>(env->NewGlobalRef(cls));
+    tDeferred.push_back([held, config] {
+        JNIEnv* e = threadEnv();
+        if (!e) return;
+        configureNow(e, held, config);
+        e->DeleteGlobalRef(held);
+    });
+}
+
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_surfaceChanged(JNIEnv*, jclass,
                                                                                 jint w, jint h) {
-    if (admit("surfaceChanged")) gSession->surfaceChanged(w, h);
+    if (Call call = admit("surfaceChanged")) gSession->surfaceChanged(w, h);
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_surfaceRecreated(JNIEnv*, jclass) {
-    if (admit("surfaceRecreated")) gSession->surfaceRecreated();
+    if (Call call = admit("surfaceRecreated")) gSession->surfaceRecreated();
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_drawFrame(JNIEnv*, jclass,
                                                                            jlong nanos) {
-    if (admit("drawFrame")) gSession->drawFrame(int64_t(nanos));
+    if (Call call = admit("drawFrame")) gSession->drawFrame(int64_t(nanos));
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_touch(JNIEnv*, jclass, jint action,
                                                                        jint pointerId, jfloat x,
                                                                        jfloat y) {
-    if (admit("touch")) gSession->touch(action, pointerId, x, y);
+    if (Call call = admit("touch")) gSession->touch(action, pointerId, x, y);
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_pause(JNIEnv*, jclass) {
-    if (admit("pause")) gSession->pause();
+    if (Call call = admit("pause")) gSession->pause();
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_resume(JNIEnv*, jclass) {
-    if (admit("resume")) gSession->resume();
+    if (Call call = admit("resume")) gSession->resume();
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_backPressed(JNIEnv*, jclass) {
-    if (admit("backPressed")) gSession->backPressed();
+    if (Call call = admit("backPressed")) gSession->backPressed();
 }
 
 JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_stop(JNIEnv*, jclass) {
-    if (!admit("stop")) return;
-    gActive = false;
-    gSession.reset();  // tears the game down
-    gStopped = true;
-    gGlThread = std::thread::id();
-    // The callbacks stay until the next configure: later calls are still logged to the app.
+    if (!insideCall()) {
+        if (Call call = admit("stop")) stopNow();
+        return;
+    }
+    // From a callback (the exit dialog's "yes", a log line): the game ends once
+    // the library call it came from has returned. A game stopped by then stays so.
+    tDeferred.push_back([] {
+        if (gActive) stopNow();
+    });
 }
 
 // Any thread, one at a time: the app's audio thread. Fills the first `frames`

@@ -34,6 +34,7 @@
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
 #include "engine/render/capture.h"
+#include "engine/render/png_image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/render/texture.h"
@@ -47,6 +48,7 @@
 #include "game/app/app_delegate.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
+#include "tests/game/promo_server.h"
 
 using namespace benchsupport;
 namespace fs = std::filesystem;
@@ -492,6 +494,74 @@ int dayMemory(bool draw, int days) {
     return 0;
 }
 
+// Child mode: one launch against the sample publisher server whose three
+// promotion pictures are `side` px square (0: the sizes the screens use),
+// drawn every frame through the main menu's panel and the exit dialog, so
+// every picture is decoded, checked and uploaded; prints the peak.
+int launchMemory(int side) {
+    const std::string folder = tempFolder();
+    using promo_test::writeFile;
+    writeFile(folder, promo_test::kStartRules + 1,
+              "panel=on|privacy=on|useCase=1|load=3|show=2|apps=a.a,a.b,a.c,a.d|"
+              "newApps=@SERVER@/pics/new.png|adId=com.ad|adImage=@SERVER@/pics/ad.png");
+    writeFile(folder, promo_test::kExitRules + 1,
+              "<ids>e.a,e.b,e.c,e.d</ids><img>@SERVER@/pics/exit.png</img>");
+    // All-zero pictures: a few KB on the wire whatever their size.
+    const struct {
+        const char* name;
+        int w, h;
+    } pictures[] = {
+        {"pics/new.png", 300, 300}, {"pics/ad.png", 300, 200}, {"pics/exit.png", 400, 400}};
+    for (const auto& p : pictures) {
+        const int w = side ? side : p.w, h = side ? side : p.h;
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 0);
+        std::string png;
+        engine::encodePng(rgba.data(), w, h, png);
+        writeFile(folder, p.name, png);
+    }
+    promo_test::PromoServer server(folder);
+    if (!server.running()) {
+        std::fprintf(stderr, "the sample publisher server did not start\n");
+        return 1;
+    }
+    HostOptions o;
+    o.headless = true;
+    o.quiet = true;
+    o.promoServer = server.base();
+    o.javaSide = "none";
+    o.drawEveryFrame = true;
+    o.scriptFile = scriptsDir() + "bench.txt";
+    o.writable = tempFolder();
+    RunResult r = runScript("wait 10\nkey back\nwait 2\n", o);
+    fs::remove_all(o.writable);
+    fs::remove_all(folder);
+    if (r.status != 0) {
+        std::fprintf(stderr, "launch: %s\n", r.error.c_str());
+        return 1;
+    }
+    // Each picture downloaded, kept and shown, or the figure means nothing.
+    int shown = 0;
+    for (const std::string& line : r.journal)
+        shown += line.find("\"ev\":\"download_done\"") != std::string::npos &&
+                 line.find("\"ok\":true") != std::string::npos;
+    if (shown != 3) {
+        std::fprintf(stderr, "launch: %d of 3 pictures downloaded\n", shown);
+        return 1;
+    }
+    std::printf("peak %.1f\n", peakRssMb());
+    return 0;
+}
+
+double launchPeak(const char* self, int side) {
+    const std::string cmd = std::string("'") + self + "' --launch-memory " + std::to_string(side);
+    FILE* p = popen(cmd.c_str(), "r");
+    double peak = 0;
+    char line[128];
+    while (p && std::fgets(line, sizeof line, p)) std::sscanf(line, "peak %lf", &peak);
+    if (p) pclose(p);
+    return peak;
+}
+
 struct DayFigures {
     double launch = 0, peak = 0, wall = 0, played = 0, driver = 0;
     std::vector<double> days;
@@ -547,6 +617,15 @@ void memory(const char* self, FILE* drawing) {
         add("soak: resident memory after day " + std::to_string(days) + " minus after day 2",
             growth, "MB", "<= 5 MB", growth <= 5,
             "final " + fixed(headless.days.back(), 1) + " MB");
+    }
+    const double ordinary = launchPeak(self, 0), big = launchPeak(self, 1024);
+    if (ordinary <= 0 || big <= 0) {
+        add("launch with 1,024 px promotion pictures", 0, "", "ran", false, "a launch failed");
+    } else {
+        add("peak memory of a launch with three 1,024 px promotion pictures, over an ordinary one",
+            big - ordinary, "MB", "<= 40 MB", big - ordinary <= 40,
+            "drawing every frame, GL driver included: " + fixed(big, 1) + " MB against " +
+                fixed(ordinary, 1) + " MB");
     }
     DayFigures draw = readDays(drawing);
     if (draw.days.empty()) return;
@@ -608,6 +687,8 @@ int main(int argc, char** argv) {
         }
         if (!std::strcmp(argv[i], "--day-memory") && i + 2 < argc)
             return dayMemory(!std::strcmp(argv[i + 1], "draw"), std::atoi(argv[i + 2]));
+        if (!std::strcmp(argv[i], "--launch-memory") && i + 1 < argc)
+            return launchMemory(std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--json"))
             json = true;
         else if (!std::strcmp(argv[i], "--quick"))

@@ -1,5 +1,7 @@
 #include "engine/runtime.h"
 
+#include <atomic>
+
 #include "engine/base/trace.h"
 #include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
@@ -9,7 +11,8 @@ namespace engine {
 
 namespace {
 Runtime* gRuntime = nullptr;
-}
+std::atomic<std::thread::id> gRuntimeThread{};
+}  // namespace
 
 Runtime::Runtime()
     : textures_(std::make_unique<TextureCache>(files)),
@@ -128,8 +131,8 @@ void Runtime::frame(double dt) {
 
     // 8. Old scenes are destroyed now.
     stage.releaseDead();
-    // The frame's settings writes reach the file together.
-    settings.saveHeld();
+    // The frame's settings writes reach the file together (a failed save is tried again).
+    settings.endFrame(ctx.time());
     ctx.advanceClock(dt);
 }
 
@@ -158,8 +161,15 @@ void Runtime::teardown() {
 }
 
 Runtime& runtime() {
-    if (!gRuntime) gRuntime = new Runtime;
+    if (!gRuntime) {
+        gRuntime = new Runtime;
+        gRuntimeThread = std::this_thread::get_id();
+    }
     return *gRuntime;
+}
+
+std::thread::id runtimeThread() {
+    return gRuntimeThread.load();
 }
 
 bool hasRuntime() {
@@ -169,6 +179,7 @@ bool hasRuntime() {
 void createRuntime() {
     destroyRuntime();
     gRuntime = new Runtime;
+    gRuntimeThread = std::this_thread::get_id();
 }
 
 void destroyRuntime() {
@@ -177,6 +188,7 @@ void destroyRuntime() {
     r->teardown();
     // Objects released by the destructor see no runtime rather than a half-destroyed one.
     gRuntime = nullptr;
+    gRuntimeThread = std::thread::id();
     delete r;
 }
 

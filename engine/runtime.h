@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/actions/scheduler.h"
@@ -125,5 +126,8 @@ Runtime& runtime();
 bool hasRuntime();
 void createRuntime();
 void destroyRuntime();
+// The thread that made the runtime, the game's thread (a default id while
+// there is none). Safe to ask from any thread.
+std::thread::id runtimeThread();
 
 }  // namespace engine

@@ -75,6 +75,28 @@ void Dispatcher::removeAll() {
     }
 }
 
+Dispatcher::Lists Dispatcher::registered() const {
+    Lists out = lists_;
+    auto gone = [](const auto& l) { return l->removed_; };
+    std::apply([&](auto&... list) { (std::erase_if(list, gone), ...); }, out);
+    return out;
+}
+
+// Each listener keeps the node it had, so one whose node died meanwhile is
+// back on the list but never receives (see receives()).
+void Dispatcher::restore(const Lists& listeners) {
+    auto again = [](auto& list, const auto& from) {
+        for (const auto& l : from) {
+            l->removed_ = false;
+            if (std::find(list.begin(), list.end(), l) == list.end()) list.push_back(l);
+        }
+    };
+    again(std::get<0>(lists_), std::get<0>(listeners));
+    again(std::get<1>(lists_), std::get<1>(listeners));
+    again(std::get<2>(lists_), std::get<2>(listeners));
+    again(std::get<3>(lists_), std::get<3>(listeners));
+}
+
 void Dispatcher::clear() {
     removeAll();
     forEachList([](auto& list) { list.clear(); });

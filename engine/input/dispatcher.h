@@ -89,6 +89,10 @@ enum class ContactPhase { Begin, PreSolve, PostSolve };
 
 class Dispatcher {
 public:
+    using Lists =
+        std::tuple<std::vector<Ref<TouchListener>>, std::vector<Ref<KeyListener>>,
+                   std::vector<Ref<AccelerationListener>>, std::vector<Ref<ContactListener>>>;
+
     // Each listener belongs to a node (see Listener); one added without a node
     // always receives. Adding a listener again moves it to `node` and lets it
     // receive again if it was removed.
@@ -102,6 +106,10 @@ public:
     void remove(Listener* listener);
     // Removes every listener of every kind.
     void removeAll();
+    // The listeners that receive now, each kept with its node; restore() lets
+    // them receive again after a removeAll() (one whose node is gone stays silent).
+    Lists registered() const;
+    void restore(const Lists& listeners);
     void setAccelerometerEnabled(bool on) { accelerometer_ = on; }
     bool accelerometerEnabled() const { return accelerometer_; }
 
@@ -134,9 +142,7 @@ private:
     // Drops listeners marked removed (only between dispatches).
     void sweep();
 
-    std::tuple<std::vector<Ref<TouchListener>>, std::vector<Ref<KeyListener>>,
-               std::vector<Ref<AccelerationListener>>, std::vector<Ref<ContactListener>>>
-        lists_;
+    Lists lists_;
     std::vector<Ref<TouchListener>> claimed_;  // listeners holding the current touch
     int activeTouch_ = -1;
     Touch current_;

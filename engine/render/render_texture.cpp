@@ -28,6 +28,7 @@ RenderTexture::~RenderTexture() {
     if (fbo_ && glGeneration_ == glGeneration()) {
         GLuint fbo = fbo_;
         glDeleteFramebuffers(1, &fbo);
+        glNameDeleted(GlObject::Framebuffer, fbo);
     }
 }
 
@@ -48,8 +49,10 @@ unsigned RenderTexture::framebuffer() {
                 unsigned(status));
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &color);
+        glNameDeleted(GlObject::Texture, color);
         return 0;
     }
+    glNameMade(GlObject::Framebuffer, fbo);
     texture_->adoptGlHandle(color, width_, height_);
     fbo_ = fbo;
     return fbo_;

@@ -145,6 +145,9 @@ public:
         if (vbo_) glDeleteBuffers(1, &vbo_);
         if (ibo_) glDeleteBuffers(1, &ibo_);
         if (white_) glDeleteTextures(1, &white_);
+        glNameDeleted(GlObject::Buffer, vbo_);
+        glNameDeleted(GlObject::Buffer, ibo_);
+        glNameDeleted(GlObject::Texture, white_);
     }
 
     void drawFrame(const Stage& stage, const View& view) override;
@@ -366,6 +369,8 @@ void GlesRenderer::setup() {
     default_ = ShaderProgram::createPositionTextureColor();
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
+    glNameMade(GlObject::Buffer, vbo_);
+    glNameMade(GlObject::Buffer, ibo_);
     std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
     for (int q = 0; q < kQuadsPerDraw; ++q) {
         uint16_t b = uint16_t(q * 4);
@@ -378,6 +383,7 @@ void GlesRenderer::setup() {
                  GL_STATIC_DRAW);
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
+    glNameMade(GlObject::Texture, white_);
     glBindTexture(GL_TEXTURE_2D, white_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

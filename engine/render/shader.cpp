@@ -92,7 +92,10 @@ Ref<ShaderProgram> ShaderProgram::createPositionTextureColor() {
 }
 
 ShaderProgram::~ShaderProgram() {
-    if (program_ && glGeneration_ == glGeneration()) glDeleteProgram(program_);
+    if (program_ && glGeneration_ == glGeneration()) {
+        glDeleteProgram(program_);
+        glNameDeleted(GlObject::Program, program_);
+    }
 }
 
 ShaderProgram::Uniform& ShaderProgram::slot(const std::string& name) {
@@ -148,6 +151,7 @@ bool ShaderProgram::build() {
         return false;
     }
     program_ = program;
+    glNameMade(GlObject::Program, program);
     textureLocation_ = glGetUniformLocation(program, "u_texture");
     return true;
 }

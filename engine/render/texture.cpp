@@ -25,6 +25,7 @@ Texture::~Texture() {
     if (gl_ && glGeneration_ == glGeneration()) {
         GLuint handle = gl_;
         glDeleteTextures(1, &handle);
+        glNameDeleted(GlObject::Texture, handle);
     }
 }
 
@@ -51,6 +52,7 @@ unsigned createGlTexture(int w, int h, const void* rgba) {
         glDeleteTextures(1, &handle);
         return 0;
     }
+    glNameMade(GlObject::Texture, handle);
     return handle;
 }
 
@@ -58,6 +60,7 @@ AtlasPage::~AtlasPage() {
     if (gl_ && glGeneration_ == glGeneration()) {
         GLuint handle = gl_;
         glDeleteTextures(1, &handle);
+        glNameDeleted(GlObject::Texture, handle);
     }
 }
 

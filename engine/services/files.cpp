@@ -236,7 +236,8 @@ void Files::clear() {
 }
 
 std::optional<std::string> readFile(const std::string& path, size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device is refused, not waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st;
     int err = 0;
@@ -252,7 +253,17 @@ std::optional<std::string> readFile(const std::string& path, size_t limit) {
     return readOpen(fd, size_t(st.st_size), limit);
 }
 
+bool isSpecialFile(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+                                               S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 bool writeFileAtomic(const std::string& path, const std::string& data) {
+    if (isSpecialFile(path)) {
+        errno = EINVAL;
+        return false;
+    }
     // The temporary file sits next to the target so that rename() stays on one
     // file system and replaces the target in one step; its data is synced first,
     // so even a power cut cannot leave a new name on empty contents.

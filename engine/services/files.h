@@ -94,10 +94,15 @@ inline constexpr const char* kTemporarySuffix = ".part";
 // returns how many went. Only for a folder no other process is writing into.
 int removeTemporaryFiles(const std::string& dir);
 
-// Whole-file helpers. readFile leaves errno set when it fails (EFBIG: over `limit`).
+// Whole-file helpers. readFile leaves errno set when it fails (EFBIG: over `limit`,
+// EINVAL: not a regular file, which is never waited on).
 std::optional<std::string> readFile(const std::string& path, size_t limit = 256u << 20);
 // Writes through a temporary file and a rename: readers see the old or the new file.
+// Refused (EINVAL) when a special file stands at `path`.
 bool writeFileAtomic(const std::string& path, const std::string& data);
+// Whether a FIFO, a socket or a device stands at `path` itself (links not
+// followed): nothing the game writes goes there, nothing it reads comes from one.
+bool isSpecialFile(const std::string& path);
 bool makeDirectories(const std::string& dir);
 
 // Picture size from a PNG header (no decoding). Empty when not a readable PNG.

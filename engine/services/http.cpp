@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@ constexpr long kDefaultConnectTimeout = 10;
 
 constexpr const char* kLogRefusedUrl = "web request refused: %s (only http and https)";
 constexpr const char* kLogRefusedPath = "download refused: unsafe target path %s";
+constexpr const char* kLogNotAFile = "download refused: %s is not a regular file";
 constexpr const char* kLogTransferFailed = "web request failed: %s (%s)";
 
 bool isWebUrl(const std::string& url) {
@@ -209,6 +211,11 @@ private:
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
             } else {
                 t->why = t->tooBig ? "answer too large" : curl_easy_strerror(msg->data.result);
+                if (!t->tooBig && msg->data.result == CURLE_OPERATION_TIMEDOUT) {
+                    char limit[48];
+                    std::snprintf(limit, sizeof limit, "; limit %g s", options_.transferCapSeconds);
+                    t->why += limit;
+                }
                 logLine(kLogTransferFailed, t->url.c_str(), t->why.c_str());
             }
             t->status = int(code);
@@ -292,10 +299,23 @@ public:
         } else if (!isSafeTarget(path, transfers_.context())) {
             logLine(kLogRefusedPath, path.c_str());
             t->why = "unsafe target path";
+        } else if (const std::string part = path + kTemporarySuffix;
+                   isSpecialFile(part) || isSpecialFile(path)) {
+            logLine(kLogNotAFile, isSpecialFile(part) ? part.c_str() : path.c_str());
+            t->why = "not a regular file";
         } else {
-            t->partPath = path + kTemporarySuffix;
-            int fd = ::open(t->partPath.c_str(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            t->partPath = part;
+            // Non-blocking and checked after opening: a FIFO put there meanwhile
+            // is refused, never waited on.
+            int fd = ::open(
+                t->partPath.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                0644);
+            struct stat st;
+            if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                ::close(fd);
+                fd = -1;
+            }
             t->file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
             if (!t->file && fd >= 0) ::close(fd);
             toFile = t->file != nullptr;
@@ -346,6 +366,8 @@ private:
             r.why = "cannot write the file";
         } else if (t.limits.accept && !t.limits.accept(t.partPath, r.why)) {
             if (r.why.empty()) r.why = "refused";
+        } else if (isSpecialFile(t.path)) {
+            r.why = "not a regular file";
         } else if (std::rename(t.partPath.c_str(), t.path.c_str()) != 0) {
             r.why = "cannot rename the file";
         } else {

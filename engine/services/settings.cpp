@@ -35,6 +35,8 @@ constexpr size_t kMaxStoreBytes = 8u << 20;
 constexpr size_t kMaxReadBytes = 16u << 20;
 // A store that cannot be used is kept beside the new one, not thrown away.
 constexpr const char* kDamagedSuffix = ".damaged";
+// A store that cannot be saved is tried again at most this often (seconds of game time).
+constexpr double kRetrySeconds = 1.0;
 
 constexpr const char* kLogUnreadable = "settings store unreadable, starting empty: %s (%s)";
 constexpr const char* kLogNotMovedAside =
@@ -173,7 +175,7 @@ bool parseStore(const std::string& text, const std::string& path,
 }  // namespace
 
 void Settings::open(const std::string& path) {
-    saveHeld();
+    saveBeforeLeaving();
     values_.clear();
     written_.clear();
     text_.clear();
@@ -209,8 +211,16 @@ void Settings::open(const std::string& path) {
     logLine(kLogUnreadable, path.c_str(), reason.c_str());
 }
 
+// A held write, or the last one that failed, gets its try before the store goes.
+void Settings::saveBeforeLeaving() {
+    holding_ = false;
+    if (!saveDue_ && !(saveFailed_ && !heldBack_)) return;
+    saveDue_ = false;
+    persist();
+}
+
 void Settings::close() {
-    saveHeld();
+    saveBeforeLeaving();
     values_.clear();
     written_.clear();
     text_.clear();
@@ -288,6 +298,19 @@ void Settings::saveHeld() {
     persist();
 }
 
+void Settings::endFrame(double now) {
+    holding_ = false;
+    const bool failing = saveFailed_ && !heldBack_;
+    if (!saveDue_ && !failing) return;
+    // While saves fail, the frame's writes wait for the next try with the rest.
+    if (failing && now < retryAt_) return;
+    saveDue_ = false;
+    persist();
+    // A save that has just begun to fail is tried again at the next frame end
+    // (retryAt_ set by persist); one that keeps failing a second later.
+    if (failing && saveFailed_) retryAt_ = now + kRetrySeconds;
+}
+
 void Settings::persist() {
     if (path_.empty()) return;  // an in-memory store (engine tests)
     if (heldBack_) {
@@ -300,7 +323,10 @@ void Settings::persist() {
     errno = 0;
     bool ok = !text_.empty() && writeFileAtomic(path_, text_);
     int err = errno;
-    if (!ok && !saveFailed_) logLine(kLogSaveFailed, path_.c_str(), std::strerror(err ? err : EIO));
+    if (!ok && !saveFailed_) {
+        logLine(kLogSaveFailed, path_.c_str(), std::strerror(err ? err : EIO));
+        retryAt_ = 0;
+    }
     if (ok && saveFailed_) logLine(kLogSaveRecovered, path_.c_str());
     saveFailed_ = !ok;
     if (ok)

@@ -6,8 +6,9 @@
 // ends. A write is refused (one log line, nothing changed) when its key and
 // value pass 1 MB or the store would pass 8 MB. A file that is not a store is
 // logged, kept aside as "<name>.damaged" and read as empty; a file that cannot
-// be read at all is left alone and the run keeps its values in memory. Each
-// write is a `setting` trace event.
+// be read at all is left alone and the run keeps its values in memory. A save
+// that fails is tried again (see endFrame) and logged once until one succeeds.
+// Each write is a `setting` trace event.
 #pragma once
 
 #include <map>
@@ -42,6 +43,10 @@ public:
     // frame in them: a screen's set-up writes several keys in one frame).
     void holdSaves() { holding_ = true; }
     void saveHeld();
+    // The frame loop's end of a frame at game time `now` (seconds): saves what
+    // was held and, while saves fail, tries the file again, at the first frame
+    // end after the failure and then at most once a second. close() tries once more.
+    void endFrame(double now);
 
 private:
     void store(const std::string& key, Stored value);
@@ -54,6 +59,8 @@ private:
     bool heldBack_ = false;  // the file on disk could not be read: never write over it
     bool holding_ = false;
     bool saveDue_ = false;  // a write was held: text_ is saved when the hold ends
+    double retryAt_ = 0;    // while saves fail: the game time of the next try
+    void saveBeforeLeaving();
 };
 
 }  // namespace engine

@@ -1,6 +1,11 @@
 #include "game/bridge/java_side.h"
 
+#include <atomic>
+
 namespace {
+std::atomic<bool (*)()> gRuleEnter{nullptr};
+std::atomic<void (*)()> gRuleLeave{nullptr};
+
 std::unique_ptr<JavaSide>& installed() {
     static std::unique_ptr<JavaSide> side;
     return side;
@@ -18,4 +23,13 @@ void setJavaSide(std::unique_ptr<JavaSide> side) {
 
 JavaSide* javaSide() {
     return installed().get();
+}
+
+void setNativeCallRule(NativeCallRule rule) {
+    gRuleLeave = rule.leave;
+    gRuleEnter = rule.enter;
+}
+
+NativeCallRule nativeCallRule() {
+    return {gRuleEnter.load(), gRuleLeave.load()};
 }

@@ -21,3 +21,15 @@ public:
 void setJavaSide(std::unique_ptr<JavaSide> side);
 // The installed Java part, or null.
 JavaSide* javaSide();
+
+// Who may hand a message in through the bridge's entry point. A platform side
+// with its own thread rule (the Android library) installs one: `enter` answers
+// whether a message may run now on the calling thread and logs when not;
+// `leave` follows every admitted message. Without one, a message runs only on
+// the thread that made the runtime. Safe to read from any thread.
+struct NativeCallRule {
+    bool (*enter)() = nullptr;
+    void (*leave)() = nullptr;
+};
+void setNativeCallRule(NativeCallRule rule);
+NativeCallRule nativeCallRule();

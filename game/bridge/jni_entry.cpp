@@ -1,12 +1,16 @@
 // The JNI side of the bridge: the library's load hook, the Java part that
-// receives outgoing messages, and the native method the Java part calls.
+// receives outgoing messages, and the native method the Java part calls, which
+// runs a message only on the game's thread (see NativeCallRule).
 #include <jni.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/runtime.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
 
@@ -16,6 +20,8 @@ constexpr const char* kJavaClass = "com/dezuzad/Mellowpine/AndroidNDKHelper";
 constexpr const char* kJavaMethod = "RecieveCppMessage";
 constexpr const char* kJavaSignature = "(Ljava/lang/String;)V";
 constexpr const char* kLogJavaFailed = "java call failed: %s";
+constexpr const char* kLogNotGameThread = "CPPNativeCallHandler refused: not on the game's thread";
+constexpr const char* kLogNoGame = "CPPNativeCallHandler ignored: no game is running";
 
 JavaVM* javaVm = nullptr;
 
@@ -69,6 +75,16 @@ public:
     }
 };
 
+// Without a platform rule: only on the thread that made the runtime. The line
+// goes to standard error, as the engine's log belongs to the game's thread.
+bool onGameThread() {
+    const std::thread::id game = engine::runtimeThread();
+    if (game == std::this_thread::get_id()) return true;
+    std::fprintf(stderr, "mellowpine: %s\n",
+                 game == std::thread::id() ? kLogNoGame : kLogNotGameThread);
+    return false;
+}
+
 }  // namespace
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
@@ -79,6 +95,15 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 
 extern "C" JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_AndroidNDKHelper_CPPNativeCallHandler(
     JNIEnv* env, jobject, jstring json) {
+    const NativeCallRule rule = nativeCallRule();
+    if (rule.enter ? !rule.enter() : !onGameThread()) return;
+    // The platform's count of calls under way ends with this one, however it returns.
+    struct Leave {
+        void (*leave)();
+        ~Leave() {
+            if (leave) leave();
+        }
+    } leave{rule.enter ? rule.leave : nullptr};
     if (!json) return;
     jsize length = env->GetStringLength(json);
     std::vector<jchar> chars(static_cast<size_t>(length));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/action.h"
+#include "engine/base/log.h"
 #include "engine/runtime.h"
 #include "game/app/screen_registry.h"
 #include "game/app/settings_keys.h"
@@ -26,6 +27,7 @@ constexpr const char* kHouseFile = "BeachHouseMaking.csb";
 constexpr const char* kPopUp1File = "BeachPopUp1.csb";
 constexpr const char* kPopUp2File = "BeachPopUp2.csb";
 constexpr const char* kEndMenuFile = "levelUpMenuEnd.csb";
+constexpr const char* kPhotoFailedLog = "photo not saved: the level goes on";
 constexpr const char* kSelectionScreen = "GamePlaySceneSelection";
 
 // Sounds.
@@ -741,13 +743,24 @@ void GamePlaySceneBeachParty::menuCapture() {
 void GamePlaySceneBeachParty::forwardButtonTapped() {
     if (photoTaken) return;
     photoTaken = true;
+    BeforePhoto& before = beforePhoto_;
+    before.home = homeButton && homeButton->visible();
+    before.camera = cameraButton && cameraButton->visible();
+    before.sound = soundMenu && soundMenu->visible();
+    before.endMenu = endMenu->visible();
+    before.scaleY = scaleY();
+    before.timeline = sceneTimeline->playing();
+    before.listeners = engine::runtime().dispatcher.registered();
     disableSceneTouch();
     engine::runtime().dispatcher.removeAll();
     if (homeButton) homeButton->setVisible(false);
     if (photoFrame) photoFrame->setVisible(true);
     if (cameraButton) cameraButton->setVisible(false);
-    for (engine::Node* board : {slide.node, ship.node, necklace.node, sandBoard_})
+    int b = 0;
+    for (engine::Node* board : {slide.node, ship.node, necklace.node, sandBoard_}) {
+        before.boards[size_t(b++)] = board->visible();
         board->setVisible(false);
+    }
     hideSoundBtn();
     endMenu->setVisible(false);
     // A playing hint would apply the boards' visibility again before the capture.
@@ -757,6 +770,33 @@ void GamePlaySceneBeachParty::forwardButtonTapped() {
 }
 
 void GamePlaySceneBeachParty::onScreenShot(bool success, const std::string&) {
-    if (!success || !canChangeScene()) return;
+    if (!success) {
+        photoFailed();
+        return;
+    }
+    if (!canChangeScene()) return;
     engine::runtime().stage.replace(GamePlaySceneSnapShot::createScene(), 0.8);
+}
+
+// A photo that could not be written (a full or read-only folder) leaves the
+// level as it was before the tap, so the child plays on, leaves by home or the
+// end menu, and the back key opens the exit dialog again.
+void GamePlaySceneBeachParty::photoFailed() {
+    if (menuLeft_ || leaving()) return;
+    engine::logLine("%s", kPhotoFailedLog);
+    BeforePhoto& before = beforePhoto_;
+    if (homeButton) homeButton->setVisible(before.home);
+    if (cameraButton) cameraButton->setVisible(before.camera);
+    if (photoFrame) photoFrame->setVisible(false);
+    int b = 0;
+    for (engine::Node* board : {slide.node, ship.node, necklace.node, sandBoard_})
+        board->setVisible(before.boards[size_t(b++)]);
+    if (before.sound) showSoundBtn();
+    endMenu->setVisible(before.endMenu);
+    if (before.timeline) sceneTimeline->resume();
+    setScaleY(before.scaleY);
+    engine::runtime().dispatcher.restore(before.listeners);
+    before.listeners = {};
+    enableSceneTouch();
+    photoTaken = false;
 }

@@ -131,6 +131,16 @@ private:
     engine::ParticleEmitter* heart1_ = nullptr;
     bool menuLeft_ = false;
 
+    // What the photo step hid or changed, put back when the photo can't be written.
+    struct BeforePhoto {
+        bool home = false, camera = false, sound = false, endMenu = false, timeline = false;
+        std::array<bool, 4> boards{};
+        float scaleY = 1;
+        engine::Dispatcher::Lists listeners;
+    };
+    BeforePhoto beforePhoto_;
+    void photoFailed();
+
     engine::Ref<engine::Timeline> girl1Timeline_, girl2Timeline_, backTimeline_, houseTimeline_;
     std::array<engine::Ref<engine::Timeline>, 2> popUpTimelines_;
 

@@ -82,7 +82,9 @@ bool ItemGridLevel::gridTouch(Vec2 point) {
     }
     // The arrows and icons answer only while the grid is shown, so a hidden
     // grid (closed, or hidden for a photo) never pages or hands out an item.
-    if (!grid_->visible()) return true;
+    // A grid missing from the scene file stands outside the scene and has
+    // nothing to answer either.
+    if (!grid_->visible() || !grid_->parent()) return true;
     const Vec2 inGridParent = grid_->parent()->toNodeSpace(toWorldSpace(point));
     for (int a = 0; a < 2; ++a) {
         if (!arrows_[a]->visible() || !getChildRect(grid_, arrows_[a]).contains(inGridParent))

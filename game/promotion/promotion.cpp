@@ -57,7 +57,7 @@ bool acceptPicture(const std::string& path, std::string& why) {
     std::optional<engine::PngHeader> header = engine::inspectPng(*bytes, &why);
     if (!header) return false;
     if (header->width > promo::kMaxPictureSide || header->height > promo::kMaxPictureSide) {
-        why = "picture larger than 4096 px";
+        why = "picture larger than " + std::to_string(promo::kMaxPictureSide) + " px";
         return false;
     }
     std::vector<uint8_t> rgba;

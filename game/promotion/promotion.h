@@ -32,7 +32,10 @@ inline constexpr const char* kExitLoader = "exitLoader";
 // Caps on what the publisher's server may send.
 inline constexpr size_t kMaxRuleTextBytes = 64u << 10;
 inline constexpr size_t kMaxPictureBytes = 8u << 20;
-inline constexpr int kMaxPictureSide = 4096;
+// Near the sizes the screens use (sheets of 400 and 300 px, the ad picture
+// smaller than its panel): a larger picture costs memory and decoding time at
+// every launch and is refused like a failed download.
+inline constexpr int kMaxPictureSide = 1024;
 
 // The exit picture: four square tiles in reading order, one per exit id.
 inline constexpr int kExitTileSize = 200;

@@ -144,6 +144,12 @@ JNIEXPORT jboolean JNICALL Java_OffscreenSurface_markersAlive(JNIEnv*, jclass) {
     return gMarkerCount > 0 ? JNI_TRUE : JNI_FALSE;
 }
 
+JNIEXPORT jint JNICALL Java_OffscreenSurface_liveTextures(JNIEnv*, jclass) {
+    jint n = 0;
+    for (GLuint name = 1; name <= 65536; ++name) n += glIsTexture(name) ? 1 : 0;
+    return n;
+}
+
 // The surface's pixels, bottom row first, RGBA.
 JNIEXPORT jbyteArray JNICALL Java_OffscreenSurface_readPixels(JNIEnv* env, jclass) {
     if (gContext == EGL_NO_CONTEXT) return nullptr;

@@ -2,6 +2,7 @@
 // sequence of call times.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "android/frame_clock.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr int64_t kSecond = FrameClock::kSecond;
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 // Time of frame n in the app's nanoseconds (n/30 s, rounded down).
 constexpr int64_t at(int64_t n) {
@@ -36,6 +39,13 @@ TEST(FrameClock, StepsPerCall) {
          {1, 1, 1, 1, 1}},
         {"just before the next step: none", {at(0), at(1) - 1, at(1)}, {1, 0, 1}},
         {"negative times (the monotonic clock may be)", {-at(3), -at(2), -at(1), 0}, {1, 1, 1, 1}},
+        // Times near the ends of the 64-bit range: no step time overflows, a
+        // jump of any size runs three steps and restarts from its own time.
+        {"near the top", {kMax - at(3), kMax - at(2), kMax - at(1), kMax, kMax}, {1, 1, 1, 1, 0}},
+        {"the top, then a time before it", {kMax, kMax, kMax - 1}, {1, 0, 1}},
+        {"from the bottom to the top", {kMin, kMax, kMax, kMax - at(1) + 1}, {1, 3, 0, 1}},
+        {"from the top to the bottom", {kMax, kMin, kMin + at(1)}, {1, 1, 1}},
+        {"the bottom", {kMin, kMin, kMin + at(1) - 1, kMin + at(1)}, {1, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         FrameClock clock;

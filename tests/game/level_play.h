@@ -69,6 +69,7 @@ struct Setup {
     uint64_t stormSeed = 1;  // the host's stream for `storm`
     std::function<void()> atEnd = {};
     std::string resources = {};  // "" = the build's content
+    std::string writable = {};   // "" = a fresh folder
 };
 
 inline frames::Run play(const std::string& script, Setup setup = {}) {
@@ -78,6 +79,7 @@ inline frames::Run play(const std::string& script, Setup setup = {}) {
         setup.start == "GamePlaySceneSelection" && script.rfind("tap-node btn", 0) == 0;
     return frames::play(choosesAtOnce ? "wait 3.2\n" + script : script,
                         {.start = setup.start,
+                         .writable = setup.writable,
                          .seed = setup.seed,
                          .stormSeed = setup.stormSeed,
                          .atEnd = std::move(setup.atEnd),

@@ -1,10 +1,12 @@
 // Level 10 played through by its QA script (every step's sounds and animations
 // at their times, the end-of-game menu, the capture and the 0.8 s fade to the
 // photo screen), the end menu's home and replay, drags released off target,
-// the paint and sand rub rules, and the colour grid.
+// the paint and sand rub rules, the colour grid, and a photo that cannot be
+// written.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <vector>
 
 #include "engine/scene/sprite.h"
@@ -245,6 +247,77 @@ TEST(BeachParty, HomeCameraAndTheHiddenMenu) {
     ASSERT_EQ(hidden.result.status, 0) << hidden.result.error;
     EXPECT_EQ(hidden.count("scene"), 2u);  // the selection and the level only
     EXPECT_EQ(hidden.count("capture"), 0u);
+}
+
+// A photo that can't be written (a folder stands at its name) brings the level
+// back as it was before the tap, at the end menu and mid-level alike: the
+// controls, boards, menu and squeeze come back, touches and the back key work.
+TEST(BeachParty, UnwritablePhotoBringsTheLevelBack) {
+    const std::string folder = testfolder::make();
+    std::filesystem::create_directories(folder + "/GalleryImageName.png");
+    struct Seen {
+        bool home = false, camera = false, sound = false, menu = false, frame = false;
+        std::vector<bool> boards;
+        float scaleY = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    auto look = [](Seen& seen) {
+        return [&seen] {
+            LevelScene* l = kThis.running();
+            if (!l) return;
+            seen.home = l->homeButton->visible();
+            seen.camera = l->cameraButton->visible();
+            seen.sound = l->soundMenu && l->soundMenu->visible();
+            seen.menu = levelplay::nodeAt("endMenu")->visible();
+            seen.frame = l->photoFrame->visible();
+            for (const char* board : {"SlideMakingBg", "shipbg", "NeckleMakingBg", "SandHouseBg"})
+                seen.boards.push_back(l->sceneRoot->child(board)->visible());
+            seen.scaleY = l->scaleY();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::string before;  // the script up to the photo
+        const char* camera;
+        const char* leave;  // a tap that leaves the level afterwards
+    };
+    const Case cases[] = {
+        {"end menu", kThis.until("tap-node endMenu/capture"), "tap-node endMenu/capture\n",
+         "tap-node endMenu/home\n"},
+        {"mid-level", kThis.until("drag-node shipbg/item0"), "tap-node cameraButton\n",
+         "tap-node homeButton\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen expected, seen;
+        frames::Run plain = levelplay::play(
+            c.before + "wait 1\n",
+            {.start = "GamePlaySceneSelection", .atEnd = look(expected), .writable = folder});
+        ASSERT_EQ(plain.result.status, 0) << plain.result.error;
+        frames::Run failed = levelplay::play(
+            c.before + "echo photo\n" + c.camera + "wait 1\n",
+            {.start = "GamePlaySceneSelection", .atEnd = look(seen), .writable = folder});
+        ASSERT_EQ(failed.result.status, 0) << failed.result.error;
+        EXPECT_EQ(failed.count("capture", {{"ok", "false"}}), 1u);
+        EXPECT_EQ(failed.count("log", {{"text", "photo not saved: the level goes on"}}), 1u);
+        EXPECT_EQ(failed.count("scene", {{"screen", "GamePlaySceneSnapShot"}}), 0u);
+        EXPECT_TRUE(seen == expected);
+        EXPECT_FALSE(seen.frame);
+
+        // The back key opens and closes the exit dialog, then the level is left.
+        frames::Run after =
+            levelplay::play(c.before + c.camera + "wait 1\nkey back\nwait 1\nkey back\nwait 1\n" +
+                                c.leave + "wait 1\n",
+                            {.start = "GamePlaySceneSelection", .writable = folder});
+        ASSERT_EQ(after.result.status, 0) << after.result.error;
+        const int64_t photo = after.first("capture", {{"ok", "false"}}).frame;
+        ASSERT_GE(photo, 0);
+        EXPECT_EQ(levelplay::countFrom(after, "anim", {{"name", "exitIn"}}, photo), 1u);
+        EXPECT_EQ(levelplay::countFrom(after, "anim", {{"name", "exitOut"}}, photo), 1u);
+        EXPECT_EQ(
+            levelplay::countFrom(after, "scene", {{"screen", "GamePlaySceneSelection"}}, photo),
+            1u);
+    }
 }
 
 // A piece released off its target flies home at its release scale and hints

@@ -129,6 +129,16 @@ TEST(ExitDialog, ClosedButtonsAndLateReenablingDoNothing) {
     EXPECT_EQ(run.first("exit")["status"], "0");
     EXPECT_EQ(run.result.status, 0);
     EXPECT_EQ(run.count("mark"), 0u);  // nothing runs after "yes"
+
+    // Closed by the back key, it slides out across the screen: its buttons,
+    // touched on their way out once touches are no longer blocked, do nothing.
+    frames::Run closing = play(
+        "wait 3.5\nkey back\nwait 0.6\nkey back\nwait 0.1\ntap-node text/yes\n"
+        "tap-node text/no\nwait 1\n",
+        {.start = "GamePlaySceneSelection"});
+    ASSERT_EQ(closing.result.status, 0) << closing.result.error;
+    EXPECT_EQ(closing.count("exit"), 0u);
+    EXPECT_EQ(closing.count("anim", {{"name", "exitOut"}}), 1u);
 }
 
 TEST(ExitDialog, LoadingScreenKeepsTheBannerHiddenAroundTheDialog) {

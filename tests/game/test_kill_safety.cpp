@@ -140,3 +140,31 @@ TEST(KillSafety, KilledDuringSettingsWritesTheStoreIsWholeAndTemporaryFilesGo) {
     std::printf("%d kills, %d during the script's writes, %d left temporary files\n", rounds,
                 midWrite, leftTemporary);
 }
+
+TEST(KillSafety, AValueSetInAFrameIsInTheStoreWhenTheNextFramesAreKilled) {
+    // The game's writes in a frame (the main menu's sound button: soundState)
+    // reach the file at the frame's end, not at the game's end: a kill a few
+    // frames later finds the value stored.
+    const std::string dir = testfolder::make();
+    const std::string writable = dir + "/w", journal = dir + "/journal.txt";
+    std::ofstream(dir + "/script.txt") << "wait 9\ntap 480 30\nwait 0.1\necho after the frame\n"
+                                          "wait 80000\n";
+    pid_t child = startHost(dir + "/script.txt", writable, journal);
+    ASSERT_GT(child, 0);
+    auto marked = [&] {
+        std::ifstream in(journal);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("after the frame") != std::string::npos;
+    };
+    for (int wait = 0; wait < 2000 && !marked(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the host ended by itself: " << status;
+    EXPECT_TRUE(marked());
+    engine::Settings store;
+    store.open(writable + "/settings.json");
+    EXPECT_FALSE(store.getBool("soundState", true));
+}

@@ -476,3 +476,41 @@ TEST(LevelSkeleton, CompletionStarsBurstOneSecondApart) {
         for (int s = k + 1; s < 5; ++s) EXPECT_EQ(counts[s], 0) << "star " << s + 1;
     }
 }
+
+TEST(LevelSkeleton, ItemGridLevelsPlayOnWithADamagedSceneFile) {
+    // Dress-up and make-up share the item grid: with their scene file missing,
+    // empty or cut short, the grid and its buttons are placeholders, and a
+    // storm of touches must be answered without a crash; home still leaves.
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(testfolder::make()) / "content";
+    fs::copy(MP_CONTENT_DIR, content, fs::copy_options::recursive);
+    struct Level {
+        const char* screen;
+        const char* file;
+        const char* stormArea;  // clear of the level's button bar
+    };
+    const Level levels[] = {{"GamePlayScenceDressUp", "DressUp.csb", "2 90 958 638"},
+                            {"GamePlaySceneMakeUp", "MakeUp.csb", "2 2 860 638"}};
+    enum class Damage { Missing, Empty, Truncated };
+    for (const Level& level : levels) {
+        const fs::path file = content / "scenes" / level.file;
+        const fs::path kept = content / "kept.csb";
+        fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
+        for (Damage damage : {Damage::Missing, Damage::Empty, Damage::Truncated}) {
+            SCOPED_TRACE(std::string(level.file) + " damage " + std::to_string(int(damage)));
+            fs::remove(file);
+            if (damage != Damage::Missing) {
+                fs::copy_file(kept, file);
+                fs::resize_file(file, damage == Damage::Empty ? 0 : fs::file_size(kept) / 2);
+            }
+            frames::Run run = levelplay::play(
+                std::string("wait 9\ntap 0 0\nwait 0.5\nstorm 300 ") + level.stormArea +
+                    "\ntap 0 0\nwait 1\n" + "tap-node homeButton\nwait 1\n",
+                {.start = level.screen, .resources = content.string()});
+            ASSERT_EQ(run.result.status, 0) << run.result.error;
+            EXPECT_GE(run.count("missing", {{"kind", "node"}, {"name", "grid"}}), 1u);
+            EXPECT_EQ(run.count("scene", {{"screen", "GamePlaySceneSelection"}}), 1u);
+        }
+        fs::copy_file(kept, file, fs::copy_options::overwrite_existing);
+    }
+}

@@ -124,6 +124,7 @@ TEST(StoreIds, UnsafeIdsOpenNothingAndBlankIdsGiveTheBarePrefix) {
         {{"   ", "x", "   ", "x"}, "market://details?id=", false},
         {{"a;rm -rf", "x", "a;rm -rf", "x"}, nullptr, true},
         {{"id&q=1", "x", "id&q=1", "x"}, nullptr, true},
+        {{"a&b", "x", "a&b", "x"}, nullptr, true},  // "&" alone, without the "="
         {{"\xc3\xa9t\xc3\xa9", "x", "\xc3\xa9t\xc3\xa9", "x"}, nullptr, true},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // what it stores, what it downloads, and how it falls back when the server or
 // its files misbehave.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,9 +79,9 @@ struct Outcome {
 
 // Launches the game against `server` (empty: no server) for 7 s, past the
 // change to the main menu.
-Outcome launch(const std::string& server, double netLatency = 0) {
+Outcome launch(const std::string& server, double netLatency = 0, std::string writable = {}) {
     Outcome out;
-    out.writable = testfolder::make();
+    out.writable = writable.empty() ? testfolder::make() : writable;
     out.run = play("wait 7\n", {.writable = out.writable,
                                 .atEnd =
                                     [&] {
@@ -92,7 +93,7 @@ Outcome launch(const std::string& server, double netLatency = 0) {
                                 .promoServer = server,
                                 .netLatency = netLatency});
     for (const auto& entry : fs::directory_iterator(out.writable))
-        if (entry.path().filename() != "settings.json")
+        if (entry.path().filename() != "settings.json" && entry.is_regular_file())
             out.files.push_back(entry.path().filename().string());
     std::sort(out.files.begin(), out.files.end());
     return out;
@@ -153,6 +154,31 @@ TEST(Promotion, FullLaunchStoresEveryKeyAndPicture) {
     // The network changes nothing of the splash's timing.
     EXPECT_EQ(o.run.first("scene", {{"screen", "MainMenu"}}).frame,
               splash.frame + 15 + 6 * 30 - 15);
+}
+
+TEST(Promotion, SpecialFilesInTheWritableFolderAreNeverWaitedOn) {
+    // FIFOs at the store, at a download's temporary name and at another's
+    // final name: each is refused with its line (opening one would hang the
+    // game), the store starts from defaults, the third picture still lands.
+    const std::string folder = publisherFolder();
+    PromoServer server(folder);
+    ASSERT_TRUE(server.running());
+    const std::string w = testfolder::make() + "/";
+    for (const char* name : {"settings.json", "newImage.png.part", "adImage.png"})
+        ASSERT_EQ(mkfifo((w + name).c_str(), 0644), 0) << name;
+    Outcome o = launch(server.base(), 0, w);
+    ASSERT_EQ(o.run.result.status, 0) << o.run.result.error;
+    EXPECT_TRUE(
+        o.run.logged("settings store could not be read, left as it is and not written "
+                     "this run: " +
+                     w + "settings.json (Invalid argument)"));
+    EXPECT_TRUE(o.run.logged("download refused: " + w + "newImage.png.part is not a regular file"));
+    EXPECT_TRUE(o.run.logged("download refused: " + w + "adImage.png is not a regular file"));
+    EXPECT_EQ(o.stored[keys::kDownloadThumbImageComplete], "false");
+    EXPECT_EQ(o.stored[keys::kDownloadAdImageComplete], "false");
+    EXPECT_EQ(o.stored[keys::kDownloadExitImageComplete], "true");
+    EXPECT_EQ(o.files, std::vector<std::string>{"exitImage.png"});
+    EXPECT_TRUE(fs::is_fifo(w + "settings.json"));
 }
 
 TEST(Promotion, NoServerLeavesTheNullValuesAndTheSplashOnTime) {
@@ -252,6 +278,17 @@ TEST(Promotion, MisbehavingServerFallsBack) {
         EXPECT_EQ(o.run.first("scene", {{"screen", "MainMenu"}}).frame,
                   o.run.first("scene", {{"screen", "Splash"}}).frame + 6 * 30);
     }
+}
+
+TEST(Promotion, ServerThatNeverAnswersIsGivenUpAtTheNetTimeout) {
+    // The failure names its reason and the limit in force: --net-timeout's, not the default's.
+    PromoServer server(publisherFolder(), {"--stall", promo_test::kStartRules});
+    ASSERT_TRUE(server.running());
+    frames::Run run = play("wait 7\n", {.promoServer = server.base(), .netTimeout = 1.2});
+    ASSERT_EQ(run.result.status, 0) << run.result.error;
+    const std::string url = server.base() + promo_test::kStartRules;
+    EXPECT_TRUE(run.logged("web request failed: " + url + " (Timeout was reached; limit 1.2 s)"));
+    EXPECT_EQ(run.count("http_done", {{"url", url}, {"status", "0"}}), 1u);
 }
 
 // What bad rule files and pictures leave. Keys not named keep their
@@ -358,6 +395,11 @@ TEST(Promotion, BadRuleFilesAndPicturesFallBack) {
         {.name = "exit picture 20,000 px wide",
          .pictures = {{"pics/exit.png", png(20000, 2)}},
          .changed = kExitPictureFailed},
+        {.name = "exit picture 1,025 px a side",
+         .pictures = {{"pics/exit.png", png(1025, 1025)}},
+         .changed = kExitPictureFailed,
+         .log = "promotion picture failed: exitLoader (picture larger than 1024 px)"},
+        {.name = "exit picture 1,024 px a side", .pictures = {{"pics/exit.png", png(1024, 1024)}}},
         {.name = "exit picture cut inside",
          .pictures = {{"pics/exit.png", png(400, 400).substr(0, 60)}},
          .changed = kExitPictureFailed},

@@ -197,6 +197,16 @@ TEST(PromotionPanel, ClosedExitDialogButtonsDoNothing) {
     EXPECT_EQ(run.count("exit"), 0u);
     EXPECT_FALSE(run.logged("inside exit touch"));
     EXPECT_EQ(run.count("anim", {{"name", "exitOut"}}), 0u);
+
+    // A dialog closed by the back key slides out across the screen: its
+    // buttons, touched on their way out, do nothing either.
+    frames::Run closing = launch(promo_test::closedPortBase(),
+                                 "wait 1\nkey back\nwait 0.6\nkey back\nwait 0.1\n"
+                                 "tap-node text/yes\ntap-node text/no\nwait 1\n");
+    ASSERT_EQ(closing.result.status, 0) << closing.result.error;
+    EXPECT_EQ(closing.count("anim", {{"name", "exitIn"}}), 1u);
+    EXPECT_EQ(closing.count("exit"), 0u);
+    EXPECT_EQ(closing.count("anim", {{"name", "exitOut"}}), 1u);
 }
 
 TEST(PromotionPanel, YesInTheRulesDialogEndsTheGame) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/log.h"
@@ -212,6 +213,38 @@ TEST_F(JniBridge, MalformedAndOddTextFromJava) {
     EXPECT_EQ(probe_->text,
               "a\xEF\xBF\xBD"
               "b");
+}
+
+TEST_F(JniBridge, EntryPointOnAnotherThreadIsRefusedAndChangesNothing) {
+    NDKHelper::AddSelector("tests", "probe", &Probe::onMessage, probe_.get());
+    size_t seen = 0;
+    engine::trace::subscribe([&](const engine::trace::Event& e) { seen += e.ev == "bridge_in"; });
+    testing::internal::CaptureStderr();
+    std::thread other([] {
+        JNIEnv* otherEnv = nullptr;
+        ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&otherEnv), nullptr), JNI_OK);
+        jclass c = otherEnv->FindClass(kHelperClass);
+        jmethodID m = otherEnv->GetStaticMethodID(c, "send", "(Ljava/lang/String;)V");
+        jstring s = otherEnv->NewStringUTF("{\"calling_method_name\":\"probe\"}");
+        otherEnv->CallStaticVoidMethod(c, m, s);
+        EXPECT_FALSE(otherEnv->ExceptionCheck());
+        otherEnv->DeleteLocalRef(s);
+        otherEnv->DeleteLocalRef(c);
+        vm->DetachCurrentThread();
+    });
+    other.join();
+    const std::string err = testing::internal::GetCapturedStderr();
+    engine::runtime().frame(1.0 / 30);
+    EXPECT_NE(err.find("mellowpine: CPPNativeCallHandler refused: not on the game's thread\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(probe_->calls, 0);
+    // The same message on the game's thread runs.
+    sendFromJava(u"{\"calling_method_name\":\"probe\"}");
+    engine::runtime().frame(1.0 / 30);
+    EXPECT_EQ(probe_->calls, 1);
+    EXPECT_EQ(seen, 1u);
 }
 
 TEST_F(JniBridge, ExceptionInJavaIsClearedAndLogged) {

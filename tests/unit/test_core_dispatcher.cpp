@@ -257,3 +257,25 @@ TEST_F(CoreDispatcher, EveryKindFollowsItsNode) {
     EXPECT_EQ(accel, 2);
     EXPECT_EQ(d.listenerCount(), 2u);
 }
+
+TEST_F(CoreDispatcher, RestoreBringsBackWhatRemoveAllDroppedOnTheirOwnNodes) {
+    listen(layer, "kept", true, false);
+    listen(layer, "dies", false, false, 1);
+    Ref<KeyListener> key = make<KeyListener>();
+    key->onReleased = [&](KeyCode) { got.push_back("key"); };
+    runtime().dispatcher.add(key, layer);
+    const Dispatcher::Lists held = runtime().dispatcher.registered();
+    runtime().dispatcher.removeAll();
+    touch(TouchPhase::Began);
+    touch(TouchPhase::Ended);
+    EXPECT_TRUE(got.empty());
+
+    layer->removeChild(nodes["dies"]);
+    runtime().dispatcher.restore(held);
+    runtime().dispatcher.restore(held);  // twice adds nothing twice
+    touch(TouchPhase::Began);
+    touch(TouchPhase::Ended);
+    runtime().dispatcher.dispatchKey(KeyCode::Back, false);
+    EXPECT_EQ(got, (std::vector<std::string>{"kept:began", "kept:ended", "key"}));
+    EXPECT_EQ(runtime().dispatcher.listenerCount(), 2u);
+}

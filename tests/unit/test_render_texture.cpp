@@ -1,4 +1,7 @@
-// Picture loading and the texture cache: bad files, sharing, lifetime.
+// Picture loading and the texture cache: bad files, sharing, lifetime, and the
+// repeated edges of a picture's atlas cell.
+#include <algorithm>
+
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 #include "render_test_support.h"
@@ -56,8 +59,43 @@ TEST_F(TextureTest, DamagedPixelDataIsFoundAtUploadAndDrawsNothing) {
     EXPECT_TRUE(near(pixelAt(100, 100), Rgba{0, 0, 0, 255}));
 }
 
+TEST_F(TextureTest, AtlasCellBorderRepeatsEachEdgeOfThePicture) {
+    // A 3 x 2 picture of six colours: each border pixel of its cell is the
+    // picture's pixel next to it (corners: the corner pixel), read back from
+    // the page's own texture.
+    constexpr int w = 3, h = 2;
+    const uint8_t picture[h][w][4] = {{{10, 0, 0, 255}, {20, 0, 0, 255}, {30, 0, 0, 255}},
+                                      {{0, 40, 0, 255}, {0, 50, 0, 255}, {0, 60, 0, 255}}};
+    Ref<AtlasPage> page = make<AtlasPage>();
+    int x = 0, y = 0;
+    ASSERT_TRUE(page->reserve(w, h, x, y));
+    ASSERT_GE(x, 1);
+    ASSERT_GE(y, 1);
+    ASSERT_TRUE(page->upload(x, y, w, h, &picture[0][0][0]));
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, page->glHandle(),
+                           0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    uint8_t cell[h + 2][w + 2][4];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x - 1, y - 1, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, cell);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    for (int row = 0; row < h + 2; ++row)
+        for (int col = 0; col < w + 2; ++col) {
+            const uint8_t* want =
+                picture[std::clamp(row - 1, 0, h - 1)][std::clamp(col - 1, 0, w - 1)];
+            EXPECT_EQ(std::vector<uint8_t>(cell[row][col], cell[row][col] + 4),
+                      std::vector<uint8_t>(want, want + 4))
+                << "cell pixel " << col << "," << row;
+        }
+}
+
 TEST_F(TextureTest, CacheReadsEachFileOnceAndKeepsTexturesSpritesStillShow) {
-    for (int i = 0; i < 64; ++i) writeFile("pic" + std::to_string(i) + ".png", solidPng(4, 4, kRed));
+    for (int i = 0; i < 64; ++i)
+        writeFile("pic" + std::to_string(i) + ".png", solidPng(4, 4, kRed));
     TextureCache& cache = runtime().textures();
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < 64; ++i) cache.get("pic" + std::to_string(i) + ".png");

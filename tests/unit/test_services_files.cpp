@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,6 +143,34 @@ TEST_F(FilesTest, AtomicWriteReplacesAndReadHonoursTheLimit) {
     EXPECT_FALSE(engine::readFile(dir_));  // a folder
     EXPECT_FALSE(engine::writeFileAtomic(dir_ + "/missing/f.txt", "x"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, SpecialFilesAreNeitherWaitedOnNorWrittenOver) {
+    // A FIFO and a socket where the game reads or writes whole files (the
+    // store, the photo): refused at once, and left where they are.
+    const std::string pipe = dir_ + "/pipe", socketPath = dir_ + "/socket";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {pipe, socketPath}) {
+        EXPECT_TRUE(engine::isSpecialFile(path)) << path;
+        errno = 0;
+        EXPECT_FALSE(engine::readFile(path)) << path;
+        EXPECT_EQ(errno, path == pipe ? EINVAL : ENXIO) << path;
+        EXPECT_FALSE(engine::writeFileAtomic(path, "photo")) << path;
+        EXPECT_EQ(fs::symlink_status(path).type(),
+                  path == pipe ? fs::file_type::fifo : fs::file_type::socket);
+    }
+    ::close(sock);
+    put("plain.txt", "x");
+    fs::create_symlink(dir_ + "/plain.txt", dir_ + "/link");
+    for (const char* name : {"plain.txt", "link", "", "absent"})
+        EXPECT_FALSE(engine::isSpecialFile(dir_ + "/" + name)) << name;
 }
 
 TEST_F(FilesTest, PngSizeReadsTheHeaderOnly) {

@@ -202,6 +202,16 @@ TEST_F(SettingsTest, OversizedWritesAreRefusedAndTheStoreStaysReadable) {
     ASSERT_EQ(logs().size(), 1u);
     EXPECT_NE(logs()[0].find("\"big\""), std::string::npos) << logs()[0];
 
+    // At the cap exactly: key plus value of 1 MiB are kept (and saved), one byte more is not.
+    Settings cap;
+    cap.open(dir_ + "/cap.json");
+    for (size_t bytes : {mb, mb + 1}) {
+        const std::string key = "cap" + std::to_string(bytes);
+        cap.setString(key, std::string(bytes - key.size(), 'c'));
+        EXPECT_EQ(cap.has(key), bytes == mb) << bytes;
+    }
+    EXPECT_TRUE(cap.lastSaveOk());
+
     // Values just under the value cap until the store is full: bytes that are
     // not UTF-8 take twice their size in the file, so four fill it.
     const std::string value(mb - 64, '\xff');
@@ -298,6 +308,60 @@ TEST_F(SettingsTest, UnwritableLocationIsLoggedOnceAndValuesStayInMemory) {
     for (const auto& line : logs())
         saveFailures += line.find("could not be saved") != std::string::npos;
     EXPECT_EQ(saveFailures, 1);
+}
+
+TEST_F(SettingsTest, FailedSaveIsTriedAgainAtFrameEndsAndAtClose) {
+    // The folder is a plain file until it is made a folder: saves fail, then succeed.
+    const std::string folder = dir_ + "/store", file = folder + "/settings.json";
+    auto lines = [this](const char* part) {
+        int n = 0;
+        for (const auto& line : logs()) n += line.find(part) != std::string::npos;
+        return n;
+    };
+    auto mend = [&] {
+        fs::remove(folder);
+        fs::create_directory(folder);
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> failingFrames;  // frame ends while the folder is a file
+        std::vector<double> mendedFrames;   // frame ends after it was mended
+        bool savedBeforeClose;              // the file exists before close()
+    };
+    const Case cases[] = {
+        {"the next frame end", {0}, {0.04}, true},
+        {"a second later", {0, 0.04}, {0.5, 0.9}, false},
+        {"a second later", {0, 0.04}, {0.5, 1.05}, true},
+        {"a failing retry starts a new second", {0, 0.04, 1.05}, {1.5, 2.0}, false},
+        {"at close", {0, 0.04}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events_.clear();
+        fs::remove_all(folder);
+        std::ofstream(folder) << "";
+        Settings s;
+        s.open(file);
+        s.holdSaves();
+        s.setInt("n", 1);
+        for (double t : c.failingFrames) {
+            s.endFrame(t);
+            s.holdSaves();
+        }
+        s.setInt("n", 2);  // a write while saves fail waits for the next try
+        mend();
+        for (double t : c.mendedFrames) {
+            s.endFrame(t);
+            s.holdSaves();
+        }
+        EXPECT_EQ(fs::exists(file), c.savedBeforeClose);
+        s.close();
+        Settings again;
+        again.open(file);
+        EXPECT_EQ(again.getInt("n", 0), 2);
+        EXPECT_EQ(lines("could not be saved"), 1);
+        EXPECT_EQ(lines("saved again"), 1);
+    }
 }
 
 TEST_F(SettingsTest, WritesLeaveNoTemporaryFiles) {

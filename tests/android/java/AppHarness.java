@@ -20,7 +20,8 @@ import java.util.regex.Pattern;
  * usage: AppHarness day|bad-input LIBRARY EGL_LIBRARY CONTENT_DIR WORK_DIR [SCRIPT]
  *   day        plays SCRIPT (the desktop host's script language, plus "#!"
  *              lines) and writes WORK_DIR/android.jsonl, the library's journal
- *   bad-input  the table of calls the library must refuse or survive
+ *   bad-input  the table of calls the library must refuse or survive, then
+ *              stop and configure called from inside the callbacks
  * Exit status 0 when every check held; each failed check is one "FAIL:" line.
  */
 public final class AppHarness {
@@ -45,6 +46,9 @@ public final class AppHarness {
     final List<String> logs = Collections.synchronizedList(new ArrayList<>());
     final List<String> failures = new ArrayList<>();
     volatile boolean stopped = false;
+    // What the callbacks do besides recording, when set (on the GL thread, inside the call).
+    volatile Runnable exitHook = null;
+    volatile java.util.function.Consumer<String> logHook = null;
     volatile long tick = 0;  // the harness's clock, in 1/30 s (the audio thread reads it)
     long steps = 0;  // game steps run so far (the next frame's number)
     int width = WIDTH, height = HEIGHT;
@@ -156,6 +160,11 @@ public final class AppHarness {
             @Override
             public void exitApp(int status) {
                 exits.add(status);
+                Runnable hook = exitHook;
+                if (hook != null) {
+                    hook.run();
+                    return;
+                }
                 // As an activity finishes: the end comes after the current frame.
                 gl.queueEvent(() -> {
                     MellowpineLib.stop();
@@ -166,6 +175,8 @@ public final class AppHarness {
             @Override
             public void log(String tag, String text) {
                 logs.add(tag + ": " + text);
+                java.util.function.Consumer<String> hook = logHook;
+                if (hook != null) hook.accept(text);
             }
         });
         gl.start();
@@ -486,6 +497,34 @@ public final class AppHarness {
                 "pause ignored: already paused");
         row("resume without pause", MellowpineLib::resume, "resume ignored: not paused");
 
+        // The same context handed back as if it were new (an app that calls
+        // surfaceRecreated with a preserved context): the old objects go
+        // before new ones are made, so over a hundred calls the context holds
+        // as many textures as after the first (resident memory is printed: a
+        // sanitizer's quarantine keeps freed memory, so it is no measure there).
+        final long now = tick - 1;
+        final long[] resident = new long[2];
+        final int[] textures = new int[2];
+        expectLines("surfaceRecreated on the same context", () -> {
+            MellowpineLib.surfaceRecreated();
+            MellowpineLib.drawFrame(nanos(now));  // the same time again: no step, a draw
+            resident[0] = residentKb();
+            textures[0] = OffscreenSurface.liveTextures();
+            for (int i = 0; i < 100; i++) {
+                MellowpineLib.surfaceRecreated();
+                MellowpineLib.drawFrame(nanos(now));
+            }
+            resident[1] = residentKb();
+            textures[1] = OffscreenSurface.liveTextures();
+        });
+        System.err.println("100 surfaceRecreated calls on one context: textures " + textures[0]
+                + " to " + textures[1] + ", resident memory " + resident[0] + " KB to "
+                + resident[1] + " KB");
+        check(textures[0] > 0 && textures[1] == textures[0],
+                "100 surfaceRecreated calls on one context: textures from " + textures[0] + " to "
+                        + textures[1]);
+        toggleWorks("surfaceRecreated on the same context");
+
         // The clock: a time before the last step restarts it with one step; the
         // same time again runs none; an hour ahead runs three and restarts.
         final long back = tick - 300;
@@ -530,6 +569,7 @@ public final class AppHarness {
                 MellowpineLib.surfaceChanged(10, 10);
                 MellowpineLib.configure(content, work, SERVER, 1, null);
                 MellowpineLib.stop();
+                AndroidNDKHelper.handOver(BANNER_ANSWER);
             }, "other");
             other.start();
             try {
@@ -540,7 +580,13 @@ public final class AppHarness {
         }, "drawFrame refused: not on the GL thread", "touch refused: not on the GL thread",
                 "touch refused: not on the GL thread", "backPressed refused: not on the GL thread", "pause refused: not on the GL thread",
                 "surfaceChanged refused: not on the GL thread",
-                "configure refused: not on the GL thread", "stop refused: not on the GL thread");
+                "configure refused: not on the GL thread", "stop refused: not on the GL thread",
+                "CPPNativeCallHandler refused: not on the GL thread");
+        check(!journalHas(journal, "\"ev\":\"bridge_in\""),
+                "a message from another thread reached the game");
+        // On the GL thread the same message is taken.
+        row("a message on the GL thread", () -> AndroidNDKHelper.handOver(BANNER_ANSWER));
+        check(journalHas(journal, "\"ev\":\"bridge_in\""), "the bridge took no message");
 
         // After stop only configure does anything.
         gl.call(MellowpineLib::stop);
@@ -554,12 +600,14 @@ public final class AppHarness {
             MellowpineLib.pause();
             MellowpineLib.resume();
             MellowpineLib.stop();
+            AndroidNDKHelper.handOver(BANNER_ANSWER);
         }, "drawFrame ignored: the game was stopped", "touch ignored: the game was stopped",
                 "backPressed ignored: the game was stopped",
                 "surfaceChanged ignored: the game was stopped",
                 "surfaceRecreated ignored: the game was stopped",
                 "pause ignored: the game was stopped", "resume ignored: the game was stopped",
-                "stop ignored: the game was stopped");
+                "stop ignored: the game was stopped",
+                "CPPNativeCallHandler ignored: the game was stopped");
         check(Files.readAllLines(Paths.get(journal)).size() == journaled,
                 "the journal grew after stop");
 
@@ -589,6 +637,109 @@ public final class AppHarness {
         check(lines.stream().anyMatch(l -> l.contains("\"ev\":\"scene\",\"screen\":\"Splash\"")),
                 "the fresh start did not go on to the splash");
         gl.call(MellowpineLib::stop);
+        fromCallbacks();
+    }
+
+    /** A fresh game on its own folder and journal, the harness's clock at zero. */
+    void relaunch(String name) {
+        resetClock();
+        launch(work + "/writable-" + name, work + "/" + name + ".jsonl");
+    }
+
+    /**
+     * Library calls made from inside the callbacks, as an activity may make
+     * them: stop and configure from exitApp (the exit dialog's "yes") and stop
+     * from log. Each runs once the library call the callback came from returns.
+     */
+    void fromCallbacks() throws IOException {
+        String again = work + "/again.jsonl";
+        exitHook = () -> {
+            MellowpineLib.stop();
+            MellowpineLib.configure(content, work + "/writable-again", SERVER, 1, again);
+        };
+        relaunch("exit-stops");
+        frames(276);  // the main menu, its exit dialog ready
+        command(new String[] {"key", "back"}, 0);
+        frames(45);
+        int from = logs.size();
+        tap(370, 320);  // "yes"
+        exitHook = null;
+        check(exits.equals(List.of(0)), "exitApp calls " + exits + ", expected [0]");
+        List<String> ended = Files.readAllLines(Paths.get(work + "/exit-stops.jsonl"));
+        check(!ended.isEmpty() && ended.get(ended.size() - 1).contains("\"ev\":\"exit\",\"status\":0"),
+                "the stopped game's journal does not end with its exit");
+        synchronized (logs) {
+            for (String l : logs.subList(from, logs.size()))
+                check(!l.contains("refused") && !l.contains("ignored:"), "stop and configure from exitApp: " + l);
+        }
+        // The configure made inside the callback has set up a new game.
+        resetClock();
+        gl.call(() -> MellowpineLib.surfaceChanged(width, height));
+        frames(30);
+        check(Files.readAllLines(Paths.get(again)).stream()
+                        .anyMatch(l -> l.contains("\"frame\":0,\"ev\":\"scene\",\"screen\":\"Policy\"")),
+                "the game configured from exitApp did not start");
+        gl.call(MellowpineLib::stop);
+
+        // Stop from the log callback, on a line written inside a frame step.
+        relaunch("log-stops");
+        logHook = text -> {
+            if (!text.equals("load next scene crash")) return;
+            logHook = null;
+            MellowpineLib.stop();
+            stopped = true;
+        };
+        frames(300);
+        check(stopped && logHook == null, "the splash's hand-over line never came");
+        logHook = null;
+        expectLines("a frame after a stop from log", () -> MellowpineLib.drawFrame(nanos(tick)),
+                "drawFrame ignored: the game was stopped");
+
+        // Stop, then configure again on the same context: what a game made goes
+        // with its stop, so no texture of it is left on the context.
+        final int[] live = new int[2];
+        gl.call(() -> {
+            live[0] = OffscreenSurface.liveTextures();
+            for (int round = 0; round < 3; round++) {
+                MellowpineLib.configure(content, work + "/writable-rounds", SERVER, 1, null);
+                MellowpineLib.surfaceChanged(width, height);
+                for (int i = 0; i < 30; i++) MellowpineLib.drawFrame(nanos(i));
+                MellowpineLib.stop();
+            }
+            live[1] = OffscreenSurface.liveTextures();
+        });
+        check(live[1] == live[0], "stop and configure on one context: " + live[0]
+                + " textures before, " + live[1] + " after three rounds");
+    }
+
+    void resetClock() {
+        exits.clear();
+        stopped = false;
+        tick = 0;
+        steps = 0;
+    }
+
+    /** This process's resident memory (VmRSS), in KB; 0 when it cannot be read. */
+    static long residentKb() {
+        try {
+            for (String l : Files.readAllLines(Paths.get("/proc/self/status")))
+                if (l.startsWith("VmRSS:")) return Long.parseLong(l.replaceAll("[^0-9]", ""));
+        } catch (IOException | NumberFormatException e) {
+            return 0;
+        }
+        return 0;
+    }
+
+    // An ad network's answer, as its SDK hands it over.
+    static final String BANNER_ANSWER = "{\"calling_method_name\":\"returnFromBanner\","
+            + "\"calling_method_params\":{\"bundleid\":\"100\"}}";
+
+    static boolean journalHas(String journal, String text) {
+        try {
+            return Files.readAllLines(Paths.get(journal)).stream().anyMatch(l -> l.contains(text));
+        } catch (IOException e) {
+            return false;
+        }
     }
 
     /** Runs `calls` on the GL thread and checks the log lines they wrote. */

@@ -14,4 +14,7 @@ final class OffscreenSurface {
     static native void makeMarkers();
 
     static native boolean markersAlive();
+
+    /** How many of the texture names 1 ... 65536 name a texture on the current context. */
+    static native int liveTextures();
 }

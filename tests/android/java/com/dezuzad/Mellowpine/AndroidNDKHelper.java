@@ -70,5 +70,10 @@ public final class AndroidNDKHelper {
         frame = 0;
     }
 
+    /** Hands one message to the game at once, on the calling thread (as an SDK callback would). */
+    public static void handOver(String json) {
+        CPPNativeCallHandler(json);
+    }
+
     private static native void CPPNativeCallHandler(String json);
 }
