@@ -501,7 +501,8 @@ void checkRecipes(Generator& g, const std::map<std::string, PictureUse>& uses) {
 // What a sound is made from: a voice line, a synthesised effect, the music, or
 // (without a recipe) a plain tone of the description's length and pitch.
 struct SoundJob {
-    std::string path, stamp, voice;
+    std::string path, stamp;
+    VoiceLine voice;  // spoken when its text is not empty
     std::string wav;  // made here, or by the speech synthesiser
     bool isWav = false;
 };
@@ -523,7 +524,13 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
     const json_t* effect = json_object_get(recipe, "effect");
     const json_t* music = json_object_get(recipe, "music");
     if (json_is_string(voice) && json_string_length(voice) > 0) {
-        job->voice = json_string_value(voice);
+        job->voice.text = json_string_value(voice);
+        const json_t* pace = json_object_get(recipe, "pace");
+        job->voice.pace = json_is_number(pace) ? json_number_value(pace) : kVoicePace;
+        if (pace && (!json_is_number(pace) || job->voice.pace < 0.5 || job->voice.pace > 2)) {
+            g.error(where, "a voice's \"pace\" is a number in 0.5 .. 2");
+            return false;
+        }
     } else if (json_is_string(effect)) {
         const json_t* seconds = json_object_get(recipe, "seconds");
         const json_t* pitch = json_object_get(recipe, "pitch");
@@ -577,15 +584,16 @@ void writeSounds(Generator& g) {
         job.isWav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
         if (!soundFromRecipe(g, path, description, &job)) continue;
         if (reuse(g, path, job.stamp)) continue;
-        if (job.wav.empty() && job.voice.empty()) job.wav = makeWav(description);
+        if (job.wav.empty() && job.voice.text.empty()) job.wav = makeWav(description);
         jobs.push_back(std::move(job));
     }
     // Voices first, all at once, then every MP3 in one batch of encodes.
-    std::vector<std::string> texts, spoken;
+    std::vector<VoiceLine> lines;
+    std::vector<std::string> spoken;
     for (const SoundJob& job : jobs)
-        if (!job.voice.empty()) texts.push_back(job.voice);
+        if (!job.voice.text.empty()) lines.push_back(job.voice);
     std::string err;
-    if (!texts.empty() && !speak(texts, &spoken, &err)) {
+    if (!lines.empty() && !speak(lines, &spoken, &err)) {
         g.error("sounds", err);
         return;
     }
@@ -593,7 +601,7 @@ void writeSounds(Generator& g) {
     std::vector<Mp3Job> mp3s;
     std::vector<std::string> mp3Paths;
     for (SoundJob& job : jobs) {
-        if (!job.voice.empty()) job.wav = spoken[next++];
+        if (!job.voice.text.empty()) job.wav = spoken[next++];
         if (job.isWav) {
             writeIfChanged(g, job.path, job.wav);
         } else {

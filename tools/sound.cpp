@@ -1,5 +1,7 @@
 #include "sound.h"
 
+#include "loudness.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +193,80 @@ void finish(std::vector<float>& s, double peak) {
 
 }  // namespace
 
+const std::vector<Loudness>& loudnessTable() {
+    // Speech first: effects 4 dB and the music 14 dB under the voices. With every
+    // file at its ceiling, the music, a voice and two effects at once peak at
+    // -0.9 dBFS.
+    static const std::vector<Loudness> table = {
+        {SoundKind::Voice, "voice", -19, -8},
+        {SoundKind::Effect, "effect", -23, -13},
+        {SoundKind::Music, "music", -33, -25},
+    };
+    return table;
+}
+
+const Loudness& loudnessOf(SoundKind kind) {
+    for (const Loudness& l : loudnessTable())
+        if (l.kind == kind) return l;
+    return loudnessTable().front();
+}
+
+namespace {
+
+constexpr double kEncoderMargin = 1.0;  // dB
+
+// A look-ahead limiter: the gain each sample needs to stay under `ceiling`,
+// spread by a running minimum and smoothed by a running mean over the same
+// window, so the gain never rises above what any sample in reach needs and
+// moves without clicks. A looping clip is treated as a circle, so its seam
+// stays smooth.
+void limit(std::vector<float>& s, double ceiling, bool loops) {
+    const size_t reach = size_t(0.005 * kSampleRate);
+    size_t n = s.size();
+    std::vector<float> need = peakEnvelope(s, loops), spread(n);
+    for (float& v : need) v = v > ceiling ? float(ceiling / v) : 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+        size_t a = i > reach ? i - reach : 0, b = std::min(n, i + reach + 1);
+        spread[i] = *std::min_element(need.begin() + long(a), need.begin() + long(b));
+        if (loops && i < reach)  // the end of the loop is within reach too
+            spread[i] = std::min(spread[i], *std::min_element(need.end() - long(reach - i),
+                                                              need.end()));
+        if (loops && i + reach >= n)
+            spread[i] = std::min(spread[i], *std::min_element(
+                                                need.begin(), need.begin() + long(i + reach + 1 - n)));
+    }
+    if (n == 0) return;
+    // The mean over [i - reach, i + reach]; past the ends, the end's own value
+    // (which covers every sample within reach of that end), or round the loop.
+    auto at = [&](long k) {
+        return spread[size_t(loops ? (k % long(n) + long(n)) % long(n)
+                                   : std::clamp(k, 0L, long(n) - 1))];
+    };
+    double sum = 0;
+    for (long k = -long(reach); k <= long(reach); ++k) sum += at(k);
+    const double width = double(2 * reach + 1);
+    for (size_t i = 0; i < n; ++i) {
+        s[i] *= float(std::min(1.0, sum / width));
+        sum += at(long(i + reach + 1)) - at(long(i) - long(reach));
+    }
+}
+
+}  // namespace
+
+void level(std::vector<float>& samples, SoundKind kind, bool loops) {
+    const Loudness& target = loudnessOf(kind);
+    // The limiter holds the true peak a little under the ceiling: the encoder's
+    // rounding lifts some peaks of the decoded file.
+    const double ceiling = fromDb(target.ceiling - kEncoderMargin);
+    for (int pass = 0; pass < 20; ++pass) {
+        double now = clipLoudness(samples, kSampleRate);
+        if (!std::isfinite(now)) return;
+        for (float& v : samples) v *= float(fromDb(target.target - now));
+        limit(samples, ceiling, loops);
+        if (std::fabs(clipLoudness(samples, kSampleRate) - target.target) < 0.2) return;
+    }
+}
+
 double pitchFromName(const std::string& name) {
     uint32_t h = 2166136261u;  // FNV-1a
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
@@ -256,7 +332,7 @@ bool samplesFromWav(const std::string& wav, std::vector<float>* samples, int* ra
             bits = int(u16(body + 14));
         } else if (id == "data") {
             if (channels != 1 || bits != 16) return false;
-            // espeak-ng writes a data size of "unknown" when it writes to a stream.
+            // A writer that streams may leave the data size as "unknown".
             size_t end = std::min(wav.size(), size >= 0x7ffff000 ? wav.size() : body + size);
             samples->clear();
             for (size_t o = body; o + 1 < end; o += 2)
@@ -308,8 +384,10 @@ bool synthEffect(const std::string& name, double seconds, double pitch, std::vec
             addNote(s, at(t), f * scale[size_t(std::fabs(pick.next()) * 8) % 8], 0.3, 0.35, 0.2,
                     false);
     } else if (name == "brush" || name == "rub" || name == "pencil") {
-        double rate = name == "rub" ? 7 : name == "pencil" ? 12 : 5;
-        double cutoff = name == "pencil" ? 7000 : 2500;
+        // A rub's pitch sets how bright it is and how quick its strokes: a towel
+        // is low and slow, a duster high and quick.
+        double rate = name == "rub" ? 3 + f / 100 : name == "pencil" ? 12 : 5;
+        double cutoff = name == "pencil" ? 7000 : name == "rub" ? f * 6 : 2500;
         LowPass lp, hp;
         for (size_t i = 0; i < s.size(); ++i) {
             double t = double(i) / kSampleRate;
@@ -370,7 +448,16 @@ bool synthEffect(const std::string& name, double seconds, double pitch, std::vec
     } else {
         return false;
     }
+    // Snaps and clicks are mostly peak: a soft saturation firms them up, so they
+    // reach the effects' loudness under its ceiling instead of sounding thin.
+    if (name == "crack" || name == "shutter") {
+        float top = 0;
+        for (float v : s) top = std::max(top, std::fabs(v));
+        if (top > 0)
+            for (float& v : s) v = std::tanh(4 * v / top);
+    }
     finish(s, 0.85);
+    level(s, SoundKind::Effect);
     *out = std::move(s);
     return true;
 }
@@ -418,34 +505,84 @@ std::vector<float> synthMusic(int bars, double bpm) {
     float top = 0;
     for (float v : out) top = std::max(top, std::fabs(v));
     for (float& v : out) v *= 0.8f / top;
+    level(out, SoundKind::Music, true);
     return out;
 }
 
-bool speak(const std::vector<std::string>& texts, std::vector<std::string>* wavs,
+// The voice of every spoken line: Festival's HTS voice "slt", a clear, warm
+// American English woman's voice, at its own pitch (the HTS engine offers no
+// pitch control, and raising it by resampling moves the formants as well and
+// makes the words hard to follow). The pace is set per line.
+const char* const kVoiceProgram = "text2wave";
+const char* const kVoicePackages = "festival and festvox-us-slt-hts";
+const char* const kVoiceSetup = "voice_cmu_us_slt_arctic_hts";
+// Silence kept before and after the words, so the line starts when it is played.
+constexpr double kVoiceMargin = 0.03;
+
+namespace {
+
+// Cuts the synthesiser's lead-in and trailing silence down to the margin.
+void trimSilence(std::vector<float>& s) {
+    const float quiet = float(fromDb(-45));
+    size_t first = 0, last = s.size();
+    while (first < s.size() && std::fabs(s[first]) < quiet) ++first;
+    while (last > first && std::fabs(s[last - 1]) < quiet) --last;
+    size_t margin = size_t(kVoiceMargin * kSampleRate);
+    first = first > margin ? first - margin : 0;
+    last = std::min(s.size(), last + margin);
+    s = std::vector<float>(s.begin() + long(first), s.begin() + long(last));
+}
+
+}  // namespace
+
+bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
            std::string* error) {
     std::string dir = tempFolder();
     if (dir.empty()) {
         *error = "cannot make a temporary folder";
         return false;
     }
-    // A cheerful, higher voice at a child-friendly pace; the text is one argument.
+    auto textPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".txt"; };
+    auto wavPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".wav"; };
+    // The text goes in a file of its own, so no word of it is read as an option.
     std::vector<std::vector<std::string>> commands;
-    for (size_t i = 0; i < texts.size(); ++i)
-        commands.push_back({"espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "130",
-                            "-w", dir + "/" + std::to_string(i) + ".wav", "--", texts[i]});
-    std::vector<int> status = runAll(commands);
     bool ok = true;
-    wavs->assign(texts.size(), {});
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::string path = dir + "/" + std::to_string(i) + ".wav";
-        if (ok && (status[i] != 0 || !readAll(path, &(*wavs)[i]))) {
+    for (size_t i = 0; i < lines.size() && ok; ++i) {
+        char pace[32];
+        snprintf(pace, sizeof pace, "%.3f", std::clamp(lines[i].pace, 0.5, 2.0));
+        std::string setup = std::string("(begin (") + kVoiceSetup +
+                            ") (set! hts_engine_params (append hts_engine_params (list (list "
+                            "\"-r\" " + pace + ")))))";
+        ok = writeAll(textPath(i), lines[i].text + "\n");
+        commands.push_back({kVoiceProgram, "-F", std::to_string(kSampleRate), "-eval", setup,
+                            "-o", wavPath(i), textPath(i)});
+    }
+    if (!ok) *error = "cannot write a temporary file";
+    std::vector<int> status = ok ? runAll(commands) : std::vector<int>(lines.size(), -1);
+    wavs->assign(lines.size(), {});
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string wav;
+        std::vector<float> samples;
+        int rate = 0;
+        bool spoken = status[i] == 0 && readAll(wavPath(i), &wav) &&
+                      samplesFromWav(wav, &samples, &rate) && rate == kSampleRate &&
+                      !samples.empty();
+        if (spoken) {
+            trimSilence(samples);
+            level(samples, SoundKind::Voice);
+            (*wavs)[i] = wavFromSamples(samples);
+        } else if (ok) {
             ok = false;
-            *error =
-                status[i] == 127
-                    ? "the espeak-ng program was not found (install the Debian package espeak-ng)"
-                    : "espeak-ng failed to say \"" + texts[i] + "\"";
+            *error = status[i] == 127
+                         ? std::string("the ") + kVoiceProgram +
+                               " program was not found (install the Debian packages " +
+                               kVoicePackages + ", or run scripts/install-deps)"
+                         : std::string(kVoiceProgram) + " failed to say \"" + lines[i].text +
+                               "\" (are the Debian packages " + kVoicePackages +
+                               " installed?)";
         }
-        unlink(path.c_str());
+        unlink(textPath(i).c_str());
+        unlink(wavPath(i).c_str());
     }
     rmdir(dir.c_str());
     return ok;
