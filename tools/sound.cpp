@@ -510,14 +510,105 @@ std::vector<float> synthMusic(int bars, double bpm) {
 }
 
 // The voice of every spoken line: Festival's HTS voice "slt", a clear, warm
-// American English woman's voice, at its own pitch (the HTS engine offers no
-// pitch control, and raising it by resampling moves the formants as well and
-// makes the words hard to follow). The pace is set per line.
+// American English woman's voice, raised a few semitones (the HTS engine has
+// no pitch control of its own, so the generator shifts it, keeping the
+// formants: resampling would move them too and blur the words). The pace is set
+// per line.
 const char* const kVoiceProgram = "text2wave";
 const char* const kVoicePackages = "festival and festvox-us-slt-hts";
 const char* const kVoiceSetup = "voice_cmu_us_slt_arctic_hts";
 // Silence kept before and after the words, so the line starts when it is played.
 constexpr double kVoiceMargin = 0.03;
+constexpr double kVoiceSemitones = 3;
+
+namespace {
+
+// The pitch period in samples around each point, every `hop` samples (0 where
+// the sound is quiet or unvoiced): normalised autocorrelation over 30 ms for
+// voices between 90 and 450 Hz.
+std::vector<float> pitchPeriods(const std::vector<float>& x, size_t hop) {
+    const long n = long(x.size()), window = long(0.03 * kSampleRate);
+    const long minLag = kSampleRate / 450, maxLag = kSampleRate / 90;
+    std::vector<float> periods(x.size() / hop + 1, 0.0f);
+    for (size_t f = 0; f < periods.size(); ++f) {
+        long a = long(f * hop) - window / 2;
+        if (a < 0 || a + window + maxLag >= n) continue;
+        double e0 = 0;
+        for (long i = 0; i < window; ++i) e0 += double(x[size_t(a + i)]) * x[size_t(a + i)];
+        if (e0 / double(window) < 1e-5) continue;
+        double best = 0;
+        long bestLag = 0;
+        for (long lag = minLag; lag <= maxLag; ++lag) {
+            double r = 0, e1 = 0;
+            for (long i = 0; i < window; ++i) {
+                double u = x[size_t(a + i)], v = x[size_t(a + i + lag)];
+                r += u * v;
+                e1 += v * v;
+            }
+            double score = r / std::sqrt(e0 * e1 + 1e-12);
+            if (score > best) best = score, bestLag = lag;
+        }
+        if (best > 0.6) periods[f] = float(bestLag);
+    }
+    return periods;
+}
+
+}  // namespace
+
+// Pitch-synchronous overlap-add: the voiced parts are cut into two-period
+// grains at their pitch marks (one per period, on the period's crest) and laid
+// down again at marks closer together by the pitch ratio; each grain keeps its
+// own shape, so the formants stay where they are, and the length does not
+// change. Unvoiced parts are laid down as they were.
+void raisePitch(std::vector<float>& x, double semitones) {
+    const double ratio = std::pow(2.0, semitones / 12);
+    const size_t hop = kSampleRate / 200;
+    const long n = long(x.size()), unvoiced = kSampleRate / 100;
+    std::vector<float> periods = pitchPeriods(x, hop);
+    auto periodAt = [&](long t) {
+        return long(periods[std::min(periods.size() - 1, size_t(std::max(0L, t)) / hop)]);
+    };
+    struct Mark {
+        long at, half;  // the grain's centre and half its length
+        bool voiced;
+    };
+    std::vector<Mark> marks;
+    for (long t = 0; t < n;) {
+        long p = periodAt(t);
+        if (p == 0) {
+            marks.push_back({t, unvoiced, false});
+            t += unvoiced;
+            continue;
+        }
+        long lo = std::max(0L, t - p / 4), hi = std::min(n - 1, t + p / 4), crest = lo;
+        for (long k = lo; k <= hi; ++k)
+            if (x[size_t(k)] > x[size_t(crest)]) crest = k;
+        if (!marks.empty() && crest <= marks.back().at) crest = marks.back().at + 1;
+        marks.push_back({crest, p, true});
+        t = crest + p;
+    }
+    if (marks.empty()) return;
+    std::vector<double> sum(x.size(), 0.0), weight(x.size(), 0.0);
+    size_t nearest = 0;
+    for (double out = double(marks[0].at); out < double(n);) {
+        while (nearest + 1 < marks.size() &&
+               std::fabs(double(marks[nearest + 1].at) - out) <
+                   std::fabs(double(marks[nearest].at) - out))
+            ++nearest;
+        const Mark& m = marks[nearest];
+        long centre = std::lround(out);
+        for (long j = -m.half; j <= m.half; ++j) {
+            long from = m.at + j, to = centre + j;
+            if (from < 0 || from >= n || to < 0 || to >= n) continue;
+            double w = 0.5 + 0.5 * std::cos(M_PI * double(j) / double(m.half));
+            sum[size_t(to)] += x[size_t(from)] * w;
+            weight[size_t(to)] += w;
+        }
+        out += m.voiced ? double(m.half) / ratio : double(m.half);
+    }
+    // Closer grains overlap more: divide by the windows' sum where it passes 1.
+    for (size_t i = 0; i < x.size(); ++i) x[i] = float(sum[i] / std::max(1.0, weight[i]));
+}
 
 namespace {
 
@@ -568,6 +659,7 @@ bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
                       samplesFromWav(wav, &samples, &rate) && rate == kSampleRate &&
                       !samples.empty();
         if (spoken) {
+            raisePitch(samples, kVoiceSemitones);
             trimSilence(samples);
             level(samples, SoundKind::Voice);
             (*wavs)[i] = wavFromSamples(samples);

@@ -52,6 +52,9 @@ const std::vector<Loudness>& loudnessTable();
 // circle, so its seam stays as it was.
 void level(std::vector<float>& samples, SoundKind kind, bool loops = false);
 
+// Raises the pitch of a voice by `semitones`, keeping its length and formants.
+void raisePitch(std::vector<float>& samples, double semitones);
+
 // One spoken line and its pace (1 = the voice's own speed, less is slower).
 struct VoiceLine {
     std::string text;

@@ -61,6 +61,49 @@ TEST(Levelling, BringsAClipToItsTargetUnderItsCeiling) {
     EXPECT_LE(truePeak(s), fromDb(voice.ceiling));
 }
 
+// The pitch period in the clip's middle: the first lag between 2 and 20 ms at
+// which the clip repeats nearly as well as at its best (its multiples repeat as
+// well as it does).
+int repeatLag(const std::vector<float>& s) {
+    const size_t from = s.size() / 3, length = size_t(0.05 * kRate);
+    std::vector<double> r(size_t(kRate / 50) + 1, 0.0);
+    for (int lag = kRate / 500; lag <= kRate / 50; ++lag)
+        for (size_t i = from; i < from + length; ++i)
+            r[size_t(lag)] += double(s[i]) * s[i + size_t(lag)];
+    double top = *std::max_element(r.begin(), r.end());
+    for (int lag = kRate / 500; lag <= kRate / 50; ++lag)
+        if (r[size_t(lag)] >= 0.9 * top) return lag;
+    return 0;
+}
+
+TEST(Levelling, RaisingAVoicesPitchKeepsItsLengthAndItsResonance) {
+    // A buzz at 150 Hz through a resonance at 900 Hz: a vowel, roughly.
+    std::vector<float> vowel(size_t(kRate), 0.0f);
+    double y1 = 0, y2 = 0;
+    const double r = 0.97, c = 2 * r * std::cos(2 * M_PI * 900 / kRate);
+    for (size_t i = 0; i < vowel.size(); ++i) {
+        double pulse = i % size_t(kRate / 150.0) == 0 ? 1.0 : 0.0;
+        double y = pulse + c * y1 - r * r * y2;
+        y2 = y1, y1 = y;
+        vowel[i] = float(0.05 * y);
+    }
+    std::vector<float> raised = vowel;
+    raisePitch(raised, 12);
+    EXPECT_EQ(raised.size(), vowel.size());
+    EXPECT_NEAR(repeatLag(vowel), kRate / 150.0, 1.5);
+    EXPECT_NEAR(repeatLag(raised), kRate / 300.0, 1.5);
+    // The resonance stays at 900 Hz: the raised clip still rings at it.
+    auto energyAt = [](const std::vector<float>& s, double hz) {
+        double re = 0, im = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            re += s[i] * std::cos(2 * M_PI * hz * double(i) / kRate);
+            im += s[i] * std::sin(2 * M_PI * hz * double(i) / kRate);
+        }
+        return re * re + im * im;
+    };
+    EXPECT_GT(energyAt(raised, 900), 5 * energyAt(raised, 2400));
+}
+
 TEST(GeneratedSounds, EachKindMeetsItsLoudnessAndNoFileOrMixReachesFullScale) {
     soundfiles::Decoder decoder;
     ASSERT_TRUE(decoder.ok()) << SDL_GetError();

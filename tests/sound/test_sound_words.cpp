@@ -81,9 +81,14 @@ TEST(VoiceWords, TheRecogniserFollowsTheVoiceLines) {
     std::vector<Job> jobs;
     for (const auto& [path, recipe] : soundfiles::recipes()) {
         if (recipe.kind != "voice") continue;
+        // Heard after a short pause, as in the game: the recogniser measures its
+        // noise floor on the silence before the words.
+        std::vector<float> heard(size_t(0.25 * soundfiles::kRate), 0.0f);
+        std::vector<float> line = decoder.decode(soundfiles::contentPath(path));
+        heard.insert(heard.end(), line.begin(), line.end());
+        heard.resize(heard.size() + size_t(0.25 * soundfiles::kRate), 0.0f);
         std::string wav = dir + "/" + std::to_string(jobs.size()) + ".wav";
-        std::ofstream(wav, std::ios::binary)
-            << contentgen::wavFromSamples(decoder.decode(soundfiles::contentPath(path)));
+        std::ofstream(wav, std::ios::binary) << contentgen::wavFromSamples(heard);
         jobs.push_back({path, recipe.words, ""});
     }
     ASSERT_GT(jobs.size(), 60u);
