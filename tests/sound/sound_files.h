@@ -17,8 +17,6 @@
 
 namespace soundfiles {
 
-inline constexpr int kRate = 22050;
-
 // Decodes with SDL2_mixer into mono samples in -1 .. 1 at the generator's rate.
 class Decoder {
 public:
@@ -35,16 +33,24 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
     bool ok() const { return ok_; }
-    std::vector<float> decode(const std::string& path) const {
-        std::vector<float> out;
+    // Mono 16-bit samples; empty when the file cannot be decoded.
+    std::vector<int16_t> decodePcm(const std::string& path) const {
+        std::vector<int16_t> out;
         Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
         if (!chunk) return out;
-        std::vector<int16_t> s(chunk->alen / 2);
-        std::memcpy(s.data(), chunk->abuf, s.size() * sizeof(int16_t));
-        for (int16_t v : s) out.push_back(float(v) / 32768.0f);
+        out.resize(chunk->alen / 2);
+        std::memcpy(out.data(), chunk->abuf, out.size() * sizeof(int16_t));
         Mix_FreeChunk(chunk);
         return out;
     }
+    // Samples in -1 .. 1.
+    std::vector<float> decode(const std::string& path) const {
+        std::vector<float> out;
+        for (int16_t v : decodePcm(path)) out.push_back(float(v) / 32768.0f);
+        return out;
+    }
+    static constexpr int kRate = 22050;
+    static constexpr size_t kMp3Frame = 576;  // samples per MPEG-2 layer III frame at this rate
 
 private:
     bool ok_ = false;
@@ -81,5 +87,7 @@ inline std::map<std::string, Recipe> recipes() {
 inline std::string contentPath(const std::string& path) {
     return std::string(MP_CONTENT_DIR) + "/" + path;
 }
+
+inline constexpr int kRate = Decoder::kRate;
 
 }  // namespace soundfiles

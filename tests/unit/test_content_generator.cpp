@@ -20,6 +20,7 @@
 
 #include "engine/render/png_image.h"
 #include "engine/services/files.h"
+#include "tests/sound/sound_files.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -97,36 +98,8 @@ Pixels readPng(const std::string& path) {
     return p;
 }
 
-// Decodes a sound the way the desktop host loads effects (SDL2_mixer), here into
-// mono 16-bit samples at the generator's own rate.
-class Decoder {
-public:
-    Decoder() {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        ok_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && (Mix_Init(MIX_INIT_MP3), true) &&
-              Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) == 0;
-    }
-    ~Decoder() {
-        if (ok_) Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    bool ok() const { return ok_; }
-    std::vector<int16_t> decode(const std::string& path) const {
-        std::vector<int16_t> out;
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (!chunk) return out;
-        out.resize(chunk->alen / 2);
-        std::memcpy(out.data(), chunk->abuf, out.size() * sizeof(int16_t));
-        Mix_FreeChunk(chunk);
-        return out;
-    }
-    static constexpr int kRate = 22050;
-    static constexpr size_t kMp3Frame = 576;  // samples per MPEG-2 layer III frame at this rate
-
-private:
-    bool ok_ = false;
-};
+// Decodes a sound the way the desktop host loads effects (SDL2_mixer).
+using Decoder = soundfiles::Decoder;
 
 int peak(const std::vector<int16_t>& s) {
     int top = 0;
@@ -384,7 +357,7 @@ TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
     // The words start at once and the clip ends with them: no lead-in or
     // trailing silence of the synthesiser's, which would delay the line and
     // keep it sounding after it is said.
-    std::vector<int16_t> voice = decoder.decode(out + "/voice.mp3");
+    std::vector<int16_t> voice = decoder.decodePcm(out + "/voice.mp3");
     ASSERT_GT(voice.size(), size_t(Decoder::kRate));  // more than a second of speech
     auto loud = [](int16_t v) { return std::abs(int(v)) > 300; };
     size_t head = size_t(std::find_if(voice.begin(), voice.end(), loud) - voice.begin());
@@ -392,13 +365,13 @@ TEST_F(GeneratorTest, VoicesLastAsLongAsTheSpeechAndEffectsAsTheirRecipeSays) {
     EXPECT_LT(head, 0.1 * Decoder::kRate + Decoder::kMp3Frame);
     EXPECT_LT(tail, 0.1 * Decoder::kRate + Decoder::kMp3Frame);
     // A quicker pace says the same words in less time.
-    std::vector<int16_t> quick = decoder.decode(out + "/quick.mp3");
+    std::vector<int16_t> quick = decoder.decodePcm(out + "/quick.mp3");
     EXPECT_LT(double(quick.size()), 0.85 * double(voice.size()));
 
-    std::vector<int16_t> pour = decoder.decode(out + "/pour.mp3");
+    std::vector<int16_t> pour = decoder.decodePcm(out + "/pour.mp3");
     EXPECT_LE(std::abs(long(pour.size()) - long(0.8 * Decoder::kRate)), long(Decoder::kMp3Frame));
     EXPECT_GT(peak(pour), 3000);
-    std::vector<int16_t> pop = decoder.decode(out + "/pop.wav");
+    std::vector<int16_t> pop = decoder.decodePcm(out + "/pop.wav");
     EXPECT_EQ(pop.size(), size_t(0.25 * Decoder::kRate));
     EXPECT_GT(peak(pop), 3000);
     // Faded in and out: no click at either end.
@@ -428,7 +401,7 @@ TEST_F(GeneratorTest, AMissingVoiceProgramStopsTheBuildWithItsPackages) {
 TEST(GeneratedMusic, LoopsWithoutAGap) {
     Decoder decoder;
     ASSERT_TRUE(decoder.ok()) << SDL_GetError();
-    std::vector<int16_t> music = decoder.decode(std::string(MP_CONTENT_DIR) + "/sounds/bg.mp3");
+    std::vector<int16_t> music = decoder.decodePcm(std::string(MP_CONTENT_DIR) + "/sounds/bg.mp3");
     ASSERT_GT(music.size(), size_t(8 * Decoder::kRate));
     // Near-silence at the two ends is the gap heard at every turn of the loop.
     auto quiet = [](int16_t v) { return std::abs(int(v)) < 200; };
