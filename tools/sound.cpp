@@ -1,7 +1,5 @@
 #include "sound.h"
 
-#include "loudness.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "loudness.h"
 
 namespace contentgen {
 namespace {
@@ -229,11 +229,11 @@ void limit(std::vector<float>& s, double ceiling, bool loops) {
         size_t a = i > reach ? i - reach : 0, b = std::min(n, i + reach + 1);
         spread[i] = *std::min_element(need.begin() + long(a), need.begin() + long(b));
         if (loops && i < reach)  // the end of the loop is within reach too
-            spread[i] = std::min(spread[i], *std::min_element(need.end() - long(reach - i),
-                                                              need.end()));
+            spread[i] =
+                std::min(spread[i], *std::min_element(need.end() - long(reach - i), need.end()));
         if (loops && i + reach >= n)
-            spread[i] = std::min(spread[i], *std::min_element(
-                                                need.begin(), need.begin() + long(i + reach + 1 - n)));
+            spread[i] = std::min(
+                spread[i], *std::min_element(need.begin(), need.begin() + long(i + reach + 1 - n)));
     }
     if (n == 0) return;
     // The mean over [i - reach, i + reach]; past the ends, the end's own value
@@ -591,9 +591,8 @@ void raisePitch(std::vector<float>& x, double semitones) {
     std::vector<double> sum(x.size(), 0.0), weight(x.size(), 0.0);
     size_t nearest = 0;
     for (double out = double(marks[0].at); out < double(n);) {
-        while (nearest + 1 < marks.size() &&
-               std::fabs(double(marks[nearest + 1].at) - out) <
-                   std::fabs(double(marks[nearest].at) - out))
+        while (nearest + 1 < marks.size() && std::fabs(double(marks[nearest + 1].at) - out) <
+                                                 std::fabs(double(marks[nearest].at) - out))
             ++nearest;
         const Mark& m = marks[nearest];
         long centre = std::lround(out);
@@ -643,10 +642,11 @@ bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
         snprintf(pace, sizeof pace, "%.3f", std::clamp(lines[i].pace, 0.5, 2.0));
         std::string setup = std::string("(begin (") + kVoiceSetup +
                             ") (set! hts_engine_params (append hts_engine_params (list (list "
-                            "\"-r\" " + pace + ")))))";
+                            "\"-r\" " +
+                            pace + ")))))";
         ok = writeAll(textPath(i), lines[i].text + "\n");
-        commands.push_back({kVoiceProgram, "-F", std::to_string(kSampleRate), "-eval", setup,
-                            "-o", wavPath(i), textPath(i)});
+        commands.push_back({kVoiceProgram, "-F", std::to_string(kSampleRate), "-eval", setup, "-o",
+                            wavPath(i), textPath(i)});
     }
     if (!ok) *error = "cannot write a temporary file";
     std::vector<int> status = ok ? runAll(commands) : std::vector<int>(lines.size(), -1);
@@ -670,8 +670,7 @@ bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
                                " program was not found (install the Debian packages " +
                                kVoicePackages + ", or run scripts/install-deps)"
                          : std::string(kVoiceProgram) + " failed to say \"" + lines[i].text +
-                               "\" (are the Debian packages " + kVoicePackages +
-                               " installed?)";
+                               "\" (are the Debian packages " + kVoicePackages + " installed?)";
         }
         unlink(textPath(i).c_str());
         unlink(wavPath(i).c_str());

@@ -67,8 +67,7 @@ inline constexpr double kVoicePace = 0.9;
 // Speaks each line with the generator's voice (several at a time, never through
 // a shell) into `wavs`, mono 16-bit at the generator's rate. False when any
 // failed; the message names the first failure, or the missing program.
-bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
-           std::string* error);
+bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs, std::string* error);
 
 struct Mp3Job {
     std::string wav;  // input

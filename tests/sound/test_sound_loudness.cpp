@@ -116,8 +116,7 @@ TEST(GeneratedSounds, EachKindMeetsItsLoudnessAndNoFileOrMixReachesFullScale) {
          std::filesystem::recursive_directory_iterator(std::string(MP_CONTENT_DIR))) {
         std::string ext = entry.path().extension().string();
         if (ext != ".mp3" && ext != ".wav") continue;
-        std::string path =
-            std::filesystem::relative(entry.path(), MP_CONTENT_DIR).generic_string();
+        std::string path = std::filesystem::relative(entry.path(), MP_CONTENT_DIR).generic_string();
         std::vector<float> s = decoder.decode(entry.path().string());
         ASSERT_FALSE(s.empty()) << path;
         double peak = truePeak(s);

@@ -105,8 +105,8 @@ TEST(VoiceTiming, NoLineStartsOverAnotherWhereTheGamesTimingIsFixed) {
             if (double(line.frame - before.frame) / 30 < shortest)
                 together.push_back(what);
             else if (lastTouch >= before.frame ||
-                     (touchedScreen && (shoppingCheer(screen, before.file) ||
-                                        shoppingCheer(screen, line.file))))
+                     (touchedScreen &&
+                      (shoppingCheer(screen, before.file) || shoppingCheer(screen, line.file))))
                 paced.push_back(what);
             else
                 fixed.push_back(what);

@@ -137,8 +137,10 @@ TEST(VoiceWords, TheRecogniserFollowsTheVoiceLines) {
         size_t e = editDistance(said, heard);
         errors += e;
         total += said.size();
-        if (e) std::printf("%zu/%zu  \"%s\" heard as \"%s\"\n", e, said.size(), job.said.c_str(),
-                           words(job.heard).empty() ? "" : job.heard.substr(0, job.heard.find('\n')).c_str());
+        if (e)
+            std::printf(
+                "%zu/%zu  \"%s\" heard as \"%s\"\n", e, said.size(), job.said.c_str(),
+                words(job.heard).empty() ? "" : job.heard.substr(0, job.heard.find('\n')).c_str());
     }
     std::printf("left out:%s\n", exclamations.c_str());
     const double rate = double(errors) / double(total);
