@@ -222,7 +222,9 @@ constexpr double kEncoderMargin = 1.0;  // dB
 // stays smooth.
 void limit(std::vector<float>& s, double ceiling, bool loops) {
     const size_t reach = size_t(0.005 * kSampleRate);
-    size_t n = s.size();
+    const size_t n = s.size();
+    if (n == 0) return;
+    loops = loops && n > 2 * reach;
     std::vector<float> need = peakEnvelope(s, loops), spread(n);
     for (float& v : need) v = v > ceiling ? float(ceiling / v) : 1.0f;
     for (size_t i = 0; i < n; ++i) {
@@ -235,7 +237,6 @@ void limit(std::vector<float>& s, double ceiling, bool loops) {
             spread[i] = std::min(
                 spread[i], *std::min_element(need.begin(), need.begin() + long(i + reach + 1 - n)));
     }
-    if (n == 0) return;
     // The mean over [i - reach, i + reach]; past the ends, the end's own value
     // (which covers every sample within reach of that end), or round the loop.
     auto at = [&](long k) {
