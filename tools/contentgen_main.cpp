@@ -505,6 +505,8 @@ struct SoundJob {
     VoiceLine voice;  // spoken when its text is not empty
     std::string wav;  // made here, or by the speech synthesiser
     bool isWav = false;
+    bool levelled = false;  // a voice, an effect or the music (not a plain tone)
+    SoundKind kind = SoundKind::Effect;
 };
 
 bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescription& description,
@@ -525,6 +527,8 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
     const json_t* music = json_object_get(recipe, "music");
     if (json_is_string(voice) && json_string_length(voice) > 0) {
         job->voice.text = json_string_value(voice);
+        job->levelled = true;
+        job->kind = SoundKind::Voice;
         const json_t* pace = json_object_get(recipe, "pace");
         job->voice.pace = json_is_number(pace) ? json_number_value(pace) : kVoicePace;
         if (pace && (!json_is_number(pace) || job->voice.pace < 0.5 || job->voice.pace > 2)) {
@@ -546,6 +550,7 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
             return false;
         }
         job->wav = wavFromSamples(samples);
+        job->levelled = true;
     } else if (json_is_object(music)) {
         int bars = int(json_integer_value(json_object_get(music, "bars")));
         double bpm = json_number_value(json_object_get(music, "bpm"));
@@ -554,6 +559,8 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
             return false;
         }
         job->wav = wavFromSamples(synthMusic(bars, bpm));
+        job->levelled = true;
+        job->kind = SoundKind::Music;
     } else {
         g.error(where, "a sound's recipe needs \"voice\" (a sentence), \"effect\" or \"music\"");
         return false;
@@ -605,7 +612,12 @@ void writeSounds(Generator& g) {
         if (job.isWav) {
             writeIfChanged(g, job.path, job.wav);
         } else {
-            mp3s.push_back({job.wav, {}, false});
+            Mp3Job mp3;
+            mp3.wav = job.wav;
+            mp3.levelled = job.levelled;
+            mp3.kind = job.kind;
+            mp3.loops = job.kind == SoundKind::Music;
+            mp3s.push_back(mp3);
             mp3Paths.push_back(job.path);
         }
     }

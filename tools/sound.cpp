@@ -196,10 +196,10 @@ void finish(std::vector<float>& s, double peak) {
 const std::vector<Loudness>& loudnessTable() {
     // Speech first: effects 4 dB and the music 14 dB under the voices. With every
     // file at its ceiling, the music, a voice and two effects at once peak at
-    // -0.9 dBFS.
+    // -0.4 dBFS.
     static const std::vector<Loudness> table = {
         {SoundKind::Voice, "voice", -19, -8},
-        {SoundKind::Effect, "effect", -23, -13},
+        {SoundKind::Effect, "effect", -23, -12},
         {SoundKind::Music, "music", -33, -25},
     };
     return table;
@@ -212,8 +212,6 @@ const Loudness& loudnessOf(SoundKind kind) {
 }
 
 namespace {
-
-constexpr double kEncoderMargin = 1.0;  // dB
 
 // A look-ahead limiter: the gain each sample needs to stay under `ceiling`,
 // spread by a running minimum and smoothed by a running mean over the same
@@ -254,11 +252,9 @@ void limit(std::vector<float>& s, double ceiling, bool loops) {
 
 }  // namespace
 
-void level(std::vector<float>& samples, SoundKind kind, bool loops) {
+void level(std::vector<float>& samples, SoundKind kind, bool loops, double margin) {
     const Loudness& target = loudnessOf(kind);
-    // The limiter holds the true peak a little under the ceiling: the encoder's
-    // rounding lifts some peaks of the decoded file.
-    const double ceiling = fromDb(target.ceiling - kEncoderMargin);
+    const double ceiling = fromDb(target.ceiling - margin);
     for (int pass = 0; pass < 20; ++pass) {
         double now = clipLoudness(samples, kSampleRate);
         if (!std::isfinite(now)) return;
@@ -680,42 +676,96 @@ bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
     return ok;
 }
 
-bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
+namespace {
+
+// Runs lame on each input (encoding WAV bytes to MP3, or with `decode` MP3 to
+// WAV), a few at a time, never through a shell. The outputs, "" for each that
+// failed; false and a message naming the first failure when any did.
+bool runLame(const std::vector<std::string>& inputs, bool decode, std::vector<std::string>* outputs,
+             std::string* error) {
+    outputs->assign(inputs.size(), {});
     std::string dir = tempFolder();
     if (dir.empty()) {
         *error = "cannot make a temporary folder";
         return false;
     }
-    auto wavPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".wav"; };
-    auto mp3Path = [&](size_t i) { return dir + "/" + std::to_string(i) + ".mp3"; };
+    auto inPath = [&](size_t i) {
+        return dir + "/" + std::to_string(i) + (decode ? ".mp3" : ".wav");
+    };
+    auto outPath = [&](size_t i) {
+        return dir + "/" + std::to_string(i) + (decode ? ".wav" : ".mp3");
+    };
     bool allOk = true;
     std::vector<std::vector<std::string>> commands;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (!writeAll(wavPath(i), jobs[i].wav)) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!writeAll(inPath(i), inputs[i])) {
             *error = "cannot write a temporary file";
             allOk = false;
             break;
         }
         std::vector<std::string> args(std::begin(kLameArgs), std::end(kLameArgs));
-        args.push_back(wavPath(i));
-        args.push_back(mp3Path(i));
+        if (decode) args = {"lame", "--silent", "--decode"};
+        args.push_back(inPath(i));
+        args.push_back(outPath(i));
         commands.push_back(args);
     }
-    std::vector<int> status = allOk ? runAll(commands) : std::vector<int>(jobs.size(), -1);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        Mp3Job& job = jobs[i];
-        job.ok = i < status.size() && status[i] == 0 && readAll(mp3Path(i), &job.mp3);
-        if (!job.ok && allOk) {
+    std::vector<int> status = allOk ? runAll(commands) : std::vector<int>(inputs.size(), -1);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        bool ok = i < status.size() && status[i] == 0 && readAll(outPath(i), &(*outputs)[i]);
+        if (!ok && allOk) {
             allOk = false;
             *error = status[i] == 127
                          ? "the lame program was not found (install the Debian package lame)"
                          : "lame failed";
         }
-        unlink(wavPath(i).c_str());
-        unlink(mp3Path(i).c_str());
+        if (!ok) (*outputs)[i].clear();
+        unlink(inPath(i).c_str());
+        unlink(outPath(i).c_str());
     }
     rmdir(dir.c_str());
     return allOk;
+}
+
+}  // namespace
+
+bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
+    std::vector<size_t> todo(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) todo[i] = i;
+    // The encoder's rounding lifts some peaks of the decoded file: a levelled
+    // clip whose decoded true peak passes its ceiling is levelled again with
+    // more room and encoded again.
+    for (int round = 0; round < 4 && !todo.empty(); ++round) {
+        std::vector<std::string> wavs, mp3s;
+        for (size_t i : todo) wavs.push_back(jobs[i].wav);
+        bool ok = runLame(wavs, false, &mp3s, error);
+        for (size_t k = 0; k < todo.size(); ++k) {
+            jobs[todo[k]].mp3 = mp3s[k];
+            jobs[todo[k]].ok = !mp3s[k].empty();
+        }
+        if (!ok) return false;
+        std::vector<size_t> check;
+        for (size_t i : todo)
+            if (jobs[i].levelled) check.push_back(i);
+        std::vector<std::string> encoded, decoded;
+        for (size_t i : check) encoded.push_back(jobs[i].mp3);
+        if (!runLame(encoded, true, &decoded, error)) return false;
+        todo.clear();
+        for (size_t k = 0; k < check.size(); ++k) {
+            Mp3Job& job = jobs[check[k]];
+            std::vector<float> heard, samples;
+            int rate = 0;
+            if (!samplesFromWav(decoded[k], &heard, &rate) ||
+                !samplesFromWav(job.wav, &samples, &rate))
+                continue;
+            double over = toDb(truePeak(heard)) - loudnessOf(job.kind).ceiling;
+            if (over <= 0) continue;
+            job.margin += over + 0.25;
+            level(samples, job.kind, job.loops, job.margin);
+            job.wav = wavFromSamples(samples);
+            todo.push_back(check[k]);
+        }
+    }
+    return true;
 }
 
 }  // namespace contentgen

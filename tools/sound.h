@@ -47,10 +47,16 @@ struct Loudness {
 const Loudness& loudnessOf(SoundKind kind);
 const std::vector<Loudness>& loudnessTable();
 
-// Brings the clip to its kind's target and holds its peaks under the ceiling
-// with a smooth look-ahead limiter; a looping clip (the music) is limited as a
-// circle, so its seam stays as it was.
-void level(std::vector<float>& samples, SoundKind kind, bool loops = false);
+// How far under its ceiling a clip's true peak is held at first: the MP3
+// encoder's rounding lifts some peaks of the decoded file (encodeMp3 levels a
+// clip again with more room when it needs it).
+inline constexpr double kEncoderMargin = 1.0;  // dB
+
+// Brings the clip to its kind's target and holds its true peak `margin` dB
+// under the ceiling with a smooth look-ahead limiter; a looping clip (the
+// music) is limited as a circle, so its seam stays as it was.
+void level(std::vector<float>& samples, SoundKind kind, bool loops = false,
+           double margin = kEncoderMargin);
 
 // Raises the pitch of a voice by `semitones`, keeping its length and formants.
 void raisePitch(std::vector<float>& samples, double semitones);
@@ -73,6 +79,12 @@ struct Mp3Job {
     std::string wav;  // input
     std::string mp3;  // output, filled by encodeMp3
     bool ok = false;
+    // A clip levelled to its kind: its decoded true peak is checked against the
+    // kind's ceiling, and `wav` levelled again and re-encoded when it passes it.
+    bool levelled = false;
+    SoundKind kind = SoundKind::Effect;
+    bool loops = false;
+    double margin = kEncoderMargin;
 };
 // Encodes every job with `lame` (several at a time, never through a shell).
 // False when any encode failed; the message names the first failure.
