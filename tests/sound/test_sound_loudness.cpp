@@ -127,6 +127,8 @@ TEST(GeneratedSounds, EachKindMeetsItsLoudnessAndNoFileOrMixReachesFullScale) {
         EXPECT_NEAR(clipLoudness(s, kRate), target.target, 1.5)
             << path << " (" << target.name << ", "
             << (double(s.size()) >= kIntegratedMinSeconds * kRate ? "LUFS" : "dB RMS") << ")";
+        EXPECT_LE(toDb(peak), target.ceiling + 0.05)
+            << path << ": true peak over the " << target.name << "s' ceiling";
         peaks[target.kind].push_back(peak);
         ++checked;
     }
