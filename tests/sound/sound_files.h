@@ -60,6 +60,7 @@ struct Recipe {
     std::string path;   // content path, "sounds/welcome.mp3"
     std::string kind;   // "voice", "effect" or "music"
     std::string words;  // what a voice says
+    std::string text;   // the whole recipe, as compact JSON with sorted keys
 };
 
 // Every sound recipe of resources/recipes/*.json, by content path.
@@ -76,7 +77,9 @@ inline std::map<std::string, Recipe> recipes() {
             for (const char* kind : {"voice", "effect", "music"})
                 if (json_object_get(recipe, kind)) {
                     const char* words = json_string_value(json_object_get(recipe, "voice"));
-                    out[path] = {path, kind, words ? words : ""};
+                    char* text = json_dumps(recipe, JSON_COMPACT | JSON_SORT_KEYS);
+                    out[path] = {path, kind, words ? words : "", text ? text : ""};
+                    free(text);
                 }
         }
         json_decref(root);

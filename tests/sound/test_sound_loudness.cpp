@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "sound_files.h"
 #include "tools/loudness.h"
@@ -148,6 +149,38 @@ TEST(GeneratedSounds, EachKindMeetsItsLoudnessAndNoFileOrMixReachesFullScale) {
                 toDb(peaks[SoundKind::Voice][0]), toDb(peaks[SoundKind::Effect][0]),
                 toDb(peaks[SoundKind::Music][0]));
     EXPECT_LT(worst, 1.0) << "music + voice + two effects peak at " << toDb(worst) << " dBFS";
+}
+
+TEST(GeneratedSounds, EveryRubHasASoundOfItsOwnAndNoRecipeIsIgnored) {
+    // The rubs of the kitchen and the spa once shared one file.
+    const char* const rubs[] = {"sounds/dust-clean.mp3",
+                                "sounds/ears-clean-dust.mp3",
+                                "sounds/fridagerub.mp3",
+                                "sounds/mask-rub.mp3",
+                                "sounds/spongerub.mp3",
+                                "sounds/towelrub.mp3",
+                                "sounds/while-cleaning-frisge.mp3",
+                                "sounds/water-cleanrub.mp3"};
+    std::set<std::string> distinct;
+    for (const char* rub : rubs) {
+        std::ifstream in(soundfiles::contentPath(rub), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_GT(bytes.str().size(), 1000u) << rub;
+        EXPECT_TRUE(distinct.insert(bytes.str()).second) << rub << " sounds like another rub";
+    }
+    // Two files are the same only when their recipes are.
+    std::map<std::string, std::string> byBytes;  // file bytes -> the first path
+    const auto recipes = soundfiles::recipes();
+    for (const auto& [path, recipe] : recipes) {
+        std::ifstream in(soundfiles::contentPath(path), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        auto [it, added] = byBytes.emplace(bytes.str(), path);
+        if (added) continue;
+        EXPECT_EQ(recipes.at(it->second).text, recipe.text)
+            << path << " is the same file as " << it->second;
+    }
 }
 
 }  // namespace
