@@ -501,9 +501,12 @@ void checkRecipes(Generator& g, const std::map<std::string, PictureUse>& uses) {
 // What a sound is made from: a voice line, a synthesised effect, the music, or
 // (without a recipe) a plain tone of the description's length and pitch.
 struct SoundJob {
-    std::string path, stamp, voice;
+    std::string path, stamp;
+    VoiceLine voice;  // spoken when its text is not empty
     std::string wav;  // made here, or by the speech synthesiser
     bool isWav = false;
+    bool levelled = false;  // a voice, an effect or the music (not a plain tone)
+    SoundKind kind = SoundKind::Effect;
 };
 
 bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescription& description,
@@ -523,7 +526,15 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
     const json_t* effect = json_object_get(recipe, "effect");
     const json_t* music = json_object_get(recipe, "music");
     if (json_is_string(voice) && json_string_length(voice) > 0) {
-        job->voice = json_string_value(voice);
+        job->voice.text = json_string_value(voice);
+        job->levelled = true;
+        job->kind = SoundKind::Voice;
+        const json_t* pace = json_object_get(recipe, "pace");
+        job->voice.pace = json_is_number(pace) ? json_number_value(pace) : kVoicePace;
+        if (pace && (!json_is_number(pace) || job->voice.pace < 0.5 || job->voice.pace > 2)) {
+            g.error(where, "a voice's \"pace\" is a number in 0.5 .. 2");
+            return false;
+        }
     } else if (json_is_string(effect)) {
         const json_t* seconds = json_object_get(recipe, "seconds");
         const json_t* pitch = json_object_get(recipe, "pitch");
@@ -539,6 +550,7 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
             return false;
         }
         job->wav = wavFromSamples(samples);
+        job->levelled = true;
     } else if (json_is_object(music)) {
         int bars = int(json_integer_value(json_object_get(music, "bars")));
         double bpm = json_number_value(json_object_get(music, "bpm"));
@@ -547,6 +559,8 @@ bool soundFromRecipe(Generator& g, const std::string& path, const SoundDescripti
             return false;
         }
         job->wav = wavFromSamples(synthMusic(bars, bpm));
+        job->levelled = true;
+        job->kind = SoundKind::Music;
     } else {
         g.error(where, "a sound's recipe needs \"voice\" (a sentence), \"effect\" or \"music\"");
         return false;
@@ -577,15 +591,16 @@ void writeSounds(Generator& g) {
         job.isWav = path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0;
         if (!soundFromRecipe(g, path, description, &job)) continue;
         if (reuse(g, path, job.stamp)) continue;
-        if (job.wav.empty() && job.voice.empty()) job.wav = makeWav(description);
+        if (job.wav.empty() && job.voice.text.empty()) job.wav = makeWav(description);
         jobs.push_back(std::move(job));
     }
     // Voices first, all at once, then every MP3 in one batch of encodes.
-    std::vector<std::string> texts, spoken;
+    std::vector<VoiceLine> lines;
+    std::vector<std::string> spoken;
     for (const SoundJob& job : jobs)
-        if (!job.voice.empty()) texts.push_back(job.voice);
+        if (!job.voice.text.empty()) lines.push_back(job.voice);
     std::string err;
-    if (!texts.empty() && !speak(texts, &spoken, &err)) {
+    if (!lines.empty() && !speak(lines, &spoken, &err)) {
         g.error("sounds", err);
         return;
     }
@@ -593,11 +608,16 @@ void writeSounds(Generator& g) {
     std::vector<Mp3Job> mp3s;
     std::vector<std::string> mp3Paths;
     for (SoundJob& job : jobs) {
-        if (!job.voice.empty()) job.wav = spoken[next++];
+        if (!job.voice.text.empty()) job.wav = spoken[next++];
         if (job.isWav) {
             writeIfChanged(g, job.path, job.wav);
         } else {
-            mp3s.push_back({job.wav, {}, false});
+            Mp3Job mp3;
+            mp3.wav = job.wav;
+            mp3.levelled = job.levelled;
+            mp3.kind = job.kind;
+            mp3.loops = job.kind == SoundKind::Music;
+            mp3s.push_back(mp3);
             mp3Paths.push_back(job.path);
         }
     }

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "loudness.h"
+
 namespace contentgen {
 namespace {
 
@@ -191,6 +193,77 @@ void finish(std::vector<float>& s, double peak) {
 
 }  // namespace
 
+const std::vector<Loudness>& loudnessTable() {
+    // Speech first: effects 4 dB and the music 14 dB under the voices. With every
+    // file at its ceiling, the music, a voice and two effects at once peak at
+    // -0.4 dBFS.
+    static const std::vector<Loudness> table = {
+        {SoundKind::Voice, "voice", -19, -8},
+        {SoundKind::Effect, "effect", -23, -12},
+        {SoundKind::Music, "music", -33, -25},
+    };
+    return table;
+}
+
+const Loudness& loudnessOf(SoundKind kind) {
+    for (const Loudness& l : loudnessTable())
+        if (l.kind == kind) return l;
+    return loudnessTable().front();
+}
+
+namespace {
+
+// A look-ahead limiter: the gain each sample needs to stay under `ceiling`,
+// spread by a running minimum and smoothed by a running mean over the same
+// window, so the gain never rises above what any sample in reach needs and
+// moves without clicks. A looping clip is treated as a circle, so its seam
+// stays smooth.
+void limit(std::vector<float>& s, double ceiling, bool loops) {
+    const size_t reach = size_t(0.005 * kSampleRate);
+    const size_t n = s.size();
+    if (n == 0) return;
+    loops = loops && n > 2 * reach;
+    std::vector<float> need = peakEnvelope(s, loops), spread(n);
+    for (float& v : need) v = v > ceiling ? float(ceiling / v) : 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+        size_t a = i > reach ? i - reach : 0, b = std::min(n, i + reach + 1);
+        spread[i] = *std::min_element(need.begin() + long(a), need.begin() + long(b));
+        if (loops && i < reach)  // the end of the loop is within reach too
+            spread[i] =
+                std::min(spread[i], *std::min_element(need.end() - long(reach - i), need.end()));
+        if (loops && i + reach >= n)
+            spread[i] = std::min(
+                spread[i], *std::min_element(need.begin(), need.begin() + long(i + reach + 1 - n)));
+    }
+    // The mean over [i - reach, i + reach]; past the ends, the end's own value
+    // (which covers every sample within reach of that end), or round the loop.
+    auto at = [&](long k) {
+        return spread[size_t(loops ? (k % long(n) + long(n)) % long(n)
+                                   : std::clamp(k, 0L, long(n) - 1))];
+    };
+    double sum = 0;
+    for (long k = -long(reach); k <= long(reach); ++k) sum += at(k);
+    const double width = double(2 * reach + 1);
+    for (size_t i = 0; i < n; ++i) {
+        s[i] *= float(std::min(1.0, sum / width));
+        sum += at(long(i + reach + 1)) - at(long(i) - long(reach));
+    }
+}
+
+}  // namespace
+
+void level(std::vector<float>& samples, SoundKind kind, bool loops, double margin) {
+    const Loudness& target = loudnessOf(kind);
+    const double ceiling = fromDb(target.ceiling - margin);
+    for (int pass = 0; pass < 20; ++pass) {
+        double now = clipLoudness(samples, kSampleRate);
+        if (!std::isfinite(now)) return;
+        for (float& v : samples) v *= float(fromDb(target.target - now));
+        limit(samples, ceiling, loops);
+        if (std::fabs(clipLoudness(samples, kSampleRate) - target.target) < 0.2) return;
+    }
+}
+
 double pitchFromName(const std::string& name) {
     uint32_t h = 2166136261u;  // FNV-1a
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
@@ -256,7 +329,7 @@ bool samplesFromWav(const std::string& wav, std::vector<float>* samples, int* ra
             bits = int(u16(body + 14));
         } else if (id == "data") {
             if (channels != 1 || bits != 16) return false;
-            // espeak-ng writes a data size of "unknown" when it writes to a stream.
+            // A writer that streams may leave the data size as "unknown".
             size_t end = std::min(wav.size(), size >= 0x7ffff000 ? wav.size() : body + size);
             samples->clear();
             for (size_t o = body; o + 1 < end; o += 2)
@@ -308,8 +381,10 @@ bool synthEffect(const std::string& name, double seconds, double pitch, std::vec
             addNote(s, at(t), f * scale[size_t(std::fabs(pick.next()) * 8) % 8], 0.3, 0.35, 0.2,
                     false);
     } else if (name == "brush" || name == "rub" || name == "pencil") {
-        double rate = name == "rub" ? 7 : name == "pencil" ? 12 : 5;
-        double cutoff = name == "pencil" ? 7000 : 2500;
+        // A rub's pitch sets how bright it is and how quick its strokes: a towel
+        // is low and slow, a duster high and quick.
+        double rate = name == "rub" ? 3 + f / 100 : name == "pencil" ? 12 : 5;
+        double cutoff = name == "pencil" ? 7000 : name == "rub" ? f * 6 : 2500;
         LowPass lp, hp;
         for (size_t i = 0; i < s.size(); ++i) {
             double t = double(i) / kSampleRate;
@@ -370,7 +445,16 @@ bool synthEffect(const std::string& name, double seconds, double pitch, std::vec
     } else {
         return false;
     }
+    // Snaps and clicks are mostly peak: a soft saturation firms them up, so they
+    // reach the effects' loudness under its ceiling instead of sounding thin.
+    if (name == "crack" || name == "shutter") {
+        float top = 0;
+        for (float v : s) top = std::max(top, std::fabs(v));
+        if (top > 0)
+            for (float& v : s) v = std::tanh(4 * v / top);
+    }
     finish(s, 0.85);
+    level(s, SoundKind::Effect);
     *out = std::move(s);
     return true;
 }
@@ -418,75 +502,270 @@ std::vector<float> synthMusic(int bars, double bpm) {
     float top = 0;
     for (float v : out) top = std::max(top, std::fabs(v));
     for (float& v : out) v *= 0.8f / top;
+    level(out, SoundKind::Music, true);
     return out;
 }
 
-bool speak(const std::vector<std::string>& texts, std::vector<std::string>* wavs,
+// The voice of every spoken line: Festival's HTS voice "slt", a clear, warm
+// American English woman's voice, raised a few semitones (the HTS engine has
+// no pitch control of its own, so the generator shifts it, keeping the
+// formants: resampling would move them too and blur the words). The pace is set
+// per line.
+const char* const kVoiceProgram = "text2wave";
+const char* const kVoicePackages = "festival and festvox-us-slt-hts";
+const char* const kVoiceSetup = "voice_cmu_us_slt_arctic_hts";
+// Silence kept before and after the words, so the line starts when it is played.
+constexpr double kVoiceMargin = 0.03;
+constexpr double kVoiceSemitones = 3;
+
+namespace {
+
+// The pitch period in samples around each point, every `hop` samples (0 where
+// the sound is quiet or unvoiced): normalised autocorrelation over 30 ms for
+// voices between 90 and 450 Hz.
+std::vector<float> pitchPeriods(const std::vector<float>& x, size_t hop) {
+    const long n = long(x.size()), window = long(0.03 * kSampleRate);
+    const long minLag = kSampleRate / 450, maxLag = kSampleRate / 90;
+    std::vector<float> periods(x.size() / hop + 1, 0.0f);
+    for (size_t f = 0; f < periods.size(); ++f) {
+        long a = long(f * hop) - window / 2;
+        if (a < 0 || a + window + maxLag >= n) continue;
+        double e0 = 0;
+        for (long i = 0; i < window; ++i) e0 += double(x[size_t(a + i)]) * x[size_t(a + i)];
+        if (e0 / double(window) < 1e-5) continue;
+        double best = 0;
+        long bestLag = 0;
+        for (long lag = minLag; lag <= maxLag; ++lag) {
+            double r = 0, e1 = 0;
+            for (long i = 0; i < window; ++i) {
+                double u = x[size_t(a + i)], v = x[size_t(a + i + lag)];
+                r += u * v;
+                e1 += v * v;
+            }
+            double score = r / std::sqrt(e0 * e1 + 1e-12);
+            if (score > best) best = score, bestLag = lag;
+        }
+        if (best > 0.6) periods[f] = float(bestLag);
+    }
+    return periods;
+}
+
+}  // namespace
+
+// Pitch-synchronous overlap-add: the voiced parts are cut into two-period
+// grains at their pitch marks (one per period, on the period's crest) and laid
+// down again at marks closer together by the pitch ratio; each grain keeps its
+// own shape, so the formants stay where they are, and the length does not
+// change. Unvoiced parts are laid down as they were.
+void raisePitch(std::vector<float>& x, double semitones) {
+    const double ratio = std::pow(2.0, semitones / 12);
+    const size_t hop = kSampleRate / 200;
+    const long n = long(x.size()), unvoiced = kSampleRate / 100;
+    std::vector<float> periods = pitchPeriods(x, hop);
+    auto periodAt = [&](long t) {
+        return long(periods[std::min(periods.size() - 1, size_t(std::max(0L, t)) / hop)]);
+    };
+    struct Mark {
+        long at, half;  // the grain's centre and half its length
+        bool voiced;
+    };
+    std::vector<Mark> marks;
+    for (long t = 0; t < n;) {
+        long p = periodAt(t);
+        if (p == 0) {
+            marks.push_back({t, unvoiced, false});
+            t += unvoiced;
+            continue;
+        }
+        long lo = std::max(0L, t - p / 4), hi = std::min(n - 1, t + p / 4), crest = lo;
+        for (long k = lo; k <= hi; ++k)
+            if (x[size_t(k)] > x[size_t(crest)]) crest = k;
+        if (!marks.empty() && crest <= marks.back().at) crest = marks.back().at + 1;
+        marks.push_back({crest, p, true});
+        t = crest + p;
+    }
+    if (marks.empty()) return;
+    std::vector<double> sum(x.size(), 0.0), weight(x.size(), 0.0);
+    size_t nearest = 0;
+    for (double out = double(marks[0].at); out < double(n);) {
+        while (nearest + 1 < marks.size() && std::fabs(double(marks[nearest + 1].at) - out) <
+                                                 std::fabs(double(marks[nearest].at) - out))
+            ++nearest;
+        const Mark& m = marks[nearest];
+        long centre = std::lround(out);
+        for (long j = -m.half; j <= m.half; ++j) {
+            long from = m.at + j, to = centre + j;
+            if (from < 0 || from >= n || to < 0 || to >= n) continue;
+            double w = 0.5 + 0.5 * std::cos(M_PI * double(j) / double(m.half));
+            sum[size_t(to)] += x[size_t(from)] * w;
+            weight[size_t(to)] += w;
+        }
+        out += m.voiced ? double(m.half) / ratio : double(m.half);
+    }
+    // Closer grains overlap more: divide by the windows' sum where it passes 1.
+    for (size_t i = 0; i < x.size(); ++i) x[i] = float(sum[i] / std::max(1.0, weight[i]));
+}
+
+namespace {
+
+// Cuts the synthesiser's lead-in and trailing silence down to the margin.
+void trimSilence(std::vector<float>& s) {
+    const float quiet = float(fromDb(-45));
+    size_t first = 0, last = s.size();
+    while (first < s.size() && std::fabs(s[first]) < quiet) ++first;
+    while (last > first && std::fabs(s[last - 1]) < quiet) --last;
+    size_t margin = size_t(kVoiceMargin * kSampleRate);
+    first = first > margin ? first - margin : 0;
+    last = std::min(s.size(), last + margin);
+    s = std::vector<float>(s.begin() + long(first), s.begin() + long(last));
+}
+
+}  // namespace
+
+bool speak(const std::vector<VoiceLine>& lines, std::vector<std::string>* wavs,
            std::string* error) {
     std::string dir = tempFolder();
     if (dir.empty()) {
         *error = "cannot make a temporary folder";
         return false;
     }
-    // A cheerful, higher voice at a child-friendly pace; the text is one argument.
+    auto textPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".txt"; };
+    auto wavPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".wav"; };
+    // The text goes in a file of its own, so no word of it is read as an option.
     std::vector<std::vector<std::string>> commands;
-    for (size_t i = 0; i < texts.size(); ++i)
-        commands.push_back({"espeak-ng", "-v", "en-us+f4", "-p", "72", "-s", "145", "-a", "130",
-                            "-w", dir + "/" + std::to_string(i) + ".wav", "--", texts[i]});
-    std::vector<int> status = runAll(commands);
     bool ok = true;
-    wavs->assign(texts.size(), {});
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::string path = dir + "/" + std::to_string(i) + ".wav";
-        if (ok && (status[i] != 0 || !readAll(path, &(*wavs)[i]))) {
+    for (size_t i = 0; i < lines.size() && ok; ++i) {
+        char pace[32];
+        snprintf(pace, sizeof pace, "%.3f", std::clamp(lines[i].pace, 0.5, 2.0));
+        std::string setup = std::string("(begin (") + kVoiceSetup +
+                            ") (set! hts_engine_params (append hts_engine_params (list (list "
+                            "\"-r\" " +
+                            pace + ")))))";
+        ok = writeAll(textPath(i), lines[i].text + "\n");
+        commands.push_back({kVoiceProgram, "-F", std::to_string(kSampleRate), "-eval", setup, "-o",
+                            wavPath(i), textPath(i)});
+    }
+    if (!ok) *error = "cannot write a temporary file";
+    std::vector<int> status = ok ? runAll(commands) : std::vector<int>(lines.size(), -1);
+    wavs->assign(lines.size(), {});
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string wav;
+        std::vector<float> samples;
+        int rate = 0;
+        bool spoken = status[i] == 0 && readAll(wavPath(i), &wav) &&
+                      samplesFromWav(wav, &samples, &rate) && rate == kSampleRate &&
+                      !samples.empty();
+        if (spoken) {
+            raisePitch(samples, kVoiceSemitones);
+            trimSilence(samples);
+            level(samples, SoundKind::Voice);
+            (*wavs)[i] = wavFromSamples(samples);
+        } else if (ok) {
             ok = false;
-            *error =
-                status[i] == 127
-                    ? "the espeak-ng program was not found (install the Debian package espeak-ng)"
-                    : "espeak-ng failed to say \"" + texts[i] + "\"";
+            *error = status[i] == 127
+                         ? std::string("the ") + kVoiceProgram +
+                               " program was not found (install the Debian packages " +
+                               kVoicePackages + ", or run scripts/install-deps)"
+                         : std::string(kVoiceProgram) + " failed to say \"" + lines[i].text +
+                               "\" (are the Debian packages " + kVoicePackages + " installed?)";
         }
-        unlink(path.c_str());
+        unlink(textPath(i).c_str());
+        unlink(wavPath(i).c_str());
     }
     rmdir(dir.c_str());
     return ok;
 }
 
-bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
+namespace {
+
+// Runs lame on each input (encoding WAV bytes to MP3, or with `decode` MP3 to
+// WAV), a few at a time, never through a shell. The outputs, "" for each that
+// failed; false and a message naming the first failure when any did.
+bool runLame(const std::vector<std::string>& inputs, bool decode, std::vector<std::string>* outputs,
+             std::string* error) {
+    outputs->assign(inputs.size(), {});
     std::string dir = tempFolder();
     if (dir.empty()) {
         *error = "cannot make a temporary folder";
         return false;
     }
-    auto wavPath = [&](size_t i) { return dir + "/" + std::to_string(i) + ".wav"; };
-    auto mp3Path = [&](size_t i) { return dir + "/" + std::to_string(i) + ".mp3"; };
+    auto inPath = [&](size_t i) {
+        return dir + "/" + std::to_string(i) + (decode ? ".mp3" : ".wav");
+    };
+    auto outPath = [&](size_t i) {
+        return dir + "/" + std::to_string(i) + (decode ? ".wav" : ".mp3");
+    };
     bool allOk = true;
     std::vector<std::vector<std::string>> commands;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (!writeAll(wavPath(i), jobs[i].wav)) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!writeAll(inPath(i), inputs[i])) {
             *error = "cannot write a temporary file";
             allOk = false;
             break;
         }
         std::vector<std::string> args(std::begin(kLameArgs), std::end(kLameArgs));
-        args.push_back(wavPath(i));
-        args.push_back(mp3Path(i));
+        if (decode) args = {"lame", "--silent", "--decode"};
+        args.push_back(inPath(i));
+        args.push_back(outPath(i));
         commands.push_back(args);
     }
-    std::vector<int> status = allOk ? runAll(commands) : std::vector<int>(jobs.size(), -1);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        Mp3Job& job = jobs[i];
-        job.ok = i < status.size() && status[i] == 0 && readAll(mp3Path(i), &job.mp3);
-        if (!job.ok && allOk) {
+    std::vector<int> status = allOk ? runAll(commands) : std::vector<int>(inputs.size(), -1);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        bool ok = i < status.size() && status[i] == 0 && readAll(outPath(i), &(*outputs)[i]);
+        if (!ok && allOk) {
             allOk = false;
             *error = status[i] == 127
                          ? "the lame program was not found (install the Debian package lame)"
                          : "lame failed";
         }
-        unlink(wavPath(i).c_str());
-        unlink(mp3Path(i).c_str());
+        if (!ok) (*outputs)[i].clear();
+        unlink(inPath(i).c_str());
+        unlink(outPath(i).c_str());
     }
     rmdir(dir.c_str());
     return allOk;
+}
+
+}  // namespace
+
+bool encodeMp3(std::vector<Mp3Job>& jobs, std::string* error) {
+    std::vector<size_t> todo(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) todo[i] = i;
+    // The encoder's rounding lifts some peaks of the decoded file: a levelled
+    // clip whose decoded true peak passes its ceiling is levelled again with
+    // more room and encoded again.
+    for (int round = 0; round < 4 && !todo.empty(); ++round) {
+        std::vector<std::string> wavs, mp3s;
+        for (size_t i : todo) wavs.push_back(jobs[i].wav);
+        bool ok = runLame(wavs, false, &mp3s, error);
+        for (size_t k = 0; k < todo.size(); ++k) {
+            jobs[todo[k]].mp3 = mp3s[k];
+            jobs[todo[k]].ok = !mp3s[k].empty();
+        }
+        if (!ok) return false;
+        std::vector<size_t> check;
+        for (size_t i : todo)
+            if (jobs[i].levelled) check.push_back(i);
+        std::vector<std::string> encoded, decoded;
+        for (size_t i : check) encoded.push_back(jobs[i].mp3);
+        if (!runLame(encoded, true, &decoded, error)) return false;
+        todo.clear();
+        for (size_t k = 0; k < check.size(); ++k) {
+            Mp3Job& job = jobs[check[k]];
+            std::vector<float> heard, samples;
+            int rate = 0;
+            if (!samplesFromWav(decoded[k], &heard, &rate) ||
+                !samplesFromWav(job.wav, &samples, &rate))
+                continue;
+            double over = toDb(truePeak(heard)) - loudnessOf(job.kind).ceiling;
+            if (over <= 0) continue;
+            job.margin += over + 0.25;
+            level(samples, job.kind, job.loops, job.margin);
+            job.wav = wavFromSamples(samples);
+            todo.push_back(check[k]);
+        }
+    }
+    return true;
 }
 
 }  // namespace contentgen
