@@ -24,7 +24,6 @@ namespace soundfiles {
 // written by the generator) into mono samples at the mix rate.
 class Decoder {
 public:
-    bool ok() const { return true; }
     // Mono 16-bit samples; empty when the file cannot be decoded.
     std::vector<int16_t> decodePcm(const std::string& path) const {
         std::optional<std::string> bytes = engine::readFile(path);

@@ -107,7 +107,6 @@ TEST(Levelling, RaisingAVoicesPitchKeepsItsLengthAndItsResonance) {
 
 TEST(GeneratedSounds, EachKindMeetsItsLoudnessAndNoFileOrMixReachesFullScale) {
     soundfiles::Decoder decoder;
-    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
     const auto recipes = soundfiles::recipes();
     const std::map<std::string, SoundKind> kinds = {
         {"voice", SoundKind::Voice}, {"effect", SoundKind::Effect}, {"music", SoundKind::Music}};

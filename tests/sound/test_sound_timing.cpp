@@ -70,7 +70,6 @@ std::string describe(const Line& a, const Line& b, const std::string& screen) {
 
 TEST(VoiceTiming, NoLineStartsOverAnotherWhereTheGamesTimingIsFixed) {
     soundfiles::Decoder decoder;
-    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
     std::map<std::string, double> seconds;  // voice file -> its length
     for (const auto& [path, recipe] : soundfiles::recipes())
         if (recipe.kind == "voice")

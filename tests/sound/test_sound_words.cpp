@@ -73,7 +73,6 @@ std::string readFile(const std::string& path) {
 
 TEST(VoiceWords, TheRecogniserFollowsTheVoiceLines) {
     soundfiles::Decoder decoder;
-    ASSERT_TRUE(decoder.ok()) << SDL_GetError();
     const std::string dir = testfolder::make("mp_voice_words");
     struct Job {
         std::string path, said, heard;
