@@ -494,7 +494,8 @@ bool drawPattern(cairo_t* cr, const char* kind, const Box& b, const json_t* laye
     return true;
 }
 
-bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, std::string* error) {
+bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, const json_t* sisters,
+               std::string* error) {
     if (!json_is_object(layer)) {
         *error = "a drawing layer must be an object";
         return false;
@@ -559,7 +560,7 @@ bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, std::str
              drawScenery(cr, json_string_value(v), b.x, b.y, b.w, b.h, layer, error);
         if (!json_is_string(v)) *error = "\"scene\" must be a string";
     } else if (json_object_get(layer, "sister")) {
-        ok = drawSister(cr, b.x, b.y, b.w, b.h, layer, error);
+        ok = drawSister(cr, b.x, b.y, b.w, b.h, layer, sisters, error);
     } else {
         *error =
             "a drawing layer needs one of \"emoji\", \"shape\", \"path\", \"polyline\", "
@@ -673,8 +674,8 @@ void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& outline, double line)
     cairo_stroke(cr);
 }
 
-bool drawRecipe(const json_t* recipe, int width, int height, std::vector<uint8_t>* rgba,
-                std::string* error) {
+bool drawRecipe(const json_t* recipe, int width, int height, const json_t* sisters,
+                std::vector<uint8_t>* rgba, std::string* error) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
@@ -683,14 +684,14 @@ bool drawRecipe(const json_t* recipe, int width, int height, std::vector<uint8_t
         size_t i;
         const json_t* layer;
         json_array_foreach(recipe, i, layer) {
-            if (!drawLayer(cr, layer, width, height, error)) {
+            if (!drawLayer(cr, layer, width, height, sisters, error)) {
                 *error = "layer " + std::to_string(i + 1) + ": " + *error;
                 ok = false;
                 break;
             }
         }
     } else {
-        ok = drawLayer(cr, recipe, width, height, error);
+        ok = drawLayer(cr, recipe, width, height, sisters, error);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
