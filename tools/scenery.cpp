@@ -838,29 +838,31 @@ bool lookFor(const json_t* layer, const json_t* sisters, int sister, Look* k,
 
 double lineFor(double r) { return std::max(1.2, r * 0.045); }
 
+// Sister 1's two buns on top of her head, each with a curl so it reads as hair
+// wound up.
+void buns(cairo_t* cr, const Look& k, double cx, double cy, double r) {
+    for (int side = -1; side <= 1; side += 2) {
+        ellipsePath(cr, cx + side * r * 0.84, cy - r * 0.8, r * 0.38, r * 0.38);
+        fillStroke(cr, k.hair, k.hairLine, lineFor(r));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + side * r * 0.84, cy - r * 0.8, r * 0.2, 0.2 * M_PI, 1.5 * M_PI);
+        setColor(cr, k.hairLine, 0.7);
+        cairo_set_line_width(cr, std::max(1.0, r * 0.04));
+        cairo_stroke(cr);
+    }
+}
+
 // Hair behind the head: the crown, and sister 1's two buns on top or sister 2's bob
 // down to her chin.
 void hairBack(cairo_t* cr, const Look& k, double cx, double cy, double r) {
     ellipsePath(cr, cx, cy - r * 0.05, r * 1.1, r * 1.1);
     if (k.boy) {
         // Short hair: the crown alone.
-    } else if (k.buns) {
-        for (int side = -1; side <= 1; side += 2)
-            ellipsePath(cr, cx + side * r * 0.84, cy - r * 0.8, r * 0.38, r * 0.38);
-    } else {
+    } else if (!k.buns) {
         roundRectPath(cr, cx - r * 1.14, cy - r * 0.4, r * 2.28, r * 1.32, r * 0.42);
     }
     fillStroke(cr, k.hair, k.hairLine, lineFor(r));
-    if (k.buns && !k.boy) {
-        // A curl drawn on each bun, so it reads as hair wound up.
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, cx + side * r * 0.84, cy - r * 0.8, r * 0.2, 0.2 * M_PI, 1.5 * M_PI);
-            setColor(cr, k.hairLine, 0.7);
-            cairo_set_line_width(cr, std::max(1.0, r * 0.04));
-            cairo_stroke(cr);
-        }
-    }
+    if (k.buns && !k.boy) buns(cr, k, cx, cy, r);
 }
 
 // The face: dot eyes with a shine, pink cheeks and a small smile.
@@ -1090,8 +1092,12 @@ bool drawSister(cairo_t* cr, double x, double y, double w, double h, const json_
         double r = std::min(w / 2.6, h / 2.3);
         hairBack(cr, k, x + w / 2, y + h / 2, r);
     } else if (!strcmp(part, "hair")) {
+        // The fringe; sister 1's buns come with it, as the face under it may be drawn
+        // without the hair behind.
         double r = w * 0.44;
-        fringe(cr, k, x + w / 2, y + h * 0.95, r * std::min(1.0, h / (r * 1.1)));
+        r *= std::min(1.0, h / (r * 1.1));
+        if (k.buns && !k.boy) buns(cr, k, x + w / 2, y + h * 0.95, r * 0.92);
+        fringe(cr, k, x + w / 2, y + h * 0.95, r);
     } else if (!strcmp(part, "body")) {
         body(cr, k, x, y, w, h, on("clothes"), json_object_get(layer, "hands"));
     } else if (!strcmp(part, "mouth")) {
