@@ -130,15 +130,6 @@ double number(const json_t* layer, const char* key, double fallback) {
     return json_is_number(v) ? json_number_value(v) : fallback;
 }
 
-bool readColor(const json_t* layer, const char* key, Rgba* out, std::string* error) {
-    const json_t* v = json_object_get(layer, key);
-    if (!v) return false;
-    if (!json_is_string(v) || !parseRgba(json_string_value(v), out)) {
-        *error = std::string("\"") + key + "\" must be \"#rrggbb\" or \"#rrggbbaa\"";
-        return false;
-    }
-    return true;
-}
 
 // The layer's box in pixels: "box" [x, y, w, h] in fractions of the picture.
 bool readBox(const json_t* layer, int width, int height, Box* box, std::string* error) {
@@ -596,6 +587,16 @@ bool parseRgba(const char* text, Rgba* out) {
         v[i] = x;
     }
     *out = {v[0] / 255.0, v[1] / 255.0, v[2] / 255.0, v[3] / 255.0};
+    return true;
+}
+
+bool readColor(const json_t* layer, const char* key, Rgba* out, std::string* error) {
+    const json_t* v = json_object_get(layer, key);
+    if (!v) return false;
+    if (!json_is_string(v) || !parseRgba(json_string_value(v), out)) {
+        *error = std::string("\"") + key + "\" must be \"#rrggbb\" or \"#rrggbbaa\"";
+        return false;
+    }
     return true;
 }
 

@@ -28,6 +28,9 @@ struct Rgba {
     double r = 0, g = 0, b = 0, a = 1;
 };
 bool parseRgba(const char* text, Rgba* out);
+// The colour `key` of a layer: false when it is missing, and false with a
+// message when it is not a colour.
+bool readColor(const json_t* layer, const char* key, Rgba* out, std::string* error);
 
 // The big hand-drawn pictures (backgrounds, the sisters), in scenery.cpp.
 // Each paints the box (x, y, w, h) in pixels; `layer` holds its options.

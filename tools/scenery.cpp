@@ -787,14 +787,9 @@ struct Look {
     bool boy = false;  // the boy by the road: short hair, shirt and shorts
 };
 
+// A colour the table or the layer may give; true when it is missing.
 bool color(const json_t* from, const char* key, Rgba* out, std::string* error) {
-    const json_t* v = json_object_get(from, key);
-    if (!v) return true;
-    if (!json_is_string(v) || !parseRgba(json_string_value(v), out)) {
-        *error = std::string("\"") + key + "\" must be a colour";
-        return false;
-    }
-    return true;
+    return readColor(from, key, out, error) || error->empty();
 }
 
 bool lookFor(const json_t* layer, const json_t* sisters, int sister, Look* k,
