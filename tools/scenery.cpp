@@ -963,9 +963,11 @@ void head(cairo_t* cr, const Look& k, double cx, double cy, double r, bool mouth
 // The dress and arms keep their size to the box's width, so a tall box makes
 // longer legs, not arms down to the knees. Without `clothes` the dress is left
 // out (the dress-up level puts its outfits on her); `hands` [dx, dy] places her
-// hands (fractions of the box from its top middle).
+// hands (fractions of the box from its top middle); without `rightArm` the arm on
+// the picture's right is left out, for the levels that move that arm as a picture
+// of its own.
 void body(cairo_t* cr, const Look& k, double x, double y, double w, double h,
-          bool clothes = true, const json_t* hands = nullptr) {
+          bool clothes = true, const json_t* hands = nullptr, bool rightArm = true) {
     double line = std::max(1.5, w * 0.022), cx = x + w / 2;
     double hem = std::min(h * 0.64, w * 0.9);      // bottom of the dress
     double hand = std::min(h * 0.46, w * 0.62);    // where the hands end, at her hips
@@ -980,7 +982,7 @@ void body(cairo_t* cr, const Look& k, double x, double y, double w, double h,
         fillStroke(cr, k.shoes, mix(k.shoes, hex("#000000"), 0.35), line);
     }
     // Arms, a little away from the dress, ending in round hands.
-    for (int side = -1; side <= 1; side += 2) {
+    for (int side = -1; side <= (rightArm ? 1 : -1); side += 2) {
         double sx = cx + side * w * 0.17, sy = y + h * 0.1;
         double hx = cx + side * w * 0.36, hy = y + hand;
         if (json_array_size(hands) == 2) {
@@ -1068,7 +1070,7 @@ bool drawSister(cairo_t* cr, double x, double y, double w, double h, const json_
     if (!strcmp(part, "full")) {
         // Head about a third of the height, as a toddler's picture-book figure.
         double r = std::min(w * 0.3, h * 0.165);
-        body(cr, k, x, y + r * 1.9, w, h - r * 1.9);
+        body(cr, k, x, y + r * 1.9, w, h - r * 1.9, true, nullptr, on("rightArm"));
         head(cr, k, x + w / 2, y + r * 1.3, r);
     } else if (!strcmp(part, "head")) {
         // Small enough that the buns stay inside the box.
@@ -1094,7 +1096,7 @@ bool drawSister(cairo_t* cr, double x, double y, double w, double h, const json_
         if (k.buns && !k.boy) buns(cr, k, x + w / 2, y + h * 0.95, r * 0.92);
         fringe(cr, k, x + w / 2, y + h * 0.95, r);
     } else if (!strcmp(part, "body")) {
-        body(cr, k, x, y, w, h, on("clothes"), json_object_get(layer, "hands"));
+        body(cr, k, x, y, w, h, on("clothes"), json_object_get(layer, "hands"), on("rightArm"));
     } else if (!strcmp(part, "mouth")) {
         talkingMouth(cr, k, x, y, w, h);
     } else if (!strcmp(part, "arm")) {
