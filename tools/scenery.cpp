@@ -971,7 +971,10 @@ void body(cairo_t* cr, const Look& k, double x, double y, double w, double h,
     double line = std::max(1.5, w * 0.022), cx = x + w / 2;
     double hem = std::min(h * 0.64, w * 0.9);      // bottom of the dress
     double hand = std::min(h * 0.46, w * 0.62);    // where the hands end, at her hips
+    // Legs as long as a toddler's; a tall box leaves room under her feet (she stands
+    // further back), except under the dress-up outfits, whose skirts reach the floor.
     double foot = y + h * 0.955;
+    if (clothes) foot = std::min(foot, y + hem * 0.85 + w * 0.62);
     // Legs and shoes.
     for (int side = -1; side <= 1; side += 2) {
         double lx = cx + side * w * 0.13;
