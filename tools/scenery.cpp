@@ -974,7 +974,7 @@ void body(cairo_t* cr, const Look& k, double x, double y, double w, double h,
     // Legs as long as a toddler's; a tall box leaves room under her feet (she stands
     // further back), except under the dress-up outfits, whose skirts reach the floor.
     double foot = y + h * 0.955;
-    if (clothes) foot = std::min(foot, y + hem * 0.85 + w * 0.62);
+    if (clothes) foot = std::min(foot, y + hem * 0.85 + w * 0.8);
     // Legs and shoes.
     for (int side = -1; side <= 1; side += 2) {
         double lx = cx + side * w * 0.13;
