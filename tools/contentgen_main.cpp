@@ -56,10 +56,15 @@ struct Generator {
     std::map<std::string, std::string> stampOld, stampNew;
     int written = 0;
     int placeholders = 0;  // pictures drawn without a recipe
+    // The sisters table ("sisters": {"1": {...}, "2": {...}}) every `sister`
+    // layer is drawn from, with the description each entry came from.
+    json_t* sisters = json_object();
+    std::map<std::string, std::string> sisterFrom;
 
     ~Generator() {
         for (auto& section : sections)
             for (auto& [path, entry] : section) json_decref(entry.value);
+        json_decref(sisters);
     }
 
     void error(const std::string& where, const std::string& what) {
@@ -154,6 +159,31 @@ void addEntry(Generator& g, Section section, const std::string& path, json_t* va
     map[path] = {json_incref(value), from};
 }
 
+// One entry per sister; like any other piece, a sister may be described twice
+// only with identical values.
+void readSisters(Generator& g, const std::string& rel, json_t* table) {
+    if (!json_is_object(table)) {
+        g.error(rel, "\"sisters\" must be an object of sisters");
+        return;
+    }
+    const char* name;
+    json_t* sister;
+    json_object_foreach(table, name, sister) {
+        std::string where = rel + ": sister \"" + name + "\"";
+        if (!json_is_object(sister)) {
+            g.error(where, "a sister must be an object");
+            continue;
+        }
+        const json_t* old = json_object_get(g.sisters, name);
+        if (old) {
+            if (!json_equal(old, sister)) g.error(where, "described differently in " + g.sisterFrom[name]);
+            continue;
+        }
+        json_object_set(g.sisters, name, sister);
+        g.sisterFrom[name] = rel;
+    }
+}
+
 void readDescription(Generator& g, const std::string& rel) {
     std::string full = g.resources + "/" + rel;
     json_error_t err;
@@ -170,6 +200,10 @@ void readDescription(Generator& g, const std::string& rel) {
     const char* key;
     json_t* members;
     json_object_foreach(root, key, members) {
+        if (strcmp(key, "sisters") == 0) {
+            readSisters(g, rel, members);
+            continue;
+        }
         int section = -1;
         for (int i = 0; i < kSections; ++i)
             if (strcmp(key, kSectionNames[i]) == 0) section = i;
@@ -396,12 +430,16 @@ void writePicture(Generator& g, const std::string& path, const PictureDescriptio
     std::string stamp = recipe ? "picture 2 " + std::to_string(description.width) + "x" +
                                      std::to_string(description.height) + " " + dumpJson(recipe)
                                : pictureRecipe(description);
+    // A picture of a sister changes with the sisters table.
+    if (recipe && stamp.find("\"sister\"") != std::string::npos)
+        stamp += " sisters " + dumpJson(g.sisters);
     if (!recipe) ++g.placeholders;
     if (reuse(g, path, stamp)) return;
     std::vector<uint8_t> pixels;
     if (recipe) {
         std::string err;
-        if (!drawRecipe(recipe, description.width, description.height, &pixels, &err)) {
+        if (!drawRecipe(recipe, description.width, description.height, g.sisters, &pixels,
+                        &err)) {
             g.error(from + ": recipe \"" + path + "\"", err);
             g.stampNew.erase(path);
             return;
@@ -453,8 +491,10 @@ void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) 
             description.width = use->second.width, description.height = use->second.height;
         std::string where = e.from + ": picture \"" + path + "\"";
         if (!jsonToPicture(g, where, e.value, &description)) continue;
+        // A tile sheet with a recipe is drawn whole by it.
         const json_t* tiles = json_object_get(e.value, "tiles");
-        if (!tiles) {
+        std::string recipeFrom;
+        if (!tiles || recipeFor(g, path, &recipeFrom)) {
             writePicture(g, path, description);
             continue;
         }

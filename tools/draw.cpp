@@ -130,15 +130,6 @@ double number(const json_t* layer, const char* key, double fallback) {
     return json_is_number(v) ? json_number_value(v) : fallback;
 }
 
-bool readColor(const json_t* layer, const char* key, Rgba* out, std::string* error) {
-    const json_t* v = json_object_get(layer, key);
-    if (!v) return false;
-    if (!json_is_string(v) || !parseRgba(json_string_value(v), out)) {
-        *error = std::string("\"") + key + "\" must be \"#rrggbb\" or \"#rrggbbaa\"";
-        return false;
-    }
-    return true;
-}
 
 // The layer's box in pixels: "box" [x, y, w, h] in fractions of the picture.
 bool readBox(const json_t* layer, int width, int height, Box* box, std::string* error) {
@@ -494,7 +485,8 @@ bool drawPattern(cairo_t* cr, const char* kind, const Box& b, const json_t* laye
     return true;
 }
 
-bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, std::string* error) {
+bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, const json_t* sisters,
+               std::string* error) {
     if (!json_is_object(layer)) {
         *error = "a drawing layer must be an object";
         return false;
@@ -559,7 +551,7 @@ bool drawLayer(cairo_t* cr, const json_t* layer, int width, int height, std::str
              drawScenery(cr, json_string_value(v), b.x, b.y, b.w, b.h, layer, error);
         if (!json_is_string(v)) *error = "\"scene\" must be a string";
     } else if (json_object_get(layer, "sister")) {
-        ok = drawSister(cr, b.x, b.y, b.w, b.h, layer, error);
+        ok = drawSister(cr, b.x, b.y, b.w, b.h, layer, sisters, error);
     } else {
         *error =
             "a drawing layer needs one of \"emoji\", \"shape\", \"path\", \"polyline\", "
@@ -595,6 +587,16 @@ bool parseRgba(const char* text, Rgba* out) {
         v[i] = x;
     }
     *out = {v[0] / 255.0, v[1] / 255.0, v[2] / 255.0, v[3] / 255.0};
+    return true;
+}
+
+bool readColor(const json_t* layer, const char* key, Rgba* out, std::string* error) {
+    const json_t* v = json_object_get(layer, key);
+    if (!v) return false;
+    if (!json_is_string(v) || !parseRgba(json_string_value(v), out)) {
+        *error = std::string("\"") + key + "\" must be \"#rrggbb\" or \"#rrggbbaa\"";
+        return false;
+    }
     return true;
 }
 
@@ -673,8 +675,8 @@ void fillStroke(cairo_t* cr, const Rgba& fill, const Rgba& outline, double line)
     cairo_stroke(cr);
 }
 
-bool drawRecipe(const json_t* recipe, int width, int height, std::vector<uint8_t>* rgba,
-                std::string* error) {
+bool drawRecipe(const json_t* recipe, int width, int height, const json_t* sisters,
+                std::vector<uint8_t>* rgba, std::string* error) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
@@ -683,14 +685,14 @@ bool drawRecipe(const json_t* recipe, int width, int height, std::vector<uint8_t
         size_t i;
         const json_t* layer;
         json_array_foreach(recipe, i, layer) {
-            if (!drawLayer(cr, layer, width, height, error)) {
+            if (!drawLayer(cr, layer, width, height, sisters, error)) {
                 *error = "layer " + std::to_string(i + 1) + ": " + *error;
                 ok = false;
                 break;
             }
         }
     } else {
-        ok = drawLayer(cr, recipe, width, height, error);
+        ok = drawLayer(cr, recipe, width, height, sisters, error);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);

@@ -17,23 +17,27 @@ inline constexpr const char* kTextFamily = "Quicksand";
 inline constexpr const char* kEmojiFamily = "Noto Color Emoji";
 
 // Draws `recipe` at width x height into straight-alpha RGBA rows, top to bottom.
-// False with a message on a recipe that cannot be drawn (unknown layer, emoji
-// or font).
-bool drawRecipe(const json_t* recipe, int width, int height, std::vector<uint8_t>* rgba,
-                std::string* error);
+// `sisters` (may be null) is the sisters table that `sister` layers are drawn
+// from. False with a message on a recipe that cannot be drawn (unknown layer,
+// emoji or font).
+bool drawRecipe(const json_t* recipe, int width, int height, const json_t* sisters,
+                std::vector<uint8_t>* rgba, std::string* error);
 
 // Colour "#rrggbb" or "#rrggbbaa" as 0..1 components.
 struct Rgba {
     double r = 0, g = 0, b = 0, a = 1;
 };
 bool parseRgba(const char* text, Rgba* out);
+// The colour `key` of a layer: false when it is missing, and false with a
+// message when it is not a colour.
+bool readColor(const json_t* layer, const char* key, Rgba* out, std::string* error);
 
 // The big hand-drawn pictures (backgrounds, the sisters), in scenery.cpp.
 // Each paints the box (x, y, w, h) in pixels; `layer` holds its options.
 bool drawScenery(cairo_t* cr, const char* name, double x, double y, double w, double h,
                  const json_t* layer, std::string* error);
 bool drawSister(cairo_t* cr, double x, double y, double w, double h, const json_t* layer,
-                std::string* error);
+                const json_t* sisters, std::string* error);
 
 // Shared painting helpers for scenery.cpp.
 void setColor(cairo_t* cr, const Rgba& c, double alpha = 1);

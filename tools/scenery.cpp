@@ -2,6 +2,7 @@
 // screen and level, and the two sisters in their paper-doll parts.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "draw.h"
 
@@ -274,6 +275,91 @@ void bedroom(const Area& a) {
     cairo_fill(a.cr);
 }
 
+// One product standing on a shelf in the box (x, y - h, w, h): a cereal box, a
+// bottle, a jar, a can, a milk carton or a pile of fruit, in colour c.
+void product(cairo_t* cr, int kind, double x, double y, double w, double h, const Rgba& c) {
+    Rgba dark = mix(c, hex("#000000"), 0.35), white = hex("#ffffff");
+    double line = std::max(1.0, w * 0.04), top = y - h;
+    switch (kind) {
+        case 0:  // a cereal box with a bowl on its front
+            roundRectPath(cr, x + w * 0.08, top, w * 0.84, h, w * 0.06);
+            fillStroke(cr, c, dark, line);
+            ellipsePath(cr, x + w * 0.5, top + h * 0.3, w * 0.3, h * 0.12);
+            setColor(cr, white);
+            cairo_fill(cr);
+            cairo_arc(cr, x + w * 0.5, top + h * 0.58, w * 0.26, 0, M_PI);
+            setColor(cr, hex("#fff3c4"));
+            cairo_fill(cr);
+            break;
+        case 1:  // a bottle with a neck and a label
+            cairo_move_to(cr, x + w * 0.4, top);
+            cairo_line_to(cr, x + w * 0.6, top);
+            cairo_line_to(cr, x + w * 0.6, top + h * 0.25);
+            cairo_curve_to(cr, x + w * 0.82, top + h * 0.32, x + w * 0.82, top + h * 0.4,
+                           x + w * 0.82, top + h * 0.45);
+            cairo_line_to(cr, x + w * 0.82, y);
+            cairo_line_to(cr, x + w * 0.18, y);
+            cairo_line_to(cr, x + w * 0.18, top + h * 0.45);
+            cairo_curve_to(cr, x + w * 0.18, top + h * 0.4, x + w * 0.18, top + h * 0.32,
+                           x + w * 0.4, top + h * 0.25);
+            cairo_close_path(cr);
+            fillStroke(cr, mix(c, white, 0.25), dark, line);
+            cairo_rectangle(cr, x + w * 0.18, top + h * 0.55, w * 0.64, h * 0.25);
+            setColor(cr, white);
+            cairo_fill(cr);
+            cairo_rectangle(cr, x + w * 0.38, top - h * 0.02, w * 0.24, h * 0.1);
+            setColor(cr, dark);
+            cairo_fill(cr);
+            break;
+        case 2:  // a jar of jam with a lid
+            roundRectPath(cr, x + w * 0.14, top + h * 0.3, w * 0.72, h * 0.7, w * 0.15);
+            fillStroke(cr, c, dark, line);
+            roundRectPath(cr, x + w * 0.18, top + h * 0.16, w * 0.64, h * 0.18, w * 0.05);
+            fillStroke(cr, hex("#eeeeee"), hex("#9e9e9e"), line);
+            cairo_rectangle(cr, x + w * 0.24, top + h * 0.52, w * 0.52, h * 0.24);
+            setColor(cr, hex("#fffde7"));
+            cairo_fill(cr);
+            break;
+        case 3:  // a can with silver rims
+            roundRectPath(cr, x + w * 0.16, top + h * 0.25, w * 0.68, h * 0.75, w * 0.08);
+            fillStroke(cr, c, dark, line);
+            for (double f : {0.25, 0.95}) {
+                ellipsePath(cr, x + w * 0.5, top + h * f, w * 0.34, h * 0.05);
+                fillStroke(cr, hex("#e0e0e0"), hex("#9e9e9e"), line * 0.7);
+            }
+            ellipsePath(cr, x + w * 0.5, top + h * 0.6, w * 0.2, h * 0.12);
+            setColor(cr, white);
+            cairo_fill(cr);
+            break;
+        case 4:  // a milk carton with its gable top
+            cairo_move_to(cr, x + w * 0.15, y);
+            cairo_line_to(cr, x + w * 0.15, top + h * 0.3);
+            cairo_line_to(cr, x + w * 0.5, top + h * 0.08);
+            cairo_line_to(cr, x + w * 0.85, top + h * 0.3);
+            cairo_line_to(cr, x + w * 0.85, y);
+            cairo_close_path(cr);
+            fillStroke(cr, white, hex("#90a4ae"), line);
+            cairo_rectangle(cr, x + w * 0.15, top + h * 0.5, w * 0.7, h * 0.3);
+            setColor(cr, c);
+            cairo_fill(cr);
+            break;
+        default:  // a little pile of fruit
+            for (int k = 0; k < 3; ++k) {
+                double fx = x + w * (0.28 + 0.22 * k), fy = y - h * 0.2;
+                ellipsePath(cr, fx, fy, w * 0.2, w * 0.2);
+                fillStroke(cr, c, dark, line);
+            }
+            ellipsePath(cr, x + w * 0.5, y - h * 0.2 - w * 0.3, w * 0.2, w * 0.2);
+            fillStroke(cr, c, dark, line);
+            cairo_move_to(cr, x + w * 0.5, y - h * 0.2 - w * 0.48);
+            cairo_line_to(cr, x + w * 0.56, y - h * 0.2 - w * 0.62);
+            setColor(cr, hex("#5d4037"));
+            cairo_set_line_width(cr, line);
+            cairo_stroke(cr);
+            break;
+    }
+}
+
 void shop(const Area& a) {
     band(a, 0, 0.78, "#fff8e1", "#ffecb3");
     // Awning stripes along the top.
@@ -287,16 +373,13 @@ void shop(const Area& a) {
         setColor(a.cr, hex(i % 2 ? "#ffffff" : "#ef5350"));
         cairo_fill(a.cr);
     }
-    // Shelves with rows of goods.
-    const char* goods[] = {"#ef5350", "#ffca28", "#66bb6a", "#42a5f5", "#ab47bc", "#ff7043"};
+    // Shelves with rows of goods: boxes, bottles, jars, cans, cartons and fruit.
+    const char* colors[] = {"#ef5350", "#ffca28", "#66bb6a", "#42a5f5", "#ab47bc", "#ff7043"};
     for (int row = 0; row < 3; ++row) {
         double y = a.Y(0.25 + row * 0.18);
-        for (int i = 0; i < 14; ++i) {
-            double x = a.X(0.05 + i * 0.065);
-            roundRectPath(a.cr, x, y - a.h * 0.09, a.w * 0.05, a.h * 0.09, 4);
-            setColor(a.cr, hex(goods[(i + row) % 6]));
-            cairo_fill(a.cr);
-        }
+        for (int i = 0; i < 14; ++i)
+            product(a.cr, (i * 5 + row * 3) % 6, a.X(0.05 + i * 0.065), y, a.w * 0.05, a.h * 0.09,
+                    hex(colors[(i + row) % 6]));
         cairo_rectangle(a.cr, a.X(0.03), y, a.w * 0.94, a.h * 0.02);
         softShadow(a.cr, 3, 0.8);
         setColor(a.cr, hex("#a1887f"));
@@ -366,8 +449,9 @@ void beach(const Area& a, double shore) {
         setColor(a.cr, hex("#d9ac5a"), 0.7);
         cairo_fill(a.cr);
     }
-    // A palm tree.
-    double px = a.X(0.9), py = a.Y(0.72);
+    // A palm tree, between the slide's place and the sisters' (the ship sails and
+    // the phone comes on the right).
+    double px = a.X(0.29), py = a.Y(0.72);
     cairo_move_to(a.cr, px, py);
     cairo_curve_to(a.cr, px - 10, py - a.h * 0.2, px + 20, py - a.h * 0.35, px + 5,
                    py - a.h * 0.45);
@@ -409,33 +493,66 @@ bool map(const Area& a, const json_t* layer, std::string* error) {
     }
     size_t n = json_array_size(stops);
     if (n >= 2) {
-        for (int pass = 0; pass < 2; ++pass) {
-            for (size_t i = 0; i < n; ++i) {
-                const json_t* p = json_array_get(stops, i);
-                double px = a.X(json_number_value(json_array_get(p, 0)));
-                double py = a.Y(json_number_value(json_array_get(p, 1)));
-                if (i == 0) {
-                    cairo_move_to(a.cr, px, py);
-                } else {
-                    const json_t* q = json_array_get(stops, i - 1);
-                    double qx = a.X(json_number_value(json_array_get(q, 0)));
-                    double qy = a.Y(json_number_value(json_array_get(q, 1)));
-                    cairo_curve_to(a.cr, (qx + px) / 2, qy, (qx + px) / 2, py, px, py);
-                }
-            }
-            cairo_set_line_cap(a.cr, CAIRO_LINE_CAP_ROUND);
-            if (pass == 0) {
-                cairo_set_line_width(a.cr, a.h * 0.05);
-                setColor(a.cr, hex("#f3d9a4"));
-            } else {
-                double dash[] = {a.h * 0.012, a.h * 0.03};
-                cairo_set_dash(a.cr, dash, 2, 0);
-                cairo_set_line_width(a.cr, a.h * 0.012);
-                setColor(a.cr, hex("#c98f5e"));
-            }
-            cairo_stroke(a.cr);
-            cairo_set_dash(a.cr, nullptr, 0, 0);
+        std::vector<std::pair<double, double>> p;
+        for (size_t i = 0; i < n; ++i) {
+            const json_t* q = json_array_get(stops, i);
+            p.push_back({a.X(json_number_value(json_array_get(q, 0))),
+                         a.Y(json_number_value(json_array_get(q, 1)))});
         }
+        // One smooth curve through the stops in their order (each piece leaves a stop
+        // in the direction from the one before to the one after), so it never doubles
+        // back on itself at a stop.
+        auto trace = [&] {
+            cairo_move_to(a.cr, p[0].first, p[0].second);
+            for (size_t i = 0; i + 1 < n; ++i) {
+                auto prev = p[i ? i - 1 : 0], from = p[i], to = p[i + 1],
+                     next = p[i + 2 < n ? i + 2 : n - 1];
+                cairo_curve_to(a.cr, from.first + (to.first - prev.first) / 6,
+                               from.second + (to.second - prev.second) / 6,
+                               to.first - (next.first - from.first) / 6,
+                               to.second - (next.second - from.second) / 6, to.first, to.second);
+            }
+        };
+        cairo_set_line_cap(a.cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(a.cr, CAIRO_LINE_JOIN_ROUND);
+        trace();
+        cairo_set_line_width(a.cr, a.h * 0.065);
+        setColor(a.cr, hex("#c98f5e"));
+        cairo_stroke_preserve(a.cr);
+        cairo_set_line_width(a.cr, a.h * 0.05);
+        setColor(a.cr, hex("#f3d9a4"));
+        cairo_stroke(a.cr);
+        // Arrows along the path, away from the stops, show the way from 1 to the end.
+        trace();
+        cairo_path_t* flat = cairo_copy_path_flat(a.cr);
+        cairo_new_path(a.cr);
+        double step = a.h * 0.075, keep = a.h * 0.09, since = step / 2;
+        double lx = 0, ly = 0;
+        for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+            const cairo_path_data_t& d = flat->data[i];
+            if (d.header.type == CAIRO_PATH_MOVE_TO) {
+                lx = flat->data[i + 1].point.x, ly = flat->data[i + 1].point.y;
+                continue;
+            }
+            if (d.header.type != CAIRO_PATH_LINE_TO) continue;
+            double x = flat->data[i + 1].point.x, y = flat->data[i + 1].point.y;
+            double seg = std::hypot(x - lx, y - ly);
+            since += seg;
+            bool nearStop = false;
+            for (auto& q : p) nearStop |= std::hypot(x - q.first, y - q.second) < keep;
+            if (since >= step && seg > 0 && !nearStop) {
+                since = 0;
+                double ux = (x - lx) / seg, uy = (y - ly) / seg, s2 = a.h * 0.014;
+                cairo_move_to(a.cr, x - ux * s2 * 1.2 + uy * s2 * 1.4, y - uy * s2 * 1.2 - ux * s2 * 1.4);
+                cairo_line_to(a.cr, x + ux * s2 * 1.2, y + uy * s2 * 1.2);
+                cairo_line_to(a.cr, x - ux * s2 * 1.2 - uy * s2 * 1.4, y - uy * s2 * 1.2 + ux * s2 * 1.4);
+                cairo_set_line_width(a.cr, a.h * 0.008);
+                setColor(a.cr, hex("#c98f5e"));
+                cairo_stroke(a.cr);
+            }
+            lx = x, ly = y;
+        }
+        cairo_path_destroy(flat);
     }
     return true;
 }
@@ -653,163 +770,285 @@ bool drawScenery(cairo_t* cr, const char* name, double x, double y, double w, do
 }
 
 // --- the sisters ----------------------------------------------------------------------
+//
+// Both sisters are one paper doll: a round face with dot eyes, pink cheeks and a
+// small smile, a head about a third of her height, a dress, short arms that end at
+// her hips and red shoes. What tells them apart (hair colour and style, the
+// ribbon, the dress) comes from the sisters table in the resources; a layer may
+// still change her dress or hair colour for one picture.
 
 namespace {
 
 struct Look {
-    Rgba skin = hex("#ffd9bf"), skinLine = hex("#d99a78"), hair, hairLine, dress, dressLine;
-    int sister = 1;
+    Rgba skin = hex("#ffd9bf"), skinLine = hex("#d99a78"), hair = hex("#7a4528"), hairLine,
+         dress = hex("#ff80b5"), dressLine, shoes = hex("#e53958"), accent = hex("#ffd54f"),
+         eyes = hex("#3b2a2a"), cheeks = hex("#ff8fa3"), mouth = hex("#e25a7a");
+    bool buns = true;  // two buns on top; else a bob with a hair band
     bool boy = false;  // the boy by the road: short hair, shirt and shorts
 };
 
-Look lookFor(const json_t* layer, std::string* error) {
-    Look k;
-    k.sister = int(json_integer_value(json_object_get(layer, "sister")));
-    if (k.sister == 2) {
-        k.hair = hex("#f0b040");
-        k.dress = hex("#64b5f6");
-    } else {
-        k.hair = hex("#7a4528");
-        k.dress = hex("#ff80b5");
+// A colour the table or the layer may give; true when it is missing.
+bool color(const json_t* from, const char* key, Rgba* out, std::string* error) {
+    return readColor(from, key, out, error) || error->empty();
+}
+
+bool lookFor(const json_t* layer, const json_t* sisters, int sister, Look* k,
+             std::string* error) {
+    if (sister == 2) {
+        k->hair = hex("#f0b040");
+        k->dress = hex("#64b5f6");
+        k->accent = hex("#ff5c8a");
+        k->buns = false;
     }
-    const char* dress = json_string_value(json_object_get(layer, "dress"));
-    if (dress && !parseRgba(dress, &k.dress)) *error = "\"dress\" must be a colour";
-    const char* hair = json_string_value(json_object_get(layer, "hair"));
-    if (hair && !parseRgba(hair, &k.hair)) *error = "\"hair\" must be a colour";
+    const json_t* entry = json_object_get(sisters, std::to_string(sister).c_str());
+    if (entry) {
+        for (auto [key, out] : {std::pair{"skin", &k->skin}, {"hair", &k->hair},
+                                {"dress", &k->dress}, {"shoes", &k->shoes},
+                                {"ribbon", &k->accent}, {"eyes", &k->eyes},
+                                {"cheeks", &k->cheeks}, {"mouth", &k->mouth}})
+            if (!color(entry, key, out, error)) {
+                *error = "sister " + std::to_string(sister) + ": " + *error;
+                return false;
+            }
+        const char* style = json_string_value(json_object_get(entry, "hairStyle"));
+        if (style && strcmp(style, "buns") != 0 && strcmp(style, "bob") != 0) {
+            *error = "sister " + std::to_string(sister) + ": \"hairStyle\" is \"buns\" or \"bob\"";
+            return false;
+        }
+        if (style) k->buns = !strcmp(style, "buns");
+    }
+    if (!color(layer, "dress", &k->dress, error) || !color(layer, "hair", &k->hair, error))
+        return false;
     const char* look = json_string_value(json_object_get(layer, "look"));
-    if (look && strcmp(look, "boy") != 0) *error = "\"look\" can only be \"boy\"";
-    k.boy = look != nullptr;
-    k.hairLine = mix(k.hair, hex("#000000"), 0.35);
-    k.dressLine = mix(k.dress, hex("#000000"), 0.3);
-    return k;
-}
-
-// Hair behind the head: sister 1 has two bunches, sister 2 a bob.
-void hairBack(cairo_t* cr, const Look& k, double cx, double cy, double r) {
-    ellipsePath(cr, cx, cy - r * 0.05, r * 1.12, r * 1.1);
-    if (k.boy) {
-        // Short hair: the cap alone.
-    } else if (k.sister == 1) {
-        ellipsePath(cr, cx - r * 1.15, cy + r * 0.1, r * 0.42, r * 0.55);
-        ellipsePath(cr, cx + r * 1.15, cy + r * 0.1, r * 0.42, r * 0.55);
-    } else {
-        roundRectPath(cr, cx - r * 1.15, cy - r * 0.3, r * 2.3, r * 1.35, r * 0.45);
+    if (look && strcmp(look, "boy") != 0) {
+        *error = "\"look\" can only be \"boy\"";
+        return false;
     }
-    fillStroke(cr, k.hair, k.hairLine, std::max(1.5, r * 0.05));
+    k->boy = look != nullptr;
+    k->skinLine = mix(k->skin, hex("#a0522d"), 0.45);
+    k->hairLine = mix(k->hair, hex("#000000"), 0.35);
+    k->dressLine = mix(k->dress, hex("#000000"), 0.3);
+    return true;
 }
 
-void face(cairo_t* cr, const Look& k, double cx, double cy, double r, bool mouth = true,
-          bool eyes = true) {
-    ellipsePath(cr, cx, cy, r, r * 1.02);
-    fillStroke(cr, k.skin, k.skinLine, std::max(1.2, r * 0.04));
+double lineFor(double r) { return std::max(1.2, r * 0.045); }
+
+// Sister 1's two buns on top of her head, each with a curl so it reads as hair
+// wound up.
+void buns(cairo_t* cr, const Look& k, double cx, double cy, double r) {
     for (int side = -1; side <= 1; side += 2) {
-        double ex = cx + side * r * 0.38, ey = cy + r * 0.12;
+        ellipsePath(cr, cx + side * r * 0.84, cy - r * 0.8, r * 0.38, r * 0.38);
+        fillStroke(cr, k.hair, k.hairLine, lineFor(r));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx + side * r * 0.84, cy - r * 0.8, r * 0.2, 0.2 * M_PI, 1.5 * M_PI);
+        setColor(cr, k.hairLine, 0.7);
+        cairo_set_line_width(cr, std::max(1.0, r * 0.04));
+        cairo_stroke(cr);
+    }
+}
+
+// Hair behind the head: the crown, and sister 1's two buns on top or sister 2's bob
+// down to her chin.
+void hairBack(cairo_t* cr, const Look& k, double cx, double cy, double r) {
+    ellipsePath(cr, cx, cy - r * 0.05, r * 1.1, r * 1.1);
+    if (k.boy) {
+        // Short hair: the crown alone.
+    } else if (!k.buns) {
+        roundRectPath(cr, cx - r * 1.14, cy - r * 0.4, r * 2.28, r * 1.32, r * 0.42);
+    }
+    fillStroke(cr, k.hair, k.hairLine, lineFor(r));
+    if (k.buns && !k.boy) buns(cr, k, cx, cy, r);
+}
+
+// The face: dot eyes with a shine, pink cheeks and a small smile.
+void face(cairo_t* cr, const Look& k, double cx, double cy, double r, bool mouth = true,
+          bool eyes = true, bool cheeks = true) {
+    ellipsePath(cr, cx, cy, r, r * 1.02);
+    fillStroke(cr, k.skin, k.skinLine, lineFor(r));
+    for (int side = -1; side <= 1; side += 2) {
+        double ex = cx + side * r * 0.36, ey = cy + r * 0.12;
         if (eyes) {
-            ellipsePath(cr, ex, ey, r * 0.14, r * 0.18);
-            setColor(cr, hex("#3b2a2a"));
+            ellipsePath(cr, ex, ey, r * 0.13, r * 0.17);
+            setColor(cr, k.eyes);
             cairo_fill(cr);
             ellipsePath(cr, ex + r * 0.04, ey - r * 0.06, r * 0.05, r * 0.05);
             setColor(cr, hex("#ffffff"));
             cairo_fill(cr);
         }
-        ellipsePath(cr, cx + side * r * 0.6, cy + r * 0.42, r * 0.16, r * 0.1);
-        setColor(cr, hex("#ff8a9a"), 0.55);
-        cairo_fill(cr);
+        if (cheeks) {
+            ellipsePath(cr, cx + side * r * 0.6, cy + r * 0.42, r * 0.16, r * 0.1);
+            setColor(cr, k.cheeks, 0.6);
+            cairo_fill(cr);
+        }
     }
     if (mouth) {
-        cairo_arc(cr, cx, cy + r * 0.38, r * 0.2, 0.15 * M_PI, 0.85 * M_PI);
-        setColor(cr, hex("#c2185b"));
-        cairo_set_line_width(cr, std::max(1.5, r * 0.07));
+        cairo_arc(cr, cx, cy + r * 0.36, r * 0.18, 0.18 * M_PI, 0.82 * M_PI);
+        setColor(cr, k.mouth);
+        cairo_set_line_width(cr, std::max(1.5, r * 0.065));
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_stroke(cr);
     }
 }
 
-// The fringe over the forehead; sister 2 wears a headband.
-void fringe(cairo_t* cr, const Look& k, double cx, double cy, double r) {
-    cairo_move_to(cr, cx - r * 1.02, cy + r * 0.05);
-    cairo_curve_to(cr, cx - r * 1.05, cy - r * 1.25, cx + r * 1.05, cy - r * 1.25, cx + r * 1.02,
-                   cy + r * 0.05);
-    cairo_curve_to(cr, cx + r * 0.7, cy - r * 0.2, cx + r * 0.45, cy - r * 0.35, cx + r * 0.1,
-                   cy - r * 0.3);
-    cairo_curve_to(cr, cx - r * 0.2, cy - r * 0.45, cx - r * 0.7, cy - r * 0.25, cx - r * 1.02,
-                   cy + r * 0.05);
+// Her talking mouth, open in a smile, filling the box (for the speech bubbles).
+void talkingMouth(cairo_t* cr, const Look& k, double x, double y, double w, double h) {
+    double cx = x + w / 2, top = y + h * 0.12, rx = std::min(w * 0.42, h * 1.1);
+    double line = std::max(1.2, h * 0.09);
+    cairo_move_to(cr, cx - rx, top);
+    cairo_curve_to(cr, cx - rx * 0.5, top + h * 0.08, cx + rx * 0.5, top + h * 0.08, cx + rx, top);
+    cairo_curve_to(cr, cx + rx * 0.7, y + h * 0.98, cx - rx * 0.7, y + h * 0.98, cx - rx, top);
     cairo_close_path(cr);
-    fillStroke(cr, k.hair, k.hairLine, std::max(1.2, r * 0.04));
+    fillStroke(cr, mix(k.mouth, hex("#7a1f3d"), 0.35), mix(k.mouth, hex("#000000"), 0.25), line);
+    ellipsePath(cr, cx, y + h * 0.72, rx * 0.42, h * 0.18);
+    setColor(cr, hex("#ff9eb5"));
+    cairo_fill(cr);
+}
+
+// The fringe over the forehead, and the ribbons: sister 1's ties at her buns,
+// sister 2's hair band. `lift` raises its lower edge (fractions of r) for a face
+// drawn large, whose brows sit higher.
+void fringe(cairo_t* cr, const Look& k, double cx, double cy, double r, double lift = 0) {
+    double l = lift * r;
+    cairo_move_to(cr, cx - r * 1.03, cy + r * 0.1 - l);
+    cairo_curve_to(cr, cx - r * 1.08, cy - r * 1.3, cx + r * 1.08, cy - r * 1.3, cx + r * 1.03,
+                   cy + r * 0.1 - l);
+    cairo_curve_to(cr, cx + r * 0.85, cy - r * 0.2 - l, cx + r * 0.55, cy - r * 0.42 - l,
+                   cx + r * 0.2, cy - r * 0.38 - l);
+    cairo_curve_to(cr, cx + r * 0.05, cy - r * 0.5 - l, cx - r * 0.1, cy - r * 0.52 - l,
+                   cx - r * 0.2, cy - r * 0.4 - l);
+    cairo_curve_to(cr, cx - r * 0.55, cy - r * 0.45 - l, cx - r * 0.85, cy - r * 0.2 - l,
+                   cx - r * 1.03, cy + r * 0.1 - l);
+    cairo_close_path(cr);
+    fillStroke(cr, k.hair, k.hairLine, lineFor(r));
+    // A shine on the hair.
+    cairo_arc(cr, cx - r * 0.1, cy - r * 0.1 - l * 0.5, r * 0.8, 1.28 * M_PI, 1.42 * M_PI);
+    setColor(cr, hex("#ffffff"), 0.3);
+    cairo_set_line_width(cr, r * 0.07);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
     if (k.boy) return;
-    if (k.sister == 2) {
-        cairo_arc(cr, cx, cy + r * 0.1, r * 1.0, 1.12 * M_PI, 1.88 * M_PI);
-        setColor(cr, hex("#ff5c8a"));
-        cairo_set_line_width(cr, r * 0.14);
+    if (!k.buns) {
+        cairo_arc(cr, cx, cy + r * 0.12, r * 1.02, 1.15 * M_PI, 1.85 * M_PI);
+        setColor(cr, k.accent);
+        cairo_set_line_width(cr, r * 0.12);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_stroke(cr);
+        // A small bow on the band.
+        double bx = cx + r * 0.62, by = cy - r * 0.72;
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, bx, by);
+            cairo_line_to(cr, bx + side * r * 0.24, by - r * 0.14);
+            cairo_line_to(cr, bx + side * r * 0.24, by + r * 0.14);
+            cairo_close_path(cr);
+            fillStroke(cr, k.accent, mix(k.accent, hex("#000000"), 0.3), lineFor(r) * 0.7);
+        }
+        ellipsePath(cr, bx, by, r * 0.07, r * 0.07);
+        setColor(cr, mix(k.accent, hex("#000000"), 0.2));
+        cairo_fill(cr);
     } else {
         for (int side = -1; side <= 1; side += 2) {
-            ellipsePath(cr, cx + side * r * 0.95, cy - r * 0.35, r * 0.16, r * 0.16);
-            setColor(cr, hex("#ffd54f"));
-            cairo_fill(cr);
+            ellipsePath(cr, cx + side * r * 0.62, cy - r * 0.64 - l * 0.9, r * 0.13, r * 0.13);
+            fillStroke(cr, k.accent, mix(k.accent, hex("#000000"), 0.3), lineFor(r) * 0.7);
         }
     }
 }
 
-void head(cairo_t* cr, const Look& k, double cx, double cy, double r) {
+void head(cairo_t* cr, const Look& k, double cx, double cy, double r, bool mouth = true) {
     hairBack(cr, k, cx, cy, r);
-    face(cr, k, cx, cy, r);
+    face(cr, k, cx, cy, r, mouth);
     fringe(cr, k, cx, cy, r);
 }
 
 // Neck, dress, arms, legs and shoes in the box (the head above it is drawn apart).
-void body(cairo_t* cr, const Look& k, double x, double y, double w, double h) {
-    double line = std::max(1.5, w * 0.025), cx = x + w / 2;
+// The dress and arms keep their size to the box's width, so a tall box makes
+// longer legs, not arms down to the knees. Without `clothes` the dress is left
+// out (the dress-up level puts its outfits on her); `hands` [dx, dy] places her
+// hands (fractions of the box from its top middle); without `rightArm` the arm on
+// the picture's right is left out, for the levels that move that arm as a picture
+// of its own.
+void body(cairo_t* cr, const Look& k, double x, double y, double w, double h,
+          bool clothes = true, const json_t* hands = nullptr, bool rightArm = true) {
+    double line = std::max(1.5, w * 0.022), cx = x + w / 2;
+    double hem = std::min(h * 0.64, w * 0.9);      // bottom of the dress
+    double hand = std::min(h * 0.46, w * 0.62);    // where the hands end, at her hips
+    // Legs as long as a toddler's; a tall box leaves room under her feet (she stands
+    // further back), except under the dress-up outfits, whose skirts reach the floor.
+    double foot = y + h * 0.955;
+    if (clothes) foot = std::min(foot, y + hem * 0.85 + w * 0.8);
     // Legs and shoes.
     for (int side = -1; side <= 1; side += 2) {
-        roundRectPath(cr, cx + side * w * 0.14 - w * 0.07, y + h * 0.62, w * 0.14, h * 0.33,
+        double lx = cx + side * w * 0.13;
+        roundRectPath(cr, lx - w * 0.065, y + hem * 0.85, w * 0.13, foot - (y + hem * 0.85),
                       w * 0.06);
         fillStroke(cr, k.skin, k.skinLine, line);
-        ellipsePath(cr, cx + side * w * 0.16, y + h * 0.96, w * 0.12, h * 0.035);
-        fillStroke(cr, hex("#e53958"), hex("#9c1b36"), line);
+        ellipsePath(cr, lx + side * w * 0.02, foot, w * 0.11, std::min(h * 0.035, w * 0.06));
+        fillStroke(cr, k.shoes, mix(k.shoes, hex("#000000"), 0.35), line);
     }
-    // Arms.
-    for (int side = -1; side <= 1; side += 2) {
-        cairo_move_to(cr, cx + side * w * 0.2, y + h * 0.12);
-        cairo_curve_to(cr, cx + side * w * 0.4, y + h * 0.2, cx + side * w * 0.44, y + h * 0.36,
-                       cx + side * w * 0.42, y + h * 0.48);
-        cairo_set_line_width(cr, w * 0.12);
+    // Arms, a little away from the dress, ending in round hands.
+    for (int side = -1; side <= (rightArm ? 1 : -1); side += 2) {
+        double sx = cx + side * w * 0.17, sy = y + h * 0.1;
+        double hx = cx + side * w * 0.36, hy = y + hand;
+        if (json_array_size(hands) == 2) {
+            // Where a level puts something in her hands (a bracelet, a ring).
+            hx = cx + side * w * json_number_value(json_array_get(hands, 0));
+            hy = y + h * json_number_value(json_array_get(hands, 1));
+        }
+        cairo_move_to(cr, sx, sy);
+        cairo_curve_to(cr, cx + side * w * 0.3, sy + (hy - sy) * 0.2, hx, sy + (hy - sy) * 0.5, hx,
+                       hy);
+        cairo_set_line_width(cr, w * 0.11);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         setColor(cr, k.skinLine);
         cairo_stroke_preserve(cr);
-        cairo_set_line_width(cr, w * 0.12 - 2 * line);
+        cairo_set_line_width(cr, w * 0.11 - 2 * line);
         setColor(cr, k.skin);
         cairo_stroke(cr);
     }
-    // Neck and dress (or shirt and shorts).
+    // Neck.
     cairo_rectangle(cr, cx - w * 0.06, y, w * 0.12, h * 0.08);
     fillStroke(cr, k.skin, k.skinLine, line);
     if (k.boy) {
-        roundRectPath(cr, cx - w * 0.25, y + h * 0.4, w * 0.5, h * 0.26, w * 0.06);
+        roundRectPath(cr, cx - w * 0.25, y + hem * 0.6, w * 0.5, hem * 0.42, w * 0.06);
         fillStroke(cr, hex("#1e88e5"), hex("#0d47a1"), line);
-        roundRectPath(cr, cx - w * 0.24, y + h * 0.06, w * 0.48, h * 0.38, w * 0.1);
-        verticalGradient(cr, y, y + h * 0.44, mix(k.dress, hex("#ffffff"), 0.25), k.dress);
+        roundRectPath(cr, cx - w * 0.24, y + h * 0.06, w * 0.48, hem * 0.62, w * 0.1);
+        verticalGradient(cr, y, y + hem, mix(k.dress, hex("#ffffff"), 0.25), k.dress);
         cairo_fill_preserve(cr);
         setColor(cr, k.dressLine);
         cairo_set_line_width(cr, line);
         cairo_stroke(cr);
         return;
     }
-    cairo_move_to(cr, cx - w * 0.2, y + h * 0.06);
-    cairo_line_to(cr, cx + w * 0.2, y + h * 0.06);
-    cairo_curve_to(cr, cx + w * 0.26, y + h * 0.3, cx + w * 0.36, y + h * 0.5, cx + w * 0.4,
-                   y + h * 0.66);
-    cairo_line_to(cr, cx - w * 0.4, y + h * 0.66);
-    cairo_curve_to(cr, cx - w * 0.36, y + h * 0.5, cx - w * 0.26, y + h * 0.3, cx - w * 0.2,
-                   y + h * 0.06);
+    if (!clothes) {
+        // A slim vest the outfits cover.
+        roundRectPath(cr, cx - w * 0.17, y + h * 0.06, w * 0.34, hem * 0.8, w * 0.08);
+        fillStroke(cr, hex("#ffffff"), hex("#e0c8d0"), line);
+        return;
+    }
+    double top = y + h * 0.06, bottom = y + hem;
+    cairo_move_to(cr, cx - w * 0.19, top);
+    cairo_line_to(cr, cx + w * 0.19, top);
+    cairo_curve_to(cr, cx + w * 0.24, top + (bottom - top) * 0.4, cx + w * 0.34,
+                   top + (bottom - top) * 0.75, cx + w * 0.38, bottom);
+    cairo_curve_to(cr, cx + w * 0.15, bottom + w * 0.04, cx - w * 0.15, bottom + w * 0.04,
+                   cx - w * 0.38, bottom);
+    cairo_curve_to(cr, cx - w * 0.34, top + (bottom - top) * 0.75, cx - w * 0.24,
+                   top + (bottom - top) * 0.4, cx - w * 0.19, top);
     cairo_close_path(cr);
-    verticalGradient(cr, y, y + h * 0.66, mix(k.dress, hex("#ffffff"), 0.25), k.dress);
+    verticalGradient(cr, top, bottom, mix(k.dress, hex("#ffffff"), 0.25), k.dress);
     cairo_fill_preserve(cr);
     setColor(cr, k.dressLine);
     cairo_set_line_width(cr, line);
     cairo_stroke(cr);
+    // A white collar and buttons.
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_move_to(cr, cx, top + w * 0.02);
+        cairo_curve_to(cr, cx + side * w * 0.06, top + w * 0.12, cx + side * w * 0.18,
+                       top + w * 0.08, cx + side * w * 0.17, top);
+        cairo_close_path(cr);
+        fillStroke(cr, hex("#ffffff"), k.dressLine, line * 0.8);
+    }
     for (int i = 0; i < 3; ++i) {
-        ellipsePath(cr, cx, y + h * (0.16 + i * 0.09), w * 0.025, w * 0.025);
+        ellipsePath(cr, cx, top + (bottom - top) * (0.22 + i * 0.14), w * 0.022, w * 0.022);
         setColor(cr, hex("#ffffff"));
         cairo_fill(cr);
     }
@@ -818,44 +1057,51 @@ void body(cairo_t* cr, const Look& k, double x, double y, double w, double h) {
 }  // namespace
 
 bool drawSister(cairo_t* cr, double x, double y, double w, double h, const json_t* layer,
-                std::string* error) {
-    std::string err;
-    Look k = lookFor(layer, &err);
-    if (!err.empty()) {
-        *error = err;
-        return false;
-    }
-    if (k.sister != 1 && k.sister != 2) {
+                const json_t* sisters, std::string* error) {
+    const json_t* number = json_object_get(layer, "sister");
+    int sister = int(json_integer_value(number));
+    if (!json_is_integer(number) || (sister != 1 && sister != 2)) {
         *error = "\"sister\" must be 1 or 2";
         return false;
     }
+    Look k;
+    if (!lookFor(layer, sisters, sister, &k, error)) return false;
+    auto on = [&](const char* key) { return !json_is_false(json_object_get(layer, key)); };
     const char* part = json_string_value(json_object_get(layer, "part"));
     if (!part) part = "full";
     double m = std::min(w, h);
     if (!strcmp(part, "full")) {
         // Head about a third of the height, as a toddler's picture-book figure.
-        double r = std::min(w * 0.3, h * 0.17);
-        body(cr, k, x, y + r * 1.9, w, h - r * 1.9);
-        head(cr, k, x + w / 2, y + r * 1.12, r);
+        double r = std::min(w * 0.3, h * 0.165);
+        body(cr, k, x, y + r * 1.9, w, h - r * 1.9, true, nullptr, on("rightArm"));
+        head(cr, k, x + w / 2, y + r * 1.3, r);
     } else if (!strcmp(part, "head")) {
-        head(cr, k, x + w / 2, y + h * 0.53, m * 0.38);
+        // Small enough that the buns stay inside the box.
+        head(cr, k, x + w / 2, y + h * 0.55, m * 0.34, on("mouth"));
     } else if (!strcmp(part, "face")) {
         // The face for the paper dolls whose fringe (and eyes, lips) are layers of their
-        // own; "hairline": false leaves out the hair behind it too.
-        double r = m * 0.46;
-        if (!json_is_false(json_object_get(layer, "hairline")))
-            hairBack(cr, k, x + w / 2, y + h / 2, r * 0.98);
-        face(cr, k, x + w / 2, y + h / 2, r, !json_is_false(json_object_get(layer, "mouth")),
-             !json_is_false(json_object_get(layer, "eyes")));
+        // own; "hairline": false leaves out the hair behind it too, "fringe" (a lift)
+        // draws the fringe on it.
+        double r = m * (on("hairline") ? 0.44 : 0.46);
+        if (on("hairline")) hairBack(cr, k, x + w / 2, y + h / 2, r * 0.98);
+        face(cr, k, x + w / 2, y + h / 2, r, on("mouth"), on("eyes"), on("cheeks"));
+        const json_t* lift = json_object_get(layer, "fringe");
+        if (json_is_number(lift)) fringe(cr, k, x + w / 2, y + h / 2, r, json_number_value(lift));
     } else if (!strcmp(part, "back")) {
         // The hair behind the head, seen around a face drawn in front of it.
         double r = std::min(w / 2.6, h / 2.3);
         hairBack(cr, k, x + w / 2, y + h / 2, r);
     } else if (!strcmp(part, "hair")) {
-        double r = w * 0.46;
-        fringe(cr, k, x + w / 2, y + h * 0.95, r * std::min(1.0, h / (r * 1.1)));
+        // The fringe; sister 1's buns come with it, as the face under it may be drawn
+        // without the hair behind.
+        double r = w * 0.44;
+        r *= std::min(1.0, h / (r * 1.1));
+        if (k.buns && !k.boy) buns(cr, k, x + w / 2, y + h * 0.95, r * 0.92);
+        fringe(cr, k, x + w / 2, y + h * 0.95, r);
     } else if (!strcmp(part, "body")) {
-        body(cr, k, x, y, w, h);
+        body(cr, k, x, y, w, h, on("clothes"), json_object_get(layer, "hands"), on("rightArm"));
+    } else if (!strcmp(part, "mouth")) {
+        talkingMouth(cr, k, x, y, w, h);
     } else if (!strcmp(part, "arm")) {
         bool across = w > h;
         roundRectPath(cr, x + 1, y + 1, w - 2, h - 2, m / 2);
