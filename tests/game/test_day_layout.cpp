@@ -435,6 +435,22 @@ TEST(DayLayout, TargetsAreLargeAndWholeAndNothingCoversAFaceOrAWord) {
             if (const Node* face = onAFace(*item, rest))
                 report(m, *item, "rests on the face " + pathOf(*face));
         }
+        // The buttons offered together at a touch: one tap means one of them.
+        if (!m.command.empty()) {
+            std::vector<const Node*> shownButtons;
+            d.each([&](const Node& n) {
+                if (n.shown && n.box.onScreen() && isButton(n)) shownButtons.push_back(&n);
+            });
+            for (size_t a = 0; a < shownButtons.size(); ++a)
+                for (size_t b = a + 1; b < shownButtons.size(); ++b) {
+                    const Node& one = *shownButtons[a];
+                    const Node& other = *shownButtons[b];
+                    if (!within(one, other) && !within(other, one) &&
+                        atRest(m.level, one, d.inLayer(one.box))
+                            .overlaps(atRest(m.level, other, d.inLayer(other.box))))
+                        report(m, one, "overlaps " + pathOf(other));
+                }
+        }
         d.each([&](const Node& n) {
             if (!n.shown || !n.box.onScreen()) return;
             if (std::regex_match(n.name, kPlacedNames))
