@@ -188,6 +188,7 @@ struct Moment {
     int level = 0;        // 0: menus and the photo screen
     std::string command;  // "" during a wait
     std::string path;     // the item the touch starts on
+    std::string target;   // where a drag or a rub goes
 };
 
 const char* const kTouches[] = {"tap-node", "drag-node", "rub-node"};
@@ -197,22 +198,24 @@ std::string withDumps(const std::string& script, int level, const std::string& f
                       std::vector<Moment>& moments) {
     std::istringstream in(script);
     std::string line, out;
-    auto dump = [&](const std::string& command, const std::string& path) {
-        Moment m{folder + "/" + std::to_string(moments.size()) + ".json", level, command, path};
+    auto dump = [&](const std::string& command, const std::string& path,
+                    const std::string& target) {
+        Moment m{folder + "/" + std::to_string(moments.size()) + ".json", level, command, path,
+                 target};
         out += "dump " + m.file + "\n";
         moments.push_back(m);
     };
     while (std::getline(in, line)) {
         std::istringstream words(line.substr(0, line.find('#')));
-        std::string command, path;
-        words >> command >> path;
+        std::string command, path, target;
+        words >> command >> path >> target;
         if (std::find(std::begin(kTouches), std::end(kTouches), command) != std::end(kTouches))
-            dump(command, path);
+            dump(command, path, command == "tap-node" ? "" : target);
         if (command == "wait" && std::stod(path) > 1) {
             double left = std::stod(path);
             for (; left > 1; left -= 1) {
                 out += "wait 1\n";
-                dump("", "");
+                dump("", "", "");
             }
             out += "wait " + std::to_string(left) + "\n";
             continue;
@@ -434,6 +437,11 @@ TEST(DayLayout, TargetsAreLargeAndWholeAndNothingCoversAFaceOrAWord) {
             checkSize(m, *item, rest);
             if (const Node* face = onAFace(*item, rest))
                 report(m, *item, "rests on the face " + pathOf(*face));
+            // A drop or a rub fires when the boxes meet: never where the item rests.
+            // (The make-up girl's own drag, the eye following the finger, has no target.)
+            const Node* target = m.target.empty() ? nullptr : d.find(m.target);
+            if (target && item->box.w < 960 && rest.overlaps(d.inLayer(target->box)))
+                report(m, *item, "rests on its target " + m.target);
         }
         // The buttons offered together at a touch: one tap means one of them.
         if (!m.command.empty()) {
