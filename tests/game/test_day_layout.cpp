@@ -5,16 +5,17 @@
 // - Every offered item and every button shown is a target of at least 80 x 80
 //   points in its layer's own design points (before the banner squeeze), but
 //   for the rows of the exceptions table below, none under 60 x 60.
+// - Buttons offered together do not overlap, and no drag or rub item rests on
+//   its target (a drop or a rub fires when the boxes meet).
 // - Buttons, titles and labels that are on the screen lie wholly inside it.
-// - No bubble's text runs under the bubble's face, and no offered item rests
-//   on a sister's face.
+// - No bubble's text runs under the bubble's face, and no offered item (nor
+//   the sand castle) rests on a sister's face.
 #include <gtest/gtest.h>
 #include <jansson.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -357,7 +358,6 @@ TEST(DayLayout, TargetsAreLargeAndWholeAndNothingCoversAFaceOrAWord) {
     }
     script += withDumps("wait 1\ntap-node homeItem\nwait 1\n", 0, folder, moments);
 
-    if (const char* keep = getenv("MP_DAY_LAYOUT_SCRIPT")) std::ofstream(keep) << script;
     const frames::Run run = levelplay::play(script, {.start = ""});
     ASSERT_EQ(run.result.status, 0) << run.result.error;
     ASSERT_EQ(run.count("missing"), 0u);
