@@ -391,6 +391,22 @@ bool jsonToPicture(Generator& g, const std::string& where, const json_t* v,
         g.error(where, "unknown \"shape\"");
         return false;
     }
+    const json_t* margin = json_object_get(v, "margin");
+    if (margin) {
+        const json_t* mx = json_is_array(margin) ? json_array_get(margin, 0) : margin;
+        const json_t* my = json_is_array(margin) ? json_array_get(margin, 1) : margin;
+        double x = json_number_value(mx), y = json_number_value(my);
+        if ((json_is_array(margin) && json_array_size(margin) != 2) || !json_is_number(mx) ||
+            !json_is_number(my) || x < 0 || y < 0 || x != int(x) || y != int(y) ||
+            description->width + 2 * x > kMaxPictureSide ||
+            description->height + 2 * y > kMaxPictureSide) {
+            g.error(where,
+                    "\"margin\" must be pixels (a whole number or [x, y], 0 or more) that keep the "
+                    "picture within 4096");
+            return false;
+        }
+        description->marginX = int(x), description->marginY = int(y);
+    }
     const json_t* label = json_object_get(v, "label");
     if (label) {
         if (!json_is_string(label)) {
@@ -408,11 +424,30 @@ std::string defaultLabel(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// What a margin adds to a picture's stamp ("" without one, so older stamps hold).
+std::string marginStamp(const PictureDescription& s) {
+    if (!s.marginX && !s.marginY) return "";
+    return " margin " + std::to_string(s.marginX) + "x" + std::to_string(s.marginY);
+}
+
 std::string pictureRecipe(const PictureDescription& s) {
     char buf[64];
     snprintf(buf, sizeof buf, "picture 1 %dx%d s%d #%02x%02x%02x%02x ", s.width, s.height,
              int(s.shape), s.rgba[0], s.rgba[1], s.rgba[2], s.rgba[3]);
-    return buf + s.label;
+    return buf + s.label + marginStamp(s);
+}
+
+// The drawing of width x height placed in the middle of a transparent picture
+// that is larger by the margins.
+std::vector<uint8_t> withMargin(const std::vector<uint8_t>& pixels,
+                                const PictureDescription& s) {
+    if (!s.marginX && !s.marginY) return pixels;
+    const int w = s.width + 2 * s.marginX, h = s.height + 2 * s.marginY;
+    std::vector<uint8_t> out(size_t(w) * h * 4, 0);
+    for (int y = 0; y < s.height; ++y)
+        std::copy_n(&pixels[size_t(y) * s.width * 4], size_t(s.width) * 4,
+                    &out[(size_t(y + s.marginY) * w + s.marginX) * 4]);
+    return out;
 }
 
 const json_t* recipeFor(const Generator& g, const std::string& path, std::string* from) {
@@ -428,7 +463,8 @@ void writePicture(Generator& g, const std::string& path, const PictureDescriptio
     std::string from;
     const json_t* recipe = recipeFor(g, path, &from);
     std::string stamp = recipe ? "picture 2 " + std::to_string(description.width) + "x" +
-                                     std::to_string(description.height) + " " + dumpJson(recipe)
+                                     std::to_string(description.height) +
+                                     marginStamp(description) + " " + dumpJson(recipe)
                                : pictureRecipe(description);
     // A picture of a sister changes with the sisters table.
     if (recipe && stamp.find("\"sister\"") != std::string::npos)
@@ -447,7 +483,9 @@ void writePicture(Generator& g, const std::string& path, const PictureDescriptio
     } else {
         pixels = drawPicture(description);
     }
-    std::string png = encodePng(pixels, description.width, description.height);
+    std::string png = encodePng(withMargin(pixels, description),
+                                description.width + 2 * description.marginX,
+                                description.height + 2 * description.marginY);
     if (png.empty())
         g.error(path, "PNG encoding failed");
     else
@@ -493,6 +531,10 @@ void writePictures(Generator& g, const std::map<std::string, PictureUse>& uses) 
         if (!jsonToPicture(g, where, e.value, &description)) continue;
         // A tile sheet with a recipe is drawn whole by it.
         const json_t* tiles = json_object_get(e.value, "tiles");
+        if (tiles && (description.marginX || description.marginY)) {
+            g.error(where, "a sheet of \"tiles\" takes no \"margin\"");
+            continue;
+        }
         std::string recipeFrom;
         if (!tiles || recipeFor(g, path, &recipeFrom)) {
             writePicture(g, path, description);

@@ -16,6 +16,10 @@ struct PictureDescription {
     Shape shape = Shape::Rect;
     uint8_t rgba[4] = {200, 200, 200, 255};
     std::string label;  // empty: no label
+    // Transparent border around the drawing, in pixels on each side: the
+    // picture is (width + 2 * marginX) x (height + 2 * marginY), so a node that
+    // shows it has a larger box than what is drawn.
+    int marginX = 0, marginY = 0;
 };
 
 // Parses "rect", "round", "circle", "frame", "star".

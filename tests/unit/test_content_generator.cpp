@@ -219,6 +219,11 @@ TEST_F(GeneratorTest, BadDescriptionsFailLoudlyNamingTheirFile) {
          nullptr, "bad.json: recipe \"a.png\": error: layer 1: a drawing layer needs one of"},
         {"unknown effect", R"({"sounds": {"s.mp3": {}}, "recipes": {"s.mp3": {"effect": "moo"}}})",
          nullptr, "bad.json: recipe \"s.mp3\": error: unknown effect \"moo\""},
+        {"negative margin", R"({"pictures": {"a.png": {"size": [10, 10], "margin": -1}}})",
+         nullptr, "\"margin\" must be pixels"},
+        {"margin past the largest picture",
+         R"({"pictures": {"a.png": {"size": [4000, 10], "margin": [60, 0]}}})", nullptr,
+         "\"margin\" must be pixels"},
         {"recipe for nothing", R"({"recipes": {"ghost.png": [{"emoji": "\ud83e\udd5a"}]}})",
          nullptr, "no picture or sound of that name"},
     };
@@ -245,7 +250,8 @@ TEST_F(GeneratorTest, EveryKindOfLayerDrawsAtThePicturesSizeInItsColours) {
                     "line.png": { "size": [40, 40] }, "text.png": { "size": [200, 80] },
                     "pattern.png": { "size": [60, 60] }, "emoji.png": { "size": [64, 64] },
                     "scene.png": { "size": [96, 64] }, "sister.png": { "size": [60, 120] },
-                    "layers.png": { "size": [64, 64] } },
+                    "layers.png": { "size": [64, 64] },
+                    "margin.png": { "size": [40, 20], "margin": [10, 20] } },
       "scenes": { "S.csb": { "root": { "name": "S", "type": "node", "children": [
           { "name": "n", "type": "sprite", "picture": "fromScene.png", "size": [30, 20] } ] } } },
       "recipes": {
@@ -261,7 +267,8 @@ TEST_F(GeneratorTest, EveryKindOfLayerDrawsAtThePicturesSizeInItsColours) {
         "layers.png": [ { "shape": "rect", "fill": "#ffffff" },
                         { "shape": "circle", "box": [0.5, 0.5, 0.5, 0.5], "fill": "#000000",
                           "alpha": 0.5 } ],
-        "fromScene.png": [ { "shape": "rect", "fill": "#123456" } ] } })");
+        "fromScene.png": [ { "shape": "rect", "fill": "#123456" } ],
+        "margin.png": [ { "shape": "rect", "fill": "#ff0000" } ] } })");
     std::string out = dir + "/out";
     ToolRun run = runGenerator(res, out);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -313,6 +320,15 @@ TEST_F(GeneratorTest, EveryKindOfLayerDrawsAtThePicturesSizeInItsColours) {
     EXPECT_NEAR(layers.at(0.75, 0.75)[0], 128, 2);  // half-transparent black over white
 
     EXPECT_EQ(engine::pngSize(out + "/fromScene.png"), (std::pair<int, int>{30, 20}));
+
+    // A margin grows the picture with a transparent border; the drawing keeps its size.
+    Pixels margin = px("margin.png");
+    EXPECT_EQ(margin.width, 60);
+    EXPECT_EQ(margin.height, 60);
+    EXPECT_EQ(margin.count(255, 0, 0, 0), 40 * 20);
+    EXPECT_EQ(rgb(margin.at(0.5, 0.5)), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(margin.at(0.1, 0.5)[3], 0);
+    EXPECT_EQ(margin.at(0.5, 0.2)[3], 0);
 
     // The same recipes draw the same bytes again.
     ToolRun second = runGenerator(res, dir + "/again");

@@ -33,7 +33,7 @@ const char* const kMenu = R"({
 }  // namespace
 
 TEST_F(ContentTest, BuildsTheNodeTreeWithFieldsAndDefaults) {
-    copyPicture("home.png");  // 80 x 80
+    copyPicture("home.png");  // 60 x 60
     write("scenes/Menu.csb", kMenu);
     Ref<Node> root = engine::loadSceneFile(ctx(), "Menu.csb");
     ASSERT_TRUE(root);
@@ -46,7 +46,7 @@ TEST_F(ContentTest, BuildsTheNodeTreeWithFieldsAndDefaults) {
     auto* play = dynamic_cast<engine::Sprite*>(root->findChild("Play"));
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->position(), engine::Vec2(480, 200));
-    EXPECT_EQ(play->size(), engine::Size(80, 80));  // the picture's size
+    EXPECT_EQ(play->size(), engine::Size(60, 60));  // the picture's size
     EXPECT_EQ(play->anchor(), engine::Vec2(0.5f, 0.5f));
     EXPECT_FLOAT_EQ(play->scaleX(), 2);
     EXPECT_FLOAT_EQ(play->scaleY(), 2);

@@ -24,9 +24,9 @@ public final class BareApp {
         MellowpineLib.surfaceChanged(1920, 1080);
         long n = 0;
         for (; n < 276; n++) MellowpineLib.drawFrame(n * 1_000_000_000L / 30);
-        MellowpineLib.touch(0, 0, 870 * 2f, (640 - 560) * 1.6875f);  // "more fun": a store link
+        MellowpineLib.touch(0, 0, 78 * 2f, (640 - 478) * 1.6875f);  // "more fun": a store link
         MellowpineLib.drawFrame(n++ * 1_000_000_000L / 30);
-        MellowpineLib.touch(1, 0, 870 * 2f, (640 - 560) * 1.6875f);
+        MellowpineLib.touch(1, 0, 78 * 2f, (640 - 478) * 1.6875f);
         for (int i = 0; i < 30; i++) MellowpineLib.drawFrame(n++ * 1_000_000_000L / 30);
         MellowpineLib.stop();
         List<String> lines = Files.readAllLines(Paths.get(journal));
