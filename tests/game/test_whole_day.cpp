@@ -90,6 +90,9 @@ TEST(WholeDay, EveryScreenAndLevelFollowsTheLastFromLaunchToThePhoto) {
     EXPECT_EQ(run.count("capture", {{"ok", "true"}}), 3u);
     EXPECT_EQ(run.count("missing"), 0u);
     EXPECT_FALSE(run.logged("scene change refused: transition running"));
+    // The content's loudness leaves the mix headroom: the music, voices and
+    // effects of the whole day sum without a clipped sample.
+    EXPECT_EQ(run.result.saturatedSamples, 0u);
 }
 
 // The same day from the APK-shaped pack the build writes: every event alike.
