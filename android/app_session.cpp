@@ -87,16 +87,16 @@ void AppSession::configure(const SessionConfig& c) {
     const uint64_t seed = uint32_t(c.seed);
     rt.random.reseed(seed);
     rt.particleRandom.reseed(seed + 1);
-    rt.setPlatform(this);
+    rt.context().setPlatform(this);
 
     engine::setServerBase(c.promoServer);
     if (!isWebAddress(c.promoServer)) {
-        rt.setHttp(engine::makeOfflineHttpClient());
+        rt.context().setHttp(engine::makeOfflineHttpClient());
     } else {
         // Results are handed over as they arrive; the GL thread never waits for the network.
         engine::NetOptions net;
-        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.setDownloaderFactory(
+        rt.context().setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.context().setDownloaderFactory(
             [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     }
 }
@@ -111,9 +111,10 @@ void AppSession::surfaceChanged(int w, int h) {
     if (started_) return;
     started_ = true;
     renderer_ = engine::createGlesRenderer();
-    rt.setRenderer(renderer_.get());
+    rt.context().setRenderer(renderer_.get());
     engine::glMarkContext();  // tells a later call whether this context is still current
-    delegate_.launched();
+    delegate_.emplace(engine::runtime());
+    delegate_->launched();
     journal_.flush();
 }
 
@@ -141,7 +142,7 @@ void AppSession::drawFrame(int64_t nanos) {
     if (!needsGame("drawFrame")) return;
     engine::Runtime& rt = engine::runtime();
     // Steps only while the game runs in front; every call draws.
-    if (!paused_ && !exitRequested_ && rt.frameLoopRunning()) {
+    if (!paused_ && !exitRequested_ && rt.context().frameLoopRunning()) {
         if (!audioAttached_) {
             // The app's audio thread hears the game from its first step on.
             audioAttached_ = true;
@@ -149,7 +150,7 @@ void AppSession::drawFrame(int64_t nanos) {
             audioPull().setAudible(true);
         }
         for (int steps = clock_.advance(nanos); steps > 0 && !exitRequested_; --steps) {
-            if (JavaSide* side = javaSide()) side->update(rt.time());
+            if (JavaSide* side = javaSide()) side->update(rt.context().time());
             rt.frame(kStepSeconds);
         }
     }
@@ -207,7 +208,7 @@ void AppSession::pause() {
     }
     paused_ = true;
     audioPull().setAudible(false);
-    if (started_) delegate_.enteredBackground();
+    if (started_ && delegate_) delegate_->enteredBackground();
     journal_.flush();
 }
 
@@ -219,7 +220,7 @@ void AppSession::resume() {
     paused_ = false;
     if (audioAttached_ && !exitRequested_) audioPull().setAudible(true);
     clock_.restart();
-    if (started_) delegate_.enteringForeground();
+    if (started_ && delegate_) delegate_->enteringForeground();
     journal_.flush();
 }
 
@@ -256,9 +257,10 @@ void AppSession::stop() {
     if (engine::hasRuntime()) {
         engine::Runtime& rt = engine::runtime();
         rt.teardown();
-        rt.setRenderer(nullptr);
+        rt.context().setRenderer(nullptr);
         renderer_.reset();
-        rt.setPlatform(nullptr);
+        rt.context().setPlatform(nullptr);
+        delegate_.reset();
         engine::destroyRuntime();
     }
     renderer_.reset();

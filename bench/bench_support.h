@@ -124,8 +124,8 @@ class TimedTarget : public ScriptTarget {
 public:
     void runFrame() override {
         engine::Runtime& rt = engine::runtime();
-        if (!rt.frameLoopRunning()) return;
-        if (JavaSide* side = javaSide()) side->update(rt.time());
+        if (!rt.context().frameLoopRunning()) return;
+        if (JavaSide* side = javaSide()) side->update(rt.context().time());
         sceneStarted_ = false;
         const double t0 = threadCpu();
         rt.frame(kFrameSeconds);
@@ -181,14 +181,14 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     rt.files.setResourceRoot(MP_CONTENT_DIR);
     rt.files.setWritableFolder(writable);
     rt.settings.open(rt.files.writableFolder() + "settings.json");
-    rt.setHttp(engine::makeOfflineHttpClient());
+    rt.context().setHttp(engine::makeOfflineHttpClient());
     setJavaSide(makeJournalOnlyJavaSide());
     engine::trace::subscribe([&target](const engine::trace::Event& e) {
         if (e.ev == "scene") target.sceneStarted();
     });
     ScriptRunner::Result result = ScriptRunner::Result::Finished;
     {
-        AppDelegate delegate;
+        AppDelegate delegate(rt);
         delegate.launched("GamePlaySceneSelection");
         ScriptRunner runner(target);
         result = runner.run(script, scriptsDir() + "bench.txt");

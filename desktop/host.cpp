@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "desktop/audio_sdl.h"
 #include "desktop/desktop_platform.h"
@@ -30,7 +31,7 @@
 #include "engine/runtime.h"
 #include "engine/services/journal.h"
 #include "game/app/app_delegate.h"
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/app/screen_registry.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
@@ -180,7 +181,7 @@ private:
     std::string* errorOut_;
     Journal journal_;
     DesktopPlatform platform_;
-    AppDelegate delegate_;
+    std::optional<AppDelegate> delegate_;  // made with the runtime
     SDL_Window* window_ = nullptr;
     bool sdlVideo_ = false;
     std::unique_ptr<GlContext> gl_;
@@ -284,7 +285,7 @@ bool HostRun::setUp() {
     rt.random.reseed(o_.seed);
     rt.particleRandom.reseed(o_.seed + 1);
     rt.view.setScreenSize(engine::Size(float(o_.screenWidth), float(o_.screenHeight)));
-    rt.setPlatform(&platform_);
+    rt.context().setPlatform(&platform_);
     engine::setServerBase(o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer);
 
     returnLargeBlocksWhenFreed();
@@ -298,7 +299,7 @@ bool HostRun::setUp() {
     }
     if (gl_) {
         renderer_ = engine::createGlesRenderer();
-        rt.setRenderer(renderer_.get());
+        rt.context().setRenderer(renderer_.get());
     }
 
     if (!o_.headless) audioOut_ = SdlAudioOut::open(rt.audio.mixer());
@@ -308,7 +309,7 @@ bool HostRun::setUp() {
     }
 
     if (o_.offline) {
-        rt.setHttp(engine::makeOfflineHttpClient());
+        rt.context().setHttp(engine::makeOfflineHttpClient());
     } else {
         engine::NetOptions net;
         net.lockstep = o_.headless;
@@ -316,8 +317,8 @@ bool HostRun::setUp() {
         net.latencyFrames =
             o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
         net.transferCapSeconds = o_.netTimeout;
-        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.setDownloaderFactory(
+        rt.context().setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.context().setDownloaderFactory(
             [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     }
 
@@ -326,7 +327,8 @@ bool HostRun::setUp() {
     else
         setJavaSide(makeSimulatedJavaSide(o_.bannerHeight, o_.bannerDelay, o_.interstitialDelay));
 
-    delegate_.launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
+    delegate_.emplace(engine::runtime());
+    delegate_->launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
     return true;
 }
 
@@ -362,9 +364,10 @@ void HostRun::teardown() {
         engine::Runtime& rt = engine::runtime();
         gLastSaturated = rt.audio.mixer().saturatedSamples();
         rt.teardown();  // scenes and textures go while the GL context still exists
-        rt.setRenderer(nullptr);
+        rt.context().setRenderer(nullptr);
         renderer_.reset();
-        rt.setPlatform(nullptr);
+        rt.context().setPlatform(nullptr);
+        delegate_.reset();
         engine::destroyRuntime();
     }
     renderer_.reset();
@@ -406,8 +409,8 @@ void HostRun::runFrame() {
         SDL_WaitEventTimeout(nullptr, 100);
         pumpWindowEvents();
     }
-    if (!rt.frameLoopRunning() || ended()) return;
-    if (JavaSide* side = javaSide()) side->update(rt.time());
+    if (!rt.context().frameLoopRunning() || ended()) return;
+    if (JavaSide* side = javaSide()) side->update(rt.context().time());
     rt.frame(kFrameSeconds);
     pullAudio(kFrameSeconds);
     if (window_) {
@@ -438,14 +441,14 @@ void HostRun::key(engine::KeyCode key) {
 void HostRun::background() {
     if (background_) return;
     background_ = true;
-    delegate_.enteredBackground();
+    if (delegate_) delegate_->enteredBackground();
 }
 
 void HostRun::foreground() {
     if (!background_) return;
     background_ = false;
     minimised_ = false;
-    delegate_.enteringForeground();
+    if (delegate_) delegate_->enteringForeground();
 }
 
 void HostRun::setSetting(const std::string& key, const engine::Settings::Stored& value) {
@@ -568,11 +571,11 @@ void HostRun::windowLoop() {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = std::min(kMaxWindowDelta, double(now - last) / double(freq));
         last = now;
-        if (!rt.frameLoopRunning()) {
+        if (!rt.context().frameLoopRunning()) {
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
-        if (JavaSide* side = javaSide()) side->update(rt.time());
+        if (JavaSide* side = javaSide()) side->update(rt.context().time());
         rt.frame(dt);
         pullAudio(dt);
         present();
@@ -622,7 +625,7 @@ int HostRun::execute() {
         }
     } else if (o_.headless) {
         // Runs until the game ends the process.
-        while (!ended() && engine::runtime().frameLoopRunning()) runFrame();
+        while (!ended() && engine::runtime().context().frameLoopRunning()) runFrame();
         status = endStatus();
     } else {
         windowLoop();

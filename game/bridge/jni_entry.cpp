@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
+#include "engine/runtime_thread.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
 

@@ -9,9 +9,9 @@
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/node.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 
 std::vector<NDKCallbackNode> NDKHelper::selectorList;
@@ -29,13 +29,16 @@ constexpr const char* kLogSceneScale = "scale of scene %f";
 constexpr const char* kLogBreaked = "breaked here";
 constexpr const char* kLogTooDeep = "bridge message refused: nested deeper than %d";
 
-// The registry is emptied when the runtime tears down; registered once per runtime.
-bool teardownHooked = false;
+// The registry takes the engine of the first selector's target and is emptied
+// when that engine tears down; a registry emptied that way binds anew.
+engine::Weak<engine::Context> registryContext;
 
-void hookTeardown() {
-    if (teardownHooked || !engine::hasRuntime()) return;
-    teardownHooked = true;
-    engine::runtime().addTeardownHook(clearAll);
+void hookTeardown(engine::Node* target) {
+    if (registryContext.alive() || !target) return;
+    engine::Context* ctx = target->context();
+    if (!ctx) return;
+    registryContext = engine::Weak<engine::Context>(ctx);
+    ctx->addTeardownHook(clearAll);
 }
 
 // Leading blanks, an optional sign, then decimal digits; no digits gives 0.
@@ -158,10 +161,11 @@ engine::Ref<engine::Value> fromJson(json_t* json, int depth) {
 
 // Records the banner height the Java part reported (the banner-size rule).
 void applyBannerHeight(json_t* value) {
-    if (!engine::hasRuntime()) return;
+    engine::Context* engine = registryContext.get();
+    if (!engine) return;
     const char* text = json_is_string(value) ? json_string_value(value) : "";
     int height = parseBannerHeight(text);
-    auto& rt = engine::runtime();
+    engine::Context& rt = *engine;
     rt.settings.setInt(keys::kAdData, height);
     rt.settings.setBool(keys::kScaleY, true);
 
@@ -181,7 +185,7 @@ void applyBannerHeight(json_t* value) {
 
 void NDKHelper::AddSelector(const std::string& groupName, const std::string& name,
                             SEL_CallFuncND selector, engine::Node* target) {
-    hookTeardown();
+    hookTeardown(target);
     selectorList.emplace_back(groupName, name, selector, target);
 }
 
@@ -302,5 +306,5 @@ std::string utf16ToUtf8(const char16_t* s, size_t n) {
 
 void clearAll() {
     NDKHelper::selectorList.clear();
-    teardownHooked = false;
+    registryContext.reset();
 }

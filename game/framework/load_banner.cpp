@@ -2,8 +2,8 @@
 
 #include "engine/base/log.h"
 #include "engine/base/value.h"
-#include "engine/runtime.h"
-#include "game/app/settings_keys.h"
+#include "engine/context_services.h"
+#include "game/framework/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
 
@@ -21,14 +21,16 @@ constexpr const char* kLogSceneScale = "scale of scene %f";
 constexpr const char* kLogBannerTooTall = "banner height %d not below scene height %d: no squeeze";
 }  // namespace
 
-loadBanner::loadBanner() = default;
+loadBanner::loadBanner(engine::Context& ctx) : ctx_(ctx) {
+    setContext(ctx);
+}
 
 loadBanner::~loadBanner() {
     bannerLayer.reset();
 }
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
-    if (!engine::runtime().settings.getBool(keys::kScaleY, keys::kScaleYDefault)) {
+    if (!ctx().settings.getBool(keys::kScaleY, keys::kScaleYDefault)) {
         bannerLayer = layer;
         setScale();
     } else {
@@ -37,7 +39,7 @@ void loadBanner::loadBannerAd(engine::Layer* layer) {
 }
 
 void loadBanner::setSceneScale(engine::Layer* layer) {
-    auto& rt = engine::runtime();
+    engine::Context& rt = ctx();
     bool scaleKnown = rt.settings.getBool(keys::kScaleY, keys::kScaleYDefault);
     bool allowed = rt.settings.getBool(keys::kBannerAllowed, keys::kBannerAllowedDefault);
     if (!scaleKnown) {

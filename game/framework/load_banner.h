@@ -2,6 +2,7 @@
 // of the screen under the banner.
 #pragma once
 
+#include "engine/context.h"
 #include "engine/scene/layer.h"
 
 namespace engine {
@@ -11,8 +12,12 @@ class ValueDictionary;
 
 class loadBanner : public engine::Layer {
 public:
-    loadBanner();
+    // The screen joins the engine of `ctx` as it is made and keeps it.
+    explicit loadBanner(engine::Context& ctx);
     ~loadBanner() override;
+
+    // The engine this screen was made with: its store, stage, audio, dispatcher ...
+    engine::Context& ctx() const { return ctx_; }
 
     void loadBannerAd(engine::Layer* layer);
     void setSceneScale(engine::Layer* layer);
@@ -22,4 +27,7 @@ public:
 
     // The layer the latest banner request was made for (not owned).
     engine::Weak<engine::Layer> bannerLayer;
+
+private:
+    engine::Context& ctx_;
 };

@@ -12,6 +12,7 @@
 
 class GamePlaySceneKitchenCleaning : public LevelOf<GamePlaySceneKitchenCleaning, 2, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kKitchenItems = 8;

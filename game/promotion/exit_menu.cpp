@@ -2,9 +2,9 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/services/http.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
 #include "game/promotion/parental_gate.h"
@@ -20,13 +20,13 @@ constexpr double kTouchBackDelay = 0.5;
 constexpr int kExitStatus = 0;
 }  // namespace
 
-engine::Ref<exitMenu> exitMenu::createExitMenu(engine::Menu* menu, engine::Layer* scene) {
-    return createScreen<exitMenu>(menu, scene);
+engine::Ref<exitMenu> exitMenu::createExitMenu(engine::Context& ctx, engine::Menu* menu, engine::Layer* scene) {
+    return createScreen<exitMenu>(ctx, menu, scene);
 }
 
 bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     menu_ = menu;
     sceneLayer_ = scene;
     mainMenuFlag = rt.settings.getBool(keys::kIsOnMain, false);
@@ -39,7 +39,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
         return false;
     });
 
-    Promotion::instance()->callForLinks();
+    Promotion::instance(ctx())->callForLinks();
 
     SendMessageWithParams(kShowAd);
     setSceneScale(scene);
@@ -63,7 +63,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
         return true;
     }
     engine::Weak<exitMenu> self(this);
-    requestFromPromotionServer(promo::kExitRulesPath, [self](const engine::HttpResponse& response) {
+    requestFromPromotionServer(ctx(), promo::kExitRulesPath, [self](const engine::HttpResponse& response) {
         exitMenu* me = self.get();
         if (!me || !screenStillShown(me)) {
             engine::logLine(kLogLateAnswer);
@@ -77,7 +77,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
 void exitMenu::registerKeyListener() {
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.add(keyListener_, this);
+    ctx().dispatcher.add(keyListener_, this);
 }
 
 void exitMenu::loadDefault() {
@@ -90,7 +90,7 @@ void exitMenu::loadDefault() {
 
 void exitMenu::onHttpRequestCompleted(const engine::HttpResponse& response) {
     if (dialog.built()) return;
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     if (!answeredOk(response) || !exitImageFlag) {
         loadDefault();
         return;
@@ -118,7 +118,7 @@ void exitMenu::keyReleased(engine::KeyCode key) {
 }
 
 void exitMenu::open() {
-    if (dialog.hasTiles()) dialog.showRow(engine::runtime().random.range(0, 1));
+    if (dialog.hasTiles()) dialog.showRow(ctx().random.range(0, 1));
     dialogOpen = true;
     SendMessageWithParams(kHideAd);
     if (engine::Layer* scene = sceneLayer_.get()) scene->setScaleY(1.0f);
@@ -129,7 +129,7 @@ void exitMenu::open() {
 
 void exitMenu::closeNow() {
     dialogOpen = false;
-    loadingFlag = engine::runtime().settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = ctx().settings.getBool(keys::kIsOnLoading, false);
     SendMessageWithParams(kShowAd);
     engine::Layer* scene = sceneLayer_.get();
     setSceneScale(scene);
@@ -176,7 +176,7 @@ bool exitMenu::touchBegan(engine::Touch& touch) {
                 closeFinish();
                 break;
             case Button::Yes:
-                engine::runtime().exitApp(kExitStatus);
+                ctx().exitApp(kExitStatus);
                 break;
         }
     }

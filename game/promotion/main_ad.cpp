@@ -2,9 +2,9 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/services/http.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
 #include "game/promotion/parental_gate.h"
@@ -44,13 +44,13 @@ bool isBlankOnly(const std::string& id) {
 }
 }  // namespace
 
-engine::Ref<mainAd> mainAd::createmainAd(engine::Menu* menu, engine::Layer* layer) {
-    return createScreen<mainAd>(menu, layer);
+engine::Ref<mainAd> mainAd::createmainAd(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer) {
+    return createScreen<mainAd>(ctx, menu, layer);
 }
 
 bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     engine::Settings& settings = rt.settings;
 
     menu_ = menu;
@@ -120,13 +120,13 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
         };
     };
     if (settings.getString(keys::kRulesMetaResponce, keys::kNull) != keys::kNull)
-        requestFromPromotionServer(promo::kStartRulesPath, answer(&mainAd::onHttpRequestCompleted));
+        requestFromPromotionServer(ctx(), promo::kStartRulesPath, answer(&mainAd::onHttpRequestCompleted));
 
     policyBackUsed = false;
     exitDialog = ExitDialogView{};
 
     if (exitReady)
-        requestFromPromotionServer(promo::kExitRulesPath, answer(&mainAd::onHttpRequestCompleted2));
+        requestFromPromotionServer(ctx(), promo::kExitRulesPath, answer(&mainAd::onHttpRequestCompleted2));
     else
         loadDefault2();
     return true;
@@ -134,7 +134,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
 
 void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     if (!answeredOk(response)) return;
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     const std::string rules = settings.getString(keys::kRulesMetaResponce, keys::kNull);
     if (rules.empty() || rules == keys::kNull) {
         if (newImg) newImg->setOpacity(0);
@@ -195,7 +195,7 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
 
 void mainAd::onHttpRequestCompleted2(const engine::HttpResponse& response) {
     if (exitDialog.built()) return;
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     const std::string imagePath = settings.getString(keys::kExitImagePath, keys::kNull);
     if (!answeredOk(response) || !exitReady || imagePath == keys::kNull) {
         loadDefault2();
@@ -218,7 +218,7 @@ void mainAd::loadDefault2() {
     panelBlocked = false;
     privacyBtn->setVisible(true);
     setScaleY(1.0f);
-    engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+    ctx().settings.setBool(keys::kIsAdShowing, false);
     policyOpen = false;
 }
 
@@ -243,7 +243,7 @@ void mainAd::showNewAppTile(int index) {
 void mainAd::registerKeyListener() {
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.add(keyListener_, this);
+    ctx().dispatcher.add(keyListener_, this);
 }
 
 void mainAd::later(double seconds, std::function<void()> step) {
@@ -271,7 +271,7 @@ void mainAd::closeAd() {
     later(kTouchBackDelay, [this] {
         enableSceneTouch();
         exitOpen = false;
-        engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+        ctx().settings.setBool(keys::kIsAdShowing, false);
         enableMenu();
     });
 }
@@ -284,7 +284,7 @@ void mainAd::closeModal() {
     panelTimeline->play(kPolicyOutGoing, false);
     later(kTouchBackDelay, [this] {
         enableSceneTouch();
-        engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+        ctx().settings.setBool(keys::kIsAdShowing, false);
         enableMenu();
     });
 }
@@ -293,7 +293,7 @@ bool mainAd::touchBegan(engine::Touch& touch) {
     if (panelBlocked) return false;
     engine::logLine(kLogTouch);
     const engine::Vec2 at = touch.location;
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     const bool adTouchable = ad && ad->opacity() > kTouchableOpacity;
 
     if (!isSceneTouchEnable()) {
@@ -315,7 +315,7 @@ bool mainAd::touchBegan(engine::Touch& touch) {
                                 if (!dialogUp) enableSceneTouch();
                                 promo::openStorePage(this, adId);
                                 if (dialogUp) return;
-                                engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+                                ctx().settings.setBool(keys::kIsAdShowing, false);
                                 enableMenu();
                             })}));
         return false;
@@ -359,7 +359,7 @@ bool mainAd::touchBegan(engine::Touch& touch) {
         later(kLinkTouchBackDelay, [this] {
             enableSceneTouch();
             enableMenu();
-            engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+            ctx().settings.setBool(keys::kIsAdShowing, false);
         });
         policyOpen = false;
         panelTimeline->play(kPolicyOutGoing, false);
@@ -391,7 +391,7 @@ void mainAd::touchExitDialog(engine::Vec2 location) {
                 promo::openStorePage(this, exitDialog.tileId(button));
                 break;
             case Button::Yes:
-                engine::runtime().exitApp(kExitStatus);
+                ctx().exitApp(kExitStatus);
                 break;
         }
     }
@@ -399,7 +399,7 @@ void mainAd::touchExitDialog(engine::Vec2 location) {
 
 void mainAd::closeExitByButton() {
     exitOpen = false;
-    loadingFlag = engine::runtime().settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = ctx().settings.getBool(keys::kIsOnLoading, false);
     SendMessageWithParams(kHideAd);
     setMenuLayerScale();
     slideExitOut();
@@ -409,7 +409,7 @@ void mainAd::slideExitOut() {
     later(kTouchBackDelay, [this] {
         enableSceneTouch();
         enableMenu();
-        engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+        ctx().settings.setBool(keys::kIsAdShowing, false);
     });
     exitDialog.slideOut();
 }
@@ -431,9 +431,9 @@ void mainAd::keyReleased(engine::KeyCode key) {
         closeModal();
         return;
     }
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     if (!exitOpen) {
-        if (exitDialog.hasTiles()) exitDialog.showRow(engine::runtime().random.range(0, 1));
+        if (exitDialog.hasTiles()) exitDialog.showRow(ctx().random.range(0, 1));
         if (!policyOpen) {
             exitDialog.slideIn();
             exitOpen = true;

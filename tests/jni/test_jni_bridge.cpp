@@ -14,7 +14,7 @@
 #include "engine/base/value.h"
 #include "engine/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
 #include "tests/temp_folder.h"

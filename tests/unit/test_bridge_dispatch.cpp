@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/base/value.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "tests/unit/bridge_test_support.h"
 
