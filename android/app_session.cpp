@@ -11,16 +11,15 @@
 #include "engine/render/gl_generation.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
+#include "engine/startup.h"
 #include "engine/services/http.h"
 #include "game/bridge/java_side.h"
 
 namespace {
 
 constexpr double kStepSeconds = 1.0 / FrameClock::kStepsPerSecond;
-constexpr const char* kSettingsFile = "settings.json";
 
 // The same lines the desktop host writes for the same trouble.
-constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
 constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s) from %s";
 constexpr const char* kLogTouchPaused = "touch dropped: app in background";
@@ -66,13 +65,8 @@ void AppSession::configure(const SessionConfig& c) {
     if (!c.journalPath.empty() && !journal_.open(c.journalPath))
         engine::logLine(kLogNoJournal, c.journalPath.c_str());
     journal_.start(rt.context());
+    engine::reportMissingContent(c.contentDir);  // a folder, or the app's package itself
 
-    // A folder, or the app's package itself (Files logs a pack that cannot serve).
-    std::error_code ec;
-    if (!std::filesystem::is_directory(c.contentDir, ec) &&
-        !std::filesystem::is_regular_file(c.contentDir, ec))
-        engine::logLine(kLogNoResources, c.contentDir.c_str());
-    rt.files.setResourceRoot(c.contentDir);
     // The app's own files folder: no other process writes there, so temporary
     // files a killed run left can go.
     if (!engine::makeDirectories(c.writableDir)) {
@@ -82,23 +76,15 @@ void AppSession::configure(const SessionConfig& c) {
     } else if (int removed = engine::removeTemporaryFiles(c.writableDir); removed > 0) {
         engine::logLine(kLogTemporaryRemoved, removed, c.writableDir.c_str());
     }
-    rt.files.setWritableFolder(c.writableDir);
-    rt.settings.open(rt.files.writableFolder() + kSettingsFile);
-    const uint64_t seed = uint32_t(c.seed);
-    rt.random.reseed(seed);
-    rt.particleRandom.reseed(seed + 1);
-    rt.context().setPlatform(this);
-
-    engine::setServerBase(c.promoServer);
-    if (!isWebAddress(c.promoServer)) {
-        rt.context().setHttp(engine::makeOfflineHttpClient());
-    } else {
-        // Results are handed over as they arrive; the GL thread never waits for the network.
-        engine::NetOptions net;
-        rt.context().setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.context().setDownloaderFactory(
-            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
-    }
+    engine::GameSetup setup;
+    setup.content = c.contentDir;
+    setup.writable = c.writableDir;
+    setup.seed = uint32_t(c.seed);
+    setup.platform = this;
+    setup.server = c.promoServer;
+    // Results are handed over as they arrive; the GL thread never waits for the network.
+    if (isWebAddress(c.promoServer)) setup.network = engine::NetOptions{};
+    engine::startGame(rt, setup);
 }
 
 void AppSession::surfaceChanged(int w, int h) {

@@ -23,6 +23,7 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/runtime.h"
+#include "engine/startup.h"
 #include "engine/services/http.h"
 #include "game/app/app_delegate.h"
 #include "game/bridge/java_side.h"
@@ -178,10 +179,10 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     engine::setLogEcho(false);
     engine::createRuntime();
     engine::Runtime& rt = engine::runtime();
-    rt.files.setResourceRoot(MP_CONTENT_DIR);
-    rt.files.setWritableFolder(writable);
-    rt.settings.open(rt.files.writableFolder() + "settings.json");
-    rt.context().setHttp(engine::makeOfflineHttpClient());
+    engine::GameSetup setup;
+    setup.content = MP_CONTENT_DIR;
+    setup.writable = writable;
+    engine::startGame(rt, setup);
     setJavaSide(makeJournalOnlyJavaSide());
     engine::trace::subscribe([&target](const engine::trace::Event& e) {
         if (e.ev == "scene") target.sceneStarted();

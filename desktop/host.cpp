@@ -29,6 +29,7 @@
 #include "engine/render/capture.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
+#include "engine/startup.h"
 #include "engine/services/journal.h"
 #include "game/app/app_delegate.h"
 #include "game/framework/level_registry.h"
@@ -50,7 +51,6 @@ constexpr double kMaxWindowDelta = 0.25;  // a stalled window does not leap ahea
 constexpr const char* kAudioWritten = "audio written to %s: %llu frames, %llu saturated samples\n";
 
 uint64_t gLastSaturated = 0;
-constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kWindowTitle = "Mellowpine";
 constexpr int kStatusHostError = 1;
 constexpr int kStatusScriptError = 2;
@@ -59,7 +59,6 @@ constexpr int kStatusFolderInUse = 3;
 // small statuses the game and the host use for everything else.
 constexpr int kStatusNoDisplay = 69;
 
-constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
 constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s) from %s";
 constexpr const char* kLogNoGl = "no GL context: running without a renderer";
@@ -272,21 +271,27 @@ bool HostRun::setUp() {
     journal_.captureInto(o_.journalLines);
     journal_.start(rt.context());
 
-    std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
-    // A folder, or a content pack (Files logs a pack that cannot serve).
-    if (!std::filesystem::is_directory(resources) && !std::filesystem::is_regular_file(resources))
-        engine::logLine(kLogNoResources, resources.c_str());
-    rt.files.setResourceRoot(resources);
+    engine::GameSetup setup;
+    setup.content = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
+    engine::reportMissingContent(setup.content);
     if (!writableMade_) engine::logLine(kLogNoWritable, writable_.c_str());
     if (temporaryRemoved_ > 0)
         engine::logLine(kLogTemporaryRemoved, temporaryRemoved_, writable_.c_str());
-    rt.files.setWritableFolder(writable_);
-    rt.settings.open(rt.files.writableFolder() + kSettingsFile);
-    rt.random.reseed(o_.seed);
-    rt.particleRandom.reseed(o_.seed + 1);
+    setup.writable = writable_;
+    setup.seed = o_.seed;
+    setup.platform = &platform_;
+    setup.server = o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer;
+    if (!o_.offline) {
+        engine::NetOptions net;
+        net.lockstep = o_.headless;
+        // The window delivers each result as soon as it has arrived.
+        net.latencyFrames =
+            o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
+        net.transferCapSeconds = o_.netTimeout;
+        setup.network = net;
+    }
+    engine::startGame(rt, setup);
     rt.view.setScreenSize(engine::Size(float(o_.screenWidth), float(o_.screenHeight)));
-    rt.context().setPlatform(&platform_);
-    engine::setServerBase(o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer);
 
     returnLargeBlocksWhenFreed();
     // The GL context comes before anything that may make textures.
@@ -306,20 +311,6 @@ bool HostRun::setUp() {
     if (!o_.audioOut.empty() && !wav_.open(o_.audioOut, engine::kMixRate)) {
         hostError("cannot write the audio file " + o_.audioOut);
         return false;
-    }
-
-    if (o_.offline) {
-        rt.context().setHttp(engine::makeOfflineHttpClient());
-    } else {
-        engine::NetOptions net;
-        net.lockstep = o_.headless;
-        // The window delivers each result as soon as it has arrived.
-        net.latencyFrames =
-            o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
-        net.transferCapSeconds = o_.netTimeout;
-        rt.context().setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.context().setDownloaderFactory(
-            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     }
 
     if (o_.javaSide == "none")
