@@ -11,7 +11,6 @@
 #include "engine/base/trace.h"
 #include "engine/context_services.h"
 #include "engine/scene/node.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 
 std::vector<NDKCallbackNode> NDKHelper::selectorList;
@@ -21,12 +20,6 @@ namespace {
 constexpr const char* kMethodNameKey = "calling_method_name";
 constexpr const char* kMethodParamsKey = "calling_method_params";
 constexpr const char* kBannerHeightKey = "bundleid";
-constexpr const char* kHideAd = "hideAd";
-
-constexpr const char* kLogAdSize = "ad size form java %f";
-constexpr const char* kLogSceneHeight = "device scene height %d";
-constexpr const char* kLogSceneScale = "scale of scene %f";
-constexpr const char* kLogBreaked = "breaked here";
 constexpr const char* kLogTooDeep = "bridge message refused: nested deeper than %d";
 
 // The registry takes the engine of the first selector's target and is emptied
@@ -159,29 +152,21 @@ engine::Ref<engine::Value> fromJson(json_t* json, int depth) {
     }
 }
 
-// Records the banner height the Java part reported (the banner-size rule).
+NDKHelper::BannerHeightHandler bannerHeightHandler = nullptr;
+
+// Hands the banner height the Java part reported to the game's handler.
 void applyBannerHeight(json_t* value) {
     engine::Context* engine = registryContext.get();
-    if (!engine) return;
+    if (!engine || !bannerHeightHandler) return;
     const char* text = json_is_string(value) ? json_string_value(value) : "";
-    int height = parseBannerHeight(text);
-    engine::Context& rt = *engine;
-    rt.settings.setInt(keys::kAdData, height);
-    rt.settings.setBool(keys::kScaleY, true);
-
-    int sceneHeight = static_cast<int>(rt.view.scaleY() * rt.view.designSize().height);
-    // A zero scene height would divide by zero; report it as no squeeze.
-    float scale = sceneHeight > 0
-                      ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight)
-                      : 1.0f;
-    engine::logLine(kLogAdSize, static_cast<double>(height));
-    engine::logLine(kLogSceneHeight, sceneHeight);
-    engine::logLine(kLogSceneScale, static_cast<double>(scale));
-    SendMessageWithParams(kHideAd);
-    engine::logLine(kLogBreaked);
+    bannerHeightHandler(*engine, parseBannerHeight(text));
 }
 
 }  // namespace
+
+void NDKHelper::setBannerHeightHandler(BannerHeightHandler handler) {
+    bannerHeightHandler = handler;
+}
 
 void NDKHelper::AddSelector(const std::string& groupName, const std::string& name,
                             SEL_CallFuncND selector, engine::Node* target) {

@@ -10,6 +10,7 @@
 namespace {
 constexpr const char* kLoadAdMobBanner = "loadAdMobBanner";
 constexpr const char* kShowAd = "showAd";
+constexpr const char* kHideAd = "hideAd";
 constexpr const char* kBannerGroup = "bannerSel";
 constexpr const char* kReturnFromBanner = "returnFromBanner";
 constexpr const char* kBundleIdKey = "bundleid";
@@ -18,11 +19,13 @@ constexpr const char* kBundleIdValue = "loadADMob";
 constexpr const char* kLogAdSize = "ad size form java %f";
 constexpr const char* kLogSceneHeight = "device scene height %d";
 constexpr const char* kLogSceneScale = "scale of scene %f";
+constexpr const char* kLogBreaked = "breaked here";
 constexpr const char* kLogBannerTooTall = "banner height %d not below scene height %d: no squeeze";
 }  // namespace
 
 loadBanner::loadBanner(engine::Context& ctx) : ctx_(ctx) {
     setContext(ctx);
+    NDKHelper::setBannerHeightHandler(&loadBanner::storeBannerHeight);
 }
 
 loadBanner::~loadBanner() {
@@ -91,3 +94,19 @@ void loadBanner::stretchBack(engine::Layer* layer) {
 }
 
 void loadBanner::returnFromBanner(engine::Node*, engine::ValueDictionary*) {}
+
+void loadBanner::storeBannerHeight(engine::Context& ctx, int height) {
+    ctx.settings.setInt(keys::kAdData, height);
+    ctx.settings.setBool(keys::kScaleY, true);
+
+    int sceneHeight = static_cast<int>(ctx.view.scaleY() * ctx.view.designSize().height);
+    // A zero scene height would divide by zero; report it as no squeeze.
+    float scale = sceneHeight > 0
+                      ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight)
+                      : 1.0f;
+    engine::logLine(kLogAdSize, static_cast<double>(height));
+    engine::logLine(kLogSceneHeight, sceneHeight);
+    engine::logLine(kLogSceneScale, static_cast<double>(scale));
+    SendMessageWithParams(kHideAd);
+    engine::logLine(kLogBreaked);
+}

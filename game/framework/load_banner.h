@@ -25,6 +25,11 @@ public:
     void stretchBack(engine::Layer* layer);
     void returnFromBanner(engine::Node* node, engine::ValueDictionary* params);
 
+    // The banner-size rule, run when the Java part reports the banner height:
+    // the height and "scaleY" go to the store, the squeeze it gives is logged
+    // and the banner hidden. The bridge's banner-height handler.
+    static void storeBannerHeight(engine::Context& ctx, int height);
+
     // The layer the latest banner request was made for (not owned).
     engine::Weak<engine::Layer> bannerLayer;
 

@@ -16,6 +16,7 @@
 #include "engine/scene/scene.h"
 #include "game/framework/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
+#include "game/framework/load_banner.h"
 #include "game/bridge/send_message.h"
 #include "tests/temp_folder.h"
 
@@ -173,6 +174,7 @@ TEST_F(JniBridge, IncomingMessageRunsSelectorWithConvertedParams) {
 }
 
 TEST_F(JniBridge, BannerAnswerFromInsideTheCallAppliesTheRule) {
+    NDKHelper::setBannerHeightHandler(&loadBanner::storeBannerHeight);  // as every screen installs it
     auto& settings = engine::runtime().settings;
     settings.setBool(keys::kScaleY, false);
     NDKHelper::AddSelector("bannerSel", "returnFromBanner", &Probe::onMessage, probe_.get());
