@@ -30,7 +30,7 @@ void Animations::disableSceneTouch() {
 }
 
 bool Animations::isSceneTouchEnable() const {
-    return ctx().settings.getBool(keys::kTouchState, keys::kTouchStateDefault);
+    return keys::read(ctx().settings, keys::kTouchState);
 }
 
 bool Animations::runScene(engine::Scene* scene) {

@@ -86,9 +86,9 @@ void loadAd::showImage() {
     NDKHelper::AddSelector(kAdGroup, kReturnFromAd, &loadAd::returnFromAD, selectorTarget());
     SendMessageWithParams(kRequestInterstitial, bundleParams());
 
-    const int useCase = rt.settings.getInt(keys::kUseCase, keys::kUseCaseDefault);
-    const int load = rt.settings.getInt(keys::kLoad, keys::kLoadDefault);
-    const int show = rt.settings.getInt(keys::kShow, keys::kShowDefault);
+    const int useCase = keys::read(rt.settings, keys::kUseCase);
+    const int load = keys::read(rt.settings, keys::kLoad);
+    const int show = keys::read(rt.settings, keys::kShow);
 
     // Each step captures this screen through a weak handle; the actions are
     // owned by nodes of this screen, so they end with it anyway.

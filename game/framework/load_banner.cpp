@@ -33,7 +33,7 @@ loadBanner::~loadBanner() {
 }
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
-    if (!ctx().settings.getBool(keys::kScaleY, keys::kScaleYDefault)) {
+    if (!keys::read(ctx().settings, keys::kScaleY)) {
         bannerLayer = layer;
         setScale();
     } else {
@@ -43,8 +43,8 @@ void loadBanner::loadBannerAd(engine::Layer* layer) {
 
 void loadBanner::setSceneScale(engine::Layer* layer) {
     engine::Context& rt = ctx();
-    bool scaleKnown = rt.settings.getBool(keys::kScaleY, keys::kScaleYDefault);
-    bool allowed = rt.settings.getBool(keys::kBannerAllowed, keys::kBannerAllowedDefault);
+    bool scaleKnown = keys::read(rt.settings, keys::kScaleY);
+    bool allowed = keys::read(rt.settings, keys::kBannerAllowed);
     if (!scaleKnown) {
         if (allowed) {
             bannerLayer = layer;
@@ -55,7 +55,7 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
 
     SendMessageWithParams(kShowAd);
     int sceneHeight = static_cast<int>(rt.view.scaleY() * rt.view.designSize().height);
-    int banner = rt.settings.getInt(keys::kAdData, keys::kAdDataDefault);
+    int banner = keys::read(rt.settings, keys::kAdData);
     float bannerHeight = static_cast<float>(banner);
     engine::logLine(kLogAdSize, static_cast<double>(bannerHeight));
     engine::logLine(kLogSceneHeight, sceneHeight);

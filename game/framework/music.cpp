@@ -28,8 +28,8 @@ engine::Weak<engine::Object> ownerOf(Music* music) {
 
 Music::Music(engine::Context& ctx) : engine_(ctx) {
     settings = &ctx.settings;
-    soundOn = settings->getBool(keys::kSoundState, keys::kSoundStateDefault);
-    effectOn = settings->getBool(keys::kEffectState, keys::kEffectStateDefault);
+    soundOn = keys::read(*settings, keys::kSoundState);
+    effectOn = keys::read(*settings, keys::kEffectState);
     ctx.audio.setMusicVolume(soundOn ? 1.0f : 0.0f);
 }
 
@@ -103,7 +103,7 @@ void Music::menuSoundCallback(engine::MenuItem* sender) {
 }
 
 void Music::toggleSound() {
-    if (!settings->getBool(keys::kTouchState, keys::kTouchStateDefault)) return;
+    if (!keys::read(*settings, keys::kTouchState)) return;
     const char* picture;
     if (soundOn) {
         settings->setBool(keys::kSoundState, false);

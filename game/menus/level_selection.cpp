@@ -100,7 +100,7 @@ bool GamePlaySceneSelection::init() {
     handTimeline = attachTimeline(handPointer, kHandFile);
     handTimeline->play("HandAni", true);
     const int stored =
-        rt.settings.getInt(keys::kHandPointerPosition, keys::kHandPointerPositionDefault);
+        keys::read(rt.settings, keys::kHandPointerPosition);
     const int index = handIndex(stored);
     if (index != stored) engine::logLine(kHandClampLog, stored, index);
     handPointer->setPosition(handPositions[index]);

@@ -29,9 +29,9 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
     engine::Context& rt = ctx();
     menu_ = menu;
     sceneLayer_ = scene;
-    mainMenuFlag = rt.settings.getBool(keys::kIsOnMain, false);
-    loadingFlag = rt.settings.getBool(keys::kIsOnLoading, false);
-    exitImageFlag = rt.settings.getBool(keys::kDownloadExitImageComplete, false);
+    mainMenuFlag = keys::read(rt.settings, keys::kIsOnMain);
+    loadingFlag = keys::read(rt.settings, keys::kIsOnLoading);
+    exitImageFlag = keys::read(rt.settings, keys::kDownloadExitImageComplete);
 
     // Never claims a touch: the screen's own listeners still get every one.
     touchListener_ = addSwallowingTouchListener(this, [this](engine::Touch& t) {
@@ -95,13 +95,13 @@ void exitMenu::onHttpRequestCompleted(const engine::HttpResponse& response) {
         loadDefault();
         return;
     }
-    const std::string imagePath = settings.getString(keys::kExitImagePath, keys::kNull);
+    const std::string imagePath = keys::read(settings, keys::kExitImagePath);
     if (imagePath == keys::kNull) {
         loadDefault();
         return;
     }
     dialog.placeRules(this, imagePath,
-                      settings.getString(keys::kRulesExitMetaResponce, keys::kNull));
+                      keys::read(settings, keys::kRulesExitMetaResponce));
     touchBlocked = false;
     dialogOpen = false;
     registerKeyListener();
@@ -129,7 +129,7 @@ void exitMenu::open() {
 
 void exitMenu::closeNow() {
     dialogOpen = false;
-    loadingFlag = ctx().settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = keys::read(ctx().settings, keys::kIsOnLoading);
     SendMessageWithParams(kShowAd);
     engine::Layer* scene = sceneLayer_.get();
     setSceneScale(scene);

@@ -59,10 +59,10 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     adId.clear();
     tileSize = 150;
 
-    mainMenuFlag = settings.getBool(keys::kIsOnMain, false);
-    adReady = settings.getBool(keys::kDownloadAdImageComplete, false);
-    newAppsReady = settings.getBool(keys::kDownloadThumbImageComplete, false);
-    exitReady = settings.getBool(keys::kDownloadExitImageComplete, false);
+    mainMenuFlag = keys::read(settings, keys::kIsOnMain);
+    adReady = keys::read(settings, keys::kDownloadAdImageComplete);
+    newAppsReady = keys::read(settings, keys::kDownloadThumbImageComplete);
+    exitReady = keys::read(settings, keys::kDownloadExitImageComplete);
 
     // Never claims a touch: the main menu's own listeners get every one.
     touchListener_ = addSwallowingTouchListener(this, [this](engine::Touch& t) {
@@ -119,7 +119,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
             (me->*handler)(response);
         };
     };
-    if (settings.getString(keys::kRulesMetaResponce, keys::kNull) != keys::kNull)
+    if (keys::read(settings, keys::kRulesMetaResponce) != keys::kNull)
         requestFromPromotionServer(ctx(), promo::kStartRulesPath, answer(&mainAd::onHttpRequestCompleted));
 
     policyBackUsed = false;
@@ -135,7 +135,7 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
 void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     if (!answeredOk(response)) return;
     engine::Settings& settings = ctx().settings;
-    const std::string rules = settings.getString(keys::kRulesMetaResponce, keys::kNull);
+    const std::string rules = keys::read(settings, keys::kRulesMetaResponce);
     if (rules.empty() || rules == keys::kNull) {
         if (newImg) newImg->setOpacity(0);
         privacyBtn->setVisible(true);
@@ -158,7 +158,7 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     newAppIds = parsed.newAppIds;
     adId = parsed.adStoreId;
 
-    const std::string newImagePath = settings.getString(keys::kNewImagePath, keys::kNull);
+    const std::string newImagePath = keys::read(settings, keys::kNewImagePath);
     if (newAppsReady && newImagePath != keys::kNull && newImg) {
         newImg->setTexture(newImagePath);
         newAppIndex = 0;
@@ -176,7 +176,7 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     }
     if (isBlankOnly(adId)) settings.setBool(keys::kIsAdShowing, false);
 
-    const std::string adImagePath = settings.getString(keys::kAdImagePath, keys::kNull);
+    const std::string adImagePath = keys::read(settings, keys::kAdImagePath);
     if (!adReady || adImagePath == keys::kNull || !ad) return;
     ad->setTexture(adImagePath);
     enableSceneTouch();
@@ -196,12 +196,12 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
 void mainAd::onHttpRequestCompleted2(const engine::HttpResponse& response) {
     if (exitDialog.built()) return;
     engine::Settings& settings = ctx().settings;
-    const std::string imagePath = settings.getString(keys::kExitImagePath, keys::kNull);
+    const std::string imagePath = keys::read(settings, keys::kExitImagePath);
     if (!answeredOk(response) || !exitReady || imagePath == keys::kNull) {
         loadDefault2();
         return;
     }
-    exitDialog.placeRules(this, imagePath, settings.getString(keys::kRulesExitMetaResponce, ""));
+    exitDialog.placeRules(this, imagePath, keys::read(settings, keys::kRulesExitMetaResponceInPanel));
     panelBlocked = false;
     exitOpen = false;
     registerKeyListener();
@@ -399,7 +399,7 @@ void mainAd::touchExitDialog(engine::Vec2 location) {
 
 void mainAd::closeExitByButton() {
     exitOpen = false;
-    loadingFlag = ctx().settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = keys::read(ctx().settings, keys::kIsOnLoading);
     SendMessageWithParams(kHideAd);
     setMenuLayerScale();
     slideExitOut();
@@ -448,7 +448,7 @@ void mainAd::keyReleased(engine::KeyCode key) {
         return;
     }
     exitOpen = false;
-    loadingFlag = settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = keys::read(settings, keys::kIsOnLoading);
     if (mainMenuFlag || loadingFlag) {
         SendMessageWithParams(kHideAd);
         setMenuLayerScale();

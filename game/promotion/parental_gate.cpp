@@ -55,7 +55,7 @@ engine::Sprite* addSprite(engine::Node* parent, const std::string& picture, cons
 }  // namespace
 
 bool ParentalGate::enabled(engine::Context& ctx) {
-    return ctx.settings.getBool(keys::kParentalGate, keys::kParentalGateDefault);
+    return keys::read(ctx.settings, keys::kParentalGate);
 }
 
 ParentalGate* ParentalGate::current() {

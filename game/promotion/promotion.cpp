@@ -125,15 +125,15 @@ void Promotion::callForLinks() {
     engine::HttpClient& http = rt.http();
     http.setConnectTimeout(promo::kConnectTimeoutSeconds);
     engine::Weak<Promotion> self(this);
-    if (!s.getBool(keys::kDownloadExitImageComplete, false)) {
+    if (!keys::read(s, keys::kDownloadExitImageComplete)) {
         http.get(engine::serverBase() + promo::kExitRulesPath, promo::kRequestTag,
                  [self](const engine::HttpResponse& r) {
                      if (Promotion* p = self.get())
                          p->onHttpRequestCompleted(&p->ctx().http(), r);
                  });
     }
-    if (!(s.getBool(keys::kDownloadAdImageComplete, false) &&
-          s.getBool(keys::kLaodingImages, false))) {
+    if (!(keys::read(s, keys::kDownloadAdImageComplete) &&
+          keys::read(s, keys::kLaodingImages))) {
         http.get(engine::serverBase() + promo::kStartRulesPath, promo::kRequestTag,
                  [self](const engine::HttpResponse& r) {
                      if (Promotion* p = self.get())
@@ -146,7 +146,7 @@ void Promotion::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpRe
     if (!ruleTextUsable(ctx().settings, response, false)) return;
     engine::Settings& s = ctx().settings;
     s.setString(keys::kRulesExitMetaResponce, response.body);
-    exitRules_ = parseExitRules(s.getString(keys::kRulesExitMetaResponce, keys::kNull));
+    exitRules_ = parseExitRules(keys::read(s, keys::kRulesExitMetaResponce));
     exitRulesParsed_ = true;
     downLoadImageExit();
 }
@@ -155,7 +155,7 @@ void Promotion::onHttpRequestCompleted2(engine::HttpClient*, const engine::HttpR
     if (!ruleTextUsable(ctx().settings, response, true)) return;
     engine::Settings& s = ctx().settings;
     s.setString(keys::kRulesMetaResponce, response.body);
-    startRules_ = parseStartRules(s.getString(keys::kRulesMetaResponce, keys::kNull));
+    startRules_ = parseStartRules(keys::read(s, keys::kRulesMetaResponce));
     s.setInt(keys::kUseCase, ruleInteger(startRules_.useCase));
     s.setInt(keys::kLoad, ruleInteger(startRules_.load));
     s.setInt(keys::kShow, ruleInteger(startRules_.show));
