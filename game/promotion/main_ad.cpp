@@ -4,9 +4,9 @@
 #include "engine/base/log.h"
 #include "engine/context_services.h"
 #include "engine/services/http.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/promotion/parental_gate.h"
 #include "game/promotion/promo_links.h"
 #include "game/promotion/promotion.h"
@@ -44,7 +44,8 @@ bool isBlankOnly(const std::string& id) {
 }
 }  // namespace
 
-engine::Ref<mainAd> mainAd::createmainAd(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer) {
+engine::Ref<mainAd> mainAd::createmainAd(engine::Context& ctx, engine::Menu* menu,
+                                         engine::Layer* layer) {
     return createScreen<mainAd>(ctx, menu, layer);
 }
 
@@ -78,6 +79,21 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     switchB = true;
     policyOpen = true;
 
+    buildPanel();
+
+    panelBlocked = true;
+    disableSceneTouch();
+    later(kUnblockDelay, [this] {
+        panelBlocked = false;
+        enableSceneTouch();
+    });
+
+    askForRules();
+    return true;
+}
+
+// The panel's scene file and its named parts; a picture not downloaded yet stays hidden.
+void mainAd::buildPanel() {
     panelRoot = addCentredSceneFile(this, kPanelFile, 0);
     panelRoot->setGlobalZ(kPanelGlobalZ);
     panelTimeline = attachTimeline(panelRoot, kPanelFile);
@@ -99,14 +115,12 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
         newImg->setVisible(false);
         newImg->setOpacity(0);
     }
+}
 
-    panelBlocked = true;
-    disableSceneTouch();
-    later(kUnblockDelay, [this] {
-        panelBlocked = false;
-        enableSceneTouch();
-    });
-
+// Asks the server for the start rules (when some are stored) and the exit
+// rules (when the exit picture is there; else the default exit dialog).
+void mainAd::askForRules() {
+    engine::Settings& settings = ctx().settings;
     engine::Weak<mainAd> self(this);
     // Both answers only prove the server can be reached: the stored rules are read.
     auto answer = [self](void (mainAd::*handler)(const engine::HttpResponse&)) {
@@ -120,16 +134,17 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
         };
     };
     if (keys::read(settings, keys::kRulesMetaResponce) != keys::kNull)
-        requestFromPromotionServer(ctx(), promo::kStartRulesPath, answer(&mainAd::onHttpRequestCompleted));
+        requestFromPromotionServer(ctx(), promo::kStartRulesPath,
+                                   answer(&mainAd::onHttpRequestCompleted));
 
     policyBackUsed = false;
     exitDialog = ExitDialogView{};
 
     if (exitReady)
-        requestFromPromotionServer(ctx(), promo::kExitRulesPath, answer(&mainAd::onHttpRequestCompleted2));
+        requestFromPromotionServer(ctx(), promo::kExitRulesPath,
+                                   answer(&mainAd::onHttpRequestCompleted2));
     else
         loadDefault2();
-    return true;
 }
 
 void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
@@ -201,7 +216,8 @@ void mainAd::onHttpRequestCompleted2(const engine::HttpResponse& response) {
         loadDefault2();
         return;
     }
-    exitDialog.placeRules(this, imagePath, keys::read(settings, keys::kRulesExitMetaResponceInPanel));
+    exitDialog.placeRules(this, imagePath,
+                          keys::read(settings, keys::kRulesExitMetaResponceInPanel));
     panelBlocked = false;
     exitOpen = false;
     registerKeyListener();
