@@ -11,8 +11,8 @@
 #include "engine/render/gl_generation.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
-#include "engine/startup.h"
 #include "engine/services/http.h"
+#include "engine/startup.h"
 #include "game/bridge/java_side.h"
 
 namespace {

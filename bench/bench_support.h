@@ -23,8 +23,8 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/runtime.h"
-#include "engine/startup.h"
 #include "engine/services/http.h"
+#include "engine/startup.h"
 #include "game/app/app_delegate.h"
 #include "game/bridge/java_side.h"
 

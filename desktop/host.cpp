@@ -29,13 +29,13 @@
 #include "engine/render/capture.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
-#include "engine/startup.h"
 #include "engine/services/journal.h"
+#include "engine/startup.h"
 #include "game/app/app_delegate.h"
-#include "game/framework/level_registry.h"
 #include "game/app/screen_registry.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
+#include "game/framework/level_registry.h"
 
 #ifndef MP_DEFAULT_RESOURCES
 #define MP_DEFAULT_RESOURCES "content"
@@ -67,7 +67,6 @@ constexpr const char* kLogKeyInBackground = "key dropped: app in background";
 constexpr const char* kNoDisplay =
     "mellowpine: no display for the window (%s): try 'xvfb-run scripts/play', or "
     "'--headless --script FILE' for a scripted run";
-
 
 // Mesa loads its software driver at every EGL start and unloads it at the end.
 // Keeping it resident makes later runs in the process start faster and keeps

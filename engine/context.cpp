@@ -1,9 +1,9 @@
 #include "engine/context.h"
 
+#include "engine/base/trace.h"
 #include "engine/content/particle_file.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
-#include "engine/base/trace.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/particle_emitter.h"
 #include "engine/services/http.h"

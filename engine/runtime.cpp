@@ -88,8 +88,8 @@ void Runtime::frame(double dt) {
     stage.step(dt);
 
     // 6. Draw when pixels are needed; 7. what waits for the drawn frame.
-    bool wantDraw =
-        ctx.drawRequested() || ctx.hasAfterDraw() || (ctx.platform() && ctx.platform()->drawsEveryFrame());
+    bool wantDraw = ctx.drawRequested() || ctx.hasAfterDraw() ||
+                    (ctx.platform() && ctx.platform()->drawsEveryFrame());
     if (ctx.renderer() && wantDraw) ctx.renderer()->drawFrame(stage, view);
     ctx.finishDraw();
 

@@ -36,8 +36,7 @@ void startGame(Runtime& rt, const GameSetup& setup) {
     } else {
         const NetOptions net = *setup.network;
         ctx.setHttp(makeCurlHttpClient(ctx, net));
-        ctx.setDownloaderFactory(
-            [net](const Context& c) { return makeCurlDownloader(c, net); });
+        ctx.setDownloaderFactory([net](const Context& c) { return makeCurlDownloader(c, net); });
     }
 }
 

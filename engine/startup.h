@@ -16,7 +16,7 @@ class Platform;
 class Runtime;
 
 struct GameSetup {
-    std::string content;   // the content root: a folder, or a pack whose entries stand under assets/
+    std::string content;  // the content root: a folder, or a pack whose entries stand under assets/
     std::string writable;  // the writable folder (the settings store, downloads, the photo)
     // Seed of the game's random stream (the particles' own stream takes seed + 1);
     // none keeps the streams as the runtime made them.

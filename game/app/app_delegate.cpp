@@ -5,8 +5,8 @@
 
 #include "engine/base/log.h"
 #include "engine/runtime.h"
-#include "game/framework/level_registry.h"
 #include "game/app/screen_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/settings_keys.h"
 #include "game/menus/policy.h"
 

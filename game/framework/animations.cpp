@@ -3,8 +3,8 @@
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/context_services.h"
-#include "game/framework/settings_keys.h"
 #include "game/framework/pixel_collision.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr double kSceneFade = 0.5;  // every scene change of the game fades through black this long

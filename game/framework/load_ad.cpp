@@ -6,10 +6,10 @@
 #include "engine/context_services.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/progress_bar.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/ad_loading_screen.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr const char* kAdGroup = "AdSelectors";

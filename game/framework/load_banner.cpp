@@ -3,9 +3,9 @@
 #include "engine/base/log.h"
 #include "engine/base/value.h"
 #include "engine/context_services.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr const char* kLoadAdMobBanner = "loadAdMobBanner";

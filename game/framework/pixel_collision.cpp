@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/context_services.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer.h"
-#include "engine/context_services.h"
 
 using namespace engine;
 
@@ -33,7 +33,7 @@ Affine parentWorld(Node* n) { return n->parent() ? n->parent()->toWorld() : Affi
 // --- PixelReaderNode ----------------------------------------------------------
 
 Ref<PixelCollision::PixelReaderNode> PixelCollision::PixelReaderNode::create(Context& ctx,
-                                                                            Vec2 point) {
+                                                                             Vec2 point) {
     Ref<PixelReaderNode> node = make<PixelReaderNode>();
     node->setContext(ctx);
     node->readPoint = point;
@@ -82,11 +82,11 @@ void PixelCollision::destroyInstance() {
 PixelCollision::PixelCollision(Context& ctx) : ctx_(ctx) {
     // Cheap and free of GL: the program reads its sources now and compiles on
     // first use; the render texture makes its frame buffer when first drawn into.
-    solidColorProgram = ShaderProgram::createFromFiles(ctx.files, kSolidColorVertexFile,
-                                                       kSolidColorFragmentFile,
-                                                       {{"a_position", kAttribPosition},
-                                                        {"a_color", kAttribColor},
-                                                        {"a_texCoord", kAttribTexCoord}});
+    solidColorProgram =
+        ShaderProgram::createFromFiles(ctx.files, kSolidColorVertexFile, kSolidColorFragmentFile,
+                                       {{"a_position", kAttribPosition},
+                                        {"a_color", kAttribColor},
+                                        {"a_texCoord", kAttribTexCoord}});
     Size visible = ctx.view.visibleSize();
     renderTexture = RenderTexture::create(ctx, int(visible.width), int(visible.height));
     pixelReader = PixelReaderNode::create(ctx, {0, 0});

@@ -369,9 +369,8 @@ void GamePlaySceneKitchenCleaning::dropRubbish(Station which, int i) {
                   ExplosionParticalPlay();
                   playEffect(station(which).doneSound, false);
               }),
-              act::wait(2), step([this, which] {
-                  station(which).timeline->play("RemoveDustBin", false);
-              }),
+              act::wait(2),
+              step([this, which] { station(which).timeline->play("RemoveDustBin", false); }),
               act::wait(s.binGoneWait), step([this, which] {
                   RubbishStation s = station(which);
                   if (s.nextSound) playEffect(s.nextSound, false);

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "engine/base/log.h"
-#include "engine/render/texture.h"
 #include "engine/context_services.h"
-#include "game/framework/level_registry.h"
+#include "engine/render/texture.h"
 #include "game/app/screen_registry.h"
-#include "game/framework/settings_keys.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/level_up.h"
 #include "game/promotion/exit_menu.h"
 
@@ -286,7 +286,7 @@ void LevelScene::goHome() {
     stopAllEffect();
     playEffect(kSelectionSound);
     ctx().settings.setInt(keys::kHandPointerPosition,
-                                      number_ == 10 ? kLevelTenHandPosition : number_);
+                          number_ == 10 ? kLevelTenHandPosition : number_);
     ctx().dispatcher.removeAll();
     runWithInterScene(screens::createScene(ctx(), kSelectionScreen));
 }

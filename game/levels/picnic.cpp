@@ -218,9 +218,7 @@ void GamePlayScenePicnic::startGirlsLoop() {
 void GamePlayScenePicnic::startExpressionLoop() {
     // Only this loop writes the index, so the call 2 s later plays the number drawn.
     runAction(act::forever(act::sequence(
-        {step([this] {
-             expressionIndex = ctx().random.range(0, kExpressionSounds - 1);
-         }),
+        {step([this] { expressionIndex = ctx().random.range(0, kExpressionSounds - 1); }),
          act::wait(kExpressionDelay), step([this] {
              const std::string sound = kExpressionPrefix + std::to_string(expressionIndex) + ".mp3";
              playEffect(sound.c_str(), false);

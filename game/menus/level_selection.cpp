@@ -6,11 +6,11 @@
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/content/scene_file.h"
-#include "engine/render/texture.h"
 #include "engine/context_services.h"
+#include "engine/render/texture.h"
 #include "game/framework/level_registry.h"
-#include "game/framework/settings_keys.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/main_menu.h"
 #include "game/promotion/exit_menu.h"
 
@@ -99,8 +99,7 @@ bool GamePlaySceneSelection::init() {
     handPointer = selectionRoot->child("HandPointer");
     handTimeline = attachTimeline(handPointer, kHandFile);
     handTimeline->play("HandAni", true);
-    const int stored =
-        keys::read(rt.settings, keys::kHandPointerPosition);
+    const int stored = keys::read(rt.settings, keys::kHandPointerPosition);
     const int index = handIndex(stored);
     if (index != stored) engine::logLine(kHandClampLog, stored, index);
     handPointer->setPosition(handPositions[index]);

@@ -22,11 +22,13 @@ constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = 10;
 }  // namespace
 
-engine::Ref<LevelUp> LevelUp::createLevelUp(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer, int level) {
+engine::Ref<LevelUp> LevelUp::createLevelUp(engine::Context& ctx, engine::Menu* menu,
+                                            engine::Layer* layer, int level) {
     return create(ctx, menu, layer, level);
 }
 
-engine::Ref<LevelUp> LevelUp::create(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer, int level) {
+engine::Ref<LevelUp> LevelUp::create(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer,
+                                     int level) {
     return createScreen<LevelUp>(ctx, menu, layer, level);
 }
 

@@ -21,8 +21,10 @@ public:
     //   auto popup = LevelUp::createLevelUp(ctx(), nullptr, this, 2);
     //   addChild(popup, 20);
     //   popup->showLevel();
-    static engine::Ref<LevelUp> createLevelUp(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer, int level);
-    static engine::Ref<LevelUp> create(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer, int level);
+    static engine::Ref<LevelUp> createLevelUp(engine::Context& ctx, engine::Menu* menu,
+                                              engine::Layer* layer, int level);
+    static engine::Ref<LevelUp> create(engine::Context& ctx, engine::Menu* menu,
+                                       engine::Layer* layer, int level);
 
     explicit LevelUp(engine::Context& ctx) : Animations(ctx), Music(ctx) {}
     ~LevelUp() override;

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "engine/actions/action.h"
-#include "engine/render/texture.h"
 #include "engine/context_services.h"
+#include "engine/render/texture.h"
 #include "engine/scene/particle_emitter.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/level_selection.h"
 #include "game/promotion/main_ad.h"
 #include "game/promotion/parental_gate.h"
@@ -102,8 +102,7 @@ bool MainMenu::init(engine::PhysicsWorld* world) {
     // Both emitters stay stopped on this screen.
     for (auto [file, position] : {std::pair{kTinyExplosionFile, kCentre},
                                   std::pair{kStarsExplosionFile, kStarsExplosionPosition}}) {
-        engine::Ref<engine::ParticleEmitter> emitter =
-            engine::ParticleEmitter::create(ctx(), file);
+        engine::Ref<engine::ParticleEmitter> emitter = engine::ParticleEmitter::create(ctx(), file);
         emitter->setPosition(position);
         addChild(emitter, kParticleZ);
         emitter->stop();

@@ -1,10 +1,10 @@
 #include "game/menus/policy.h"
 
 #include "engine/actions/action.h"
-#include "engine/render/texture.h"
 #include "engine/context_services.h"
-#include "game/framework/settings_keys.h"
+#include "engine/render/texture.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/splash.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/menus/snapshot.h"
 
-#include "engine/render/texture.h"
 #include "engine/context_services.h"
+#include "engine/render/texture.h"
 #include "game/framework/screen.h"
 #include "game/levels/photo.h"
 #include "game/menus/main_menu.h"
@@ -55,8 +55,7 @@ bool GamePlaySceneSnapShot::init() {
     saveItem = save.get();
     replayItem = replay.get();
 
-    engine::Ref<engine::Menu> menu =
-        engine::Menu::create(ctx(), {homeItem, replayItem, saveItem});
+    engine::Ref<engine::Menu> menu = engine::Menu::create(ctx(), {homeItem, replayItem, saveItem});
     menu->setName("photoMenu");
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);

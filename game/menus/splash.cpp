@@ -2,10 +2,10 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/render/texture.h"
 #include "engine/context_services.h"
-#include "game/framework/settings_keys.h"
+#include "engine/render/texture.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/main_menu.h"
 #include "game/promotion/promotion.h"
 
@@ -48,8 +48,7 @@ bool Splash::init() {
     s.setBool(keys::kDownloadExitImageComplete, false);
     s.setBool(keys::kDownloadThumbImageComplete, false);
 
-    engine::Ref<engine::ParticleEmitter> burst =
-        engine::ParticleEmitter::create(ctx(), kBurstFile);
+    engine::Ref<engine::ParticleEmitter> burst = engine::ParticleEmitter::create(ctx(), kBurstFile);
     burst->setPosition(kBurstPosition);
     addChild(burst, kBurstZ);
     burst->stop();

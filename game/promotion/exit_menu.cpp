@@ -4,9 +4,9 @@
 #include "engine/base/log.h"
 #include "engine/context_services.h"
 #include "engine/services/http.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/promotion/parental_gate.h"
 #include "game/promotion/promo_links.h"
 #include "game/promotion/promotion.h"
@@ -20,7 +20,8 @@ constexpr double kTouchBackDelay = 0.5;
 constexpr int kExitStatus = 0;
 }  // namespace
 
-engine::Ref<exitMenu> exitMenu::createExitMenu(engine::Context& ctx, engine::Menu* menu, engine::Layer* scene) {
+engine::Ref<exitMenu> exitMenu::createExitMenu(engine::Context& ctx, engine::Menu* menu,
+                                               engine::Layer* scene) {
     return createScreen<exitMenu>(ctx, menu, scene);
 }
 
@@ -63,14 +64,15 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
         return true;
     }
     engine::Weak<exitMenu> self(this);
-    requestFromPromotionServer(ctx(), promo::kExitRulesPath, [self](const engine::HttpResponse& response) {
-        exitMenu* me = self.get();
-        if (!me || !screenStillShown(me)) {
-            engine::logLine(kLogLateAnswer);
-            return;
-        }
-        me->onHttpRequestCompleted(response);
-    });
+    requestFromPromotionServer(ctx(), promo::kExitRulesPath,
+                               [self](const engine::HttpResponse& response) {
+                                   exitMenu* me = self.get();
+                                   if (!me || !screenStillShown(me)) {
+                                       engine::logLine(kLogLateAnswer);
+                                       return;
+                                   }
+                                   me->onHttpRequestCompleted(response);
+                               });
     return true;
 }
 
@@ -100,8 +102,7 @@ void exitMenu::onHttpRequestCompleted(const engine::HttpResponse& response) {
         loadDefault();
         return;
     }
-    dialog.placeRules(this, imagePath,
-                      keys::read(settings, keys::kRulesExitMetaResponce));
+    dialog.placeRules(this, imagePath, keys::read(settings, keys::kRulesExitMetaResponce));
     touchBlocked = false;
     dialogOpen = false;
     registerKeyListener();

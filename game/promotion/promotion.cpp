@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/base/log.h"
-#include "engine/render/png_image.h"
 #include "engine/context_services.h"
+#include "engine/render/png_image.h"
 #include "engine/services/files.h"
 #include "game/framework/settings_keys.h"
 
@@ -128,16 +128,13 @@ void Promotion::callForLinks() {
     if (!keys::read(s, keys::kDownloadExitImageComplete)) {
         http.get(engine::serverBase() + promo::kExitRulesPath, promo::kRequestTag,
                  [self](const engine::HttpResponse& r) {
-                     if (Promotion* p = self.get())
-                         p->onHttpRequestCompleted(&p->ctx().http(), r);
+            if (Promotion* p = self.get()) p->onHttpRequestCompleted(&p->ctx().http(), r);
                  });
     }
-    if (!(keys::read(s, keys::kDownloadAdImageComplete) &&
-          keys::read(s, keys::kLaodingImages))) {
+    if (!(keys::read(s, keys::kDownloadAdImageComplete) && keys::read(s, keys::kLaodingImages))) {
         http.get(engine::serverBase() + promo::kStartRulesPath, promo::kRequestTag,
                  [self](const engine::HttpResponse& r) {
-                     if (Promotion* p = self.get())
-                         p->onHttpRequestCompleted2(&p->ctx().http(), r);
+            if (Promotion* p = self.get()) p->onHttpRequestCompleted2(&p->ctx().http(), r);
                  });
     }
 }

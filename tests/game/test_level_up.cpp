@@ -6,8 +6,8 @@
 
 #include "engine/runtime.h"
 #include "frame_journal.h"
-#include "game/framework/level_registry.h"
 #include "game/app/screen_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/load_ad.h"
 #include "game/framework/screen.h"
 #include "game/menus/level_up.h"

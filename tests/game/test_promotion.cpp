@@ -473,7 +473,8 @@ TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
     Promotion::instance(engine::runtime().context())->callForLinks();
     frames(3);
     EXPECT_EQ(rt.settings.getString(keys::kRulesExitMetaResponce, ""), kNull);
-    Promotion::instance(engine::runtime().context())->callForLinks();  // the exit picture failed: exit rules again
+    Promotion::instance(engine::runtime().context())
+        ->callForLinks();  // the exit picture failed: exit rules again
     frames(3);
     const std::vector<std::string> expected = {"http",     "http",     "download",
                                                "download", "download", "http"};

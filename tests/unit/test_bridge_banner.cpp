@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/settings_keys.h"
 #include "game/framework/load_banner.h"
+#include "game/framework/settings_keys.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {

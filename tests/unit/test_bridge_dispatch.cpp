@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "engine/base/value.h"
+#include "game/bridge/send_message.h"
 #include "game/framework/load_banner.h"
 #include "game/framework/settings_keys.h"
-#include "game/bridge/send_message.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <fstream>
 
 #include "desktop/java_side_sim.h"
-#include "game/framework/settings_keys.h"
 #include "game/bridge/send_message.h"
+#include "game/framework/settings_keys.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "core_test_support.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scene.h"
-#include "game/framework/settings_keys.h"
 #include "game/framework/animations.h"
 #include "game/framework/music.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 

@@ -144,7 +144,8 @@ TEST_F(PixelCollisionTest, SingletonLivesUntilTeardown) {
     EXPECT_EQ(count("missing"), 0);  // the shipped shader files are found
     runtime().teardown();
     runtime().files.setResourceRoot(root.string());
-    EXPECT_NE(PixelCollision::getInstance(engine::runtime().context()), nullptr);  // a fresh one after teardown
+    EXPECT_NE(PixelCollision::getInstance(engine::runtime().context()),
+              nullptr);  // a fresh one after teardown
 }
 
 TEST_F(PixelCollisionTest, WithoutARendererEveryTestMissesAndLogsOnce) {
