@@ -12,15 +12,14 @@
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
 #include "engine/services/http.h"
+#include "engine/startup.h"
 #include "game/bridge/java_side.h"
 
 namespace {
 
 constexpr double kStepSeconds = 1.0 / FrameClock::kStepsPerSecond;
-constexpr const char* kSettingsFile = "settings.json";
 
 // The same lines the desktop host writes for the same trouble.
-constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
 constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s) from %s";
 constexpr const char* kLogTouchPaused = "touch dropped: app in background";
@@ -66,13 +65,8 @@ void AppSession::configure(const SessionConfig& c) {
     if (!c.journalPath.empty() && !journal_.open(c.journalPath))
         engine::logLine(kLogNoJournal, c.journalPath.c_str());
     journal_.start(rt.context());
+    engine::reportMissingContent(c.contentDir);  // a folder, or the app's package itself
 
-    // A folder, or the app's package itself (Files logs a pack that cannot serve).
-    std::error_code ec;
-    if (!std::filesystem::is_directory(c.contentDir, ec) &&
-        !std::filesystem::is_regular_file(c.contentDir, ec))
-        engine::logLine(kLogNoResources, c.contentDir.c_str());
-    rt.files.setResourceRoot(c.contentDir);
     // The app's own files folder: no other process writes there, so temporary
     // files a killed run left can go.
     if (!engine::makeDirectories(c.writableDir)) {
@@ -82,23 +76,15 @@ void AppSession::configure(const SessionConfig& c) {
     } else if (int removed = engine::removeTemporaryFiles(c.writableDir); removed > 0) {
         engine::logLine(kLogTemporaryRemoved, removed, c.writableDir.c_str());
     }
-    rt.files.setWritableFolder(c.writableDir);
-    rt.settings.open(rt.files.writableFolder() + kSettingsFile);
-    const uint64_t seed = uint32_t(c.seed);
-    rt.random.reseed(seed);
-    rt.particleRandom.reseed(seed + 1);
-    rt.setPlatform(this);
-
-    engine::setServerBase(c.promoServer);
-    if (!isWebAddress(c.promoServer)) {
-        rt.setHttp(engine::makeOfflineHttpClient());
-    } else {
-        // Results are handed over as they arrive; the GL thread never waits for the network.
-        engine::NetOptions net;
-        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.setDownloaderFactory(
-            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
-    }
+    engine::GameSetup setup;
+    setup.content = c.contentDir;
+    setup.writable = c.writableDir;
+    setup.seed = uint32_t(c.seed);
+    setup.platform = this;
+    setup.server = c.promoServer;
+    // Results are handed over as they arrive; the GL thread never waits for the network.
+    if (isWebAddress(c.promoServer)) setup.network = engine::NetOptions{};
+    engine::startGame(rt, setup);
 }
 
 void AppSession::surfaceChanged(int w, int h) {
@@ -111,9 +97,10 @@ void AppSession::surfaceChanged(int w, int h) {
     if (started_) return;
     started_ = true;
     renderer_ = engine::createGlesRenderer();
-    rt.setRenderer(renderer_.get());
+    rt.context().setRenderer(renderer_.get());
     engine::glMarkContext();  // tells a later call whether this context is still current
-    delegate_.launched();
+    delegate_.emplace(engine::runtime());
+    delegate_->launched();
     journal_.flush();
 }
 
@@ -141,7 +128,7 @@ void AppSession::drawFrame(int64_t nanos) {
     if (!needsGame("drawFrame")) return;
     engine::Runtime& rt = engine::runtime();
     // Steps only while the game runs in front; every call draws.
-    if (!paused_ && !exitRequested_ && rt.frameLoopRunning()) {
+    if (!paused_ && !exitRequested_ && rt.context().frameLoopRunning()) {
         if (!audioAttached_) {
             // The app's audio thread hears the game from its first step on.
             audioAttached_ = true;
@@ -149,7 +136,7 @@ void AppSession::drawFrame(int64_t nanos) {
             audioPull().setAudible(true);
         }
         for (int steps = clock_.advance(nanos); steps > 0 && !exitRequested_; --steps) {
-            if (JavaSide* side = javaSide()) side->update(rt.time());
+            if (JavaSide* side = javaSide()) side->update(rt.context().time());
             rt.frame(kStepSeconds);
         }
     }
@@ -207,7 +194,7 @@ void AppSession::pause() {
     }
     paused_ = true;
     audioPull().setAudible(false);
-    if (started_) delegate_.enteredBackground();
+    if (started_ && delegate_) delegate_->enteredBackground();
     journal_.flush();
 }
 
@@ -219,7 +206,7 @@ void AppSession::resume() {
     paused_ = false;
     if (audioAttached_ && !exitRequested_) audioPull().setAudible(true);
     clock_.restart();
-    if (started_) delegate_.enteringForeground();
+    if (started_ && delegate_) delegate_->enteringForeground();
     journal_.flush();
 }
 
@@ -256,9 +243,10 @@ void AppSession::stop() {
     if (engine::hasRuntime()) {
         engine::Runtime& rt = engine::runtime();
         rt.teardown();
-        rt.setRenderer(nullptr);
+        rt.context().setRenderer(nullptr);
         renderer_.reset();
-        rt.setPlatform(nullptr);
+        rt.context().setPlatform(nullptr);
+        delegate_.reset();
         engine::destroyRuntime();
     }
     renderer_.reset();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "android/frame_clock.h"
@@ -83,7 +84,7 @@ private:
 
     AppCallbacks callbacks_;
     Journal journal_;
-    AppDelegate delegate_;
+    std::optional<AppDelegate> delegate_;  // made with the runtime
     std::unique_ptr<engine::Renderer> renderer_;
     FrameClock clock_;
     bool configured_ = false;

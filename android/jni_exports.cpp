@@ -21,6 +21,7 @@
 #include "engine/base/log.h"
 #include "engine/services/sound.h"
 #include "game/bridge/java_side.h"
+#include "game/bridge/jni_support.h"
 #include "game/bridge/ndk_helper.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr const char* kLogTag = "mellowpine";
 constexpr const char* kStartTag = "main";
 constexpr const char* kStartLine = "native game configured: %s";
 
-JavaVM* gVm = nullptr;
 jclass gClass = nullptr;  // global reference to MellowpineLib
 jmethodID gOpenUrl = nullptr;
 jmethodID gExitApp = nullptr;
@@ -40,12 +40,6 @@ std::atomic<bool> gActive{false};
 std::atomic<std::thread::id> gGlThread{};
 std::atomic<bool> gStopped{false};
 std::unique_ptr<AppSession> gSession;  // touched on the GL thread only
-
-JNIEnv* threadEnv() {
-    void* env = nullptr;
-    if (!gVm || gVm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK) return nullptr;
-    return static_cast<JNIEnv*>(env);
-}
 
 // UTF-8 (possibly broken) to the UTF-16 of a Java string; bad bytes become U+FFFD.
 std::u16string toUtf16(const std::string& s) {
@@ -87,27 +81,19 @@ jstring newJavaString(JNIEnv* env, const std::string& text) {
 }
 
 std::string fromJava(JNIEnv* env, jstring s) {
-    if (!s) return {};
-    jsize length = env->GetStringLength(s);
-    std::vector<jchar> chars(static_cast<size_t>(length));
-    env->GetStringRegion(s, 0, length, chars.data());
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        return {};
-    }
-    return utf16ToUtf8(reinterpret_cast<const char16_t*>(chars.data()), chars.size());
+    std::string text;
+    return jni::readString(env, s, text) ? text : std::string();
 }
 
 // One line to the app's log callback, or to standard error without one (or
 // when it fails). Never through the engine's log: this is where that ends.
 void systemLog(const char* tag, const std::string& text) {
-    JNIEnv* env = gLog ? threadEnv() : nullptr;
+    JNIEnv* env = gLog ? jni::threadEnv() : nullptr;
     if (env) {
         jstring t = newJavaString(env, tag);
         jstring line = t ? newJavaString(env, text) : nullptr;
         if (line) env->CallStaticVoidMethod(gClass, gLog, t, line);
-        bool failed = env->ExceptionCheck();
-        if (failed) env->ExceptionClear();
+        bool failed = jni::clearException(env);
         if (line) env->DeleteLocalRef(line);
         if (t) env->DeleteLocalRef(t);
         if (line && !failed) return;
@@ -128,7 +114,7 @@ void forgetCallbacks(JNIEnv* env) {
 
 jmethodID lookUp(JNIEnv* env, const char* name, const char* signature) {
     jmethodID m = env->GetStaticMethodID(gClass, name, signature);
-    if (env->ExceptionCheck()) env->ExceptionClear();
+    jni::clearException(env);
     if (!m) systemLog(kLogTag, std::string("callback ") + name + " missing: not called");
     return m;
 }
@@ -136,13 +122,10 @@ jmethodID lookUp(JNIEnv* env, const char* name, const char* signature) {
 // Calls one of the app's void callbacks; an exception in it is cleared and logged.
 template <class... Args>
 void callBack(jmethodID method, const char* name, Args... args) {
-    JNIEnv* env = method ? threadEnv() : nullptr;
+    JNIEnv* env = method ? jni::threadEnv() : nullptr;
     if (!env) return;
     env->CallStaticVoidMethod(gClass, method, args...);
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        engine::logLine("java call failed: %s", name);
-    }
+    jni::clearFailedCall(env, name);
 }
 
 // Library calls under way on this thread: a callback runs inside one, and the
@@ -236,7 +219,9 @@ void configureNow(JNIEnv* env, jclass cls, const SessionConfig& config) {
             engine::logLine("configure ignored: the game is already configured");
         return;
     }
-    env->GetJavaVM(&gVm);
+    JavaVM* vm = nullptr;
+    env->GetJavaVM(&vm);
+    jni::setVm(vm);
     forgetCallbacks(env);
     gClass = static_cast<jclass>(env->NewGlobalRef(cls));
     gLog = lookUp(env, "log", "(Ljava/lang/String;Ljava/lang/String;)V");
@@ -246,7 +231,7 @@ void configureNow(JNIEnv* env, jclass cls, const SessionConfig& config) {
 
     AppCallbacks callbacks;
     callbacks.openUrl = [](const std::string& url) {
-        JNIEnv* e = threadEnv();
+        JNIEnv* e = jni::threadEnv();
         jstring s = e ? newJavaString(e, url) : nullptr;
         if (!s) return;
         callBack(gOpenUrl, "openUrl", s);
@@ -289,7 +274,7 @@ JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_MellowpineLib_configure(
     // From a callback: the class reference of this call dies with it.
     jclass held = static_cast<jclass>(env->NewGlobalRef(cls));
     tDeferred.push_back([held, config] {
-        JNIEnv* e = threadEnv();
+        JNIEnv* e = jni::threadEnv();
         if (!e) return;
         configureNow(e, held, config);
         e->DeleteGlobalRef(held);

@@ -65,7 +65,7 @@ BENCHMARK(BM_JanssonParseOnly);
 void BM_IncomingToSelector(benchmark::State& state) {
     World world;
     auto& scheduler = engine::runtime().scheduler;
-    int64_t frame = engine::runtime().frameNumber();
+    int64_t frame = engine::runtime().context().frameNumber();
     for (auto _ : state) {
         handleNativeCallText(kIncoming);
         scheduler.update(1.0 / 30, ++frame);

@@ -34,7 +34,7 @@ struct World {
     World() {
         createRuntime();
         runtime().files.setResourceRoot(gRoot.string());
-        runtime().setRenderer(renderer.get());
+        runtime().context().setRenderer(renderer.get());
         a = Sprite::create(engine::runtime().context(), "disc.png");
         b = Sprite::create(engine::runtime().context(), "disc.png");
         a->setPosition(400, 300);
@@ -54,7 +54,7 @@ struct World {
 
 void BM_PointTest(benchmark::State& state) {
     World w;
-    PixelCollision* pc = PixelCollision::getInstance();
+    PixelCollision* pc = PixelCollision::getInstance(engine::runtime().context());
     bool hit = false;
     for (auto _ : state) benchmark::DoNotOptimize(hit = pc->collidesWithPoint(w.a, {400, 300}));
     state.counters["hit"] = hit;
@@ -62,7 +62,7 @@ void BM_PointTest(benchmark::State& state) {
 
 void BM_SpriteTest(benchmark::State& state) {
     World w;
-    PixelCollision* pc = PixelCollision::getInstance();
+    PixelCollision* pc = PixelCollision::getInstance(engine::runtime().context());
     bool hit = false;
     for (auto _ : state) benchmark::DoNotOptimize(hit = pc->collidesWithSprite(w.a, w.b));
     state.counters["hit"] = hit;

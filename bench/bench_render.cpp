@@ -44,7 +44,7 @@ void freshRuntime(Renderer* renderer) {
     createRuntime();
     runtime().files.setResourceRoot(gRoot.string());
     runtime().view.setScreenSize({float(kWidth), float(kHeight)});
-    runtime().setRenderer(renderer);
+    runtime().context().setRenderer(renderer);
 }
 
 // --- 2,000 static sprites: CPU spent before any GL call ---------------------------

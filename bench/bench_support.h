@@ -24,6 +24,7 @@
 #include "engine/base/trace.h"
 #include "engine/runtime.h"
 #include "engine/services/http.h"
+#include "engine/startup.h"
 #include "game/app/app_delegate.h"
 #include "game/bridge/java_side.h"
 
@@ -124,8 +125,8 @@ class TimedTarget : public ScriptTarget {
 public:
     void runFrame() override {
         engine::Runtime& rt = engine::runtime();
-        if (!rt.frameLoopRunning()) return;
-        if (JavaSide* side = javaSide()) side->update(rt.time());
+        if (!rt.context().frameLoopRunning()) return;
+        if (JavaSide* side = javaSide()) side->update(rt.context().time());
         sceneStarted_ = false;
         const double t0 = threadCpu();
         rt.frame(kFrameSeconds);
@@ -178,17 +179,17 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     engine::setLogEcho(false);
     engine::createRuntime();
     engine::Runtime& rt = engine::runtime();
-    rt.files.setResourceRoot(MP_CONTENT_DIR);
-    rt.files.setWritableFolder(writable);
-    rt.settings.open(rt.files.writableFolder() + "settings.json");
-    rt.setHttp(engine::makeOfflineHttpClient());
+    engine::GameSetup setup;
+    setup.content = MP_CONTENT_DIR;
+    setup.writable = writable;
+    engine::startGame(rt, setup);
     setJavaSide(makeJournalOnlyJavaSide());
     engine::trace::subscribe([&target](const engine::trace::Event& e) {
         if (e.ev == "scene") target.sceneStarted();
     });
     ScriptRunner::Result result = ScriptRunner::Result::Finished;
     {
-        AppDelegate delegate;
+        AppDelegate delegate(rt);
         delegate.launched("GamePlaySceneSelection");
         ScriptRunner runner(target);
         result = runner.run(script, scriptsDir() + "bench.txt");

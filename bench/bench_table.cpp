@@ -100,7 +100,7 @@ struct EngineScene {
         engine::runtime().files.setResourceRoot(root.string());
         engine::runtime().view.setScreenSize(
             {float(renderscene::kWidth), float(renderscene::kHeight)});
-        engine::runtime().setRenderer(renderer.get());
+        engine::runtime().context().setRenderer(renderer.get());
         scene = engine::Scene::create(engine::runtime().context());
         std::vector<engine::Ref<engine::Node>> groups;
         for (int g = 0; g < 16 && form == Form::Grouped; ++g) {
@@ -125,7 +125,7 @@ struct EngineScene {
     ~EngineScene() {
         scene.reset();
         engine::runtime().teardown();
-        engine::runtime().setRenderer(nullptr);
+        engine::runtime().context().setRenderer(nullptr);
         renderer.reset();
         engine::destroyRuntime();
     }
@@ -386,7 +386,7 @@ void bridge() {
     engine::runtime().frame(1.0 / 30);
     NDKHelper::AddSelector("bench", "probe", &BridgeTarget::onMessage, target.get());
     auto& scheduler = engine::runtime().scheduler;
-    int64_t frame = engine::runtime().frameNumber();
+    int64_t frame = engine::runtime().context().frameNumber();
     const int calls = gQuick ? 1000 : 20000;
     const double entry = nsPerCall(calls, [&] {
         handleNativeCallText(incoming);

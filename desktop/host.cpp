@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "desktop/audio_sdl.h"
 #include "desktop/desktop_platform.h"
@@ -29,11 +30,12 @@
 #include "engine/render/renderer_gles.h"
 #include "engine/runtime.h"
 #include "engine/services/journal.h"
+#include "engine/startup.h"
 #include "game/app/app_delegate.h"
-#include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
+#include "game/framework/level_registry.h"
 
 #ifndef MP_DEFAULT_RESOURCES
 #define MP_DEFAULT_RESOURCES "content"
@@ -49,7 +51,6 @@ constexpr double kMaxWindowDelta = 0.25;  // a stalled window does not leap ahea
 constexpr const char* kAudioWritten = "audio written to %s: %llu frames, %llu saturated samples\n";
 
 uint64_t gLastSaturated = 0;
-constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kWindowTitle = "Mellowpine";
 constexpr int kStatusHostError = 1;
 constexpr int kStatusScriptError = 2;
@@ -58,7 +59,6 @@ constexpr int kStatusFolderInUse = 3;
 // small statuses the game and the host use for everything else.
 constexpr int kStatusNoDisplay = 69;
 
-constexpr const char* kLogNoResources = "resource folder missing: %s";
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
 constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s) from %s";
 constexpr const char* kLogNoGl = "no GL context: running without a renderer";
@@ -67,17 +67,6 @@ constexpr const char* kLogKeyInBackground = "key dropped: app in background";
 constexpr const char* kNoDisplay =
     "mellowpine: no display for the window (%s): try 'xvfb-run scripts/play', or "
     "'--headless --script FILE' for a scripted run";
-
-// What the usage prints after the options.
-constexpr const char* kUsageExamples =
-    "examples, from the repository root:\n"
-    "  build/bin/mellowpine\n"
-    "      play in a window (scripts/play builds first, then does the same)\n"
-    "  mkdir -p shots && build/bin/mellowpine --script tests/scripts/launch_to_selection.txt "
-    "--journal journal.jsonl\n"
-    "      a scripted run, headless: events in journal.jsonl, screenshots in shots/\n"
-    "  build/bin/mellowpine --start GamePlaySceneBreakFastMaking\n"
-    "      play level 1 straight away (any screen's class name works)\n";
 
 // Mesa loads its software driver at every EGL start and unloads it at the end.
 // Keeping it resident makes later runs in the process start faster and keeps
@@ -118,24 +107,6 @@ std::string defaultWritableFolder() {
 bool envSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
-}
-
-bool parseDouble(const std::string& s, double lo, double hi, double& out) {
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || errno || *end || !std::isfinite(v) || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-bool parseLong(const std::string& s, long long lo, long long hi, long long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (s.empty() || errno || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
 }
 
 // One run of the game: set-up, the loop the options ask for, full teardown.
@@ -180,7 +151,7 @@ private:
     std::string* errorOut_;
     Journal journal_;
     DesktopPlatform platform_;
-    AppDelegate delegate_;
+    std::optional<AppDelegate> delegate_;  // made with the runtime
     SDL_Window* window_ = nullptr;
     bool sdlVideo_ = false;
     std::unique_ptr<GlContext> gl_;
@@ -271,21 +242,27 @@ bool HostRun::setUp() {
     journal_.captureInto(o_.journalLines);
     journal_.start(rt.context());
 
-    std::string resources = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
-    // A folder, or a content pack (Files logs a pack that cannot serve).
-    if (!std::filesystem::is_directory(resources) && !std::filesystem::is_regular_file(resources))
-        engine::logLine(kLogNoResources, resources.c_str());
-    rt.files.setResourceRoot(resources);
+    engine::GameSetup setup;
+    setup.content = o_.resources.empty() ? MP_DEFAULT_RESOURCES : o_.resources;
+    engine::reportMissingContent(setup.content);
     if (!writableMade_) engine::logLine(kLogNoWritable, writable_.c_str());
     if (temporaryRemoved_ > 0)
         engine::logLine(kLogTemporaryRemoved, temporaryRemoved_, writable_.c_str());
-    rt.files.setWritableFolder(writable_);
-    rt.settings.open(rt.files.writableFolder() + kSettingsFile);
-    rt.random.reseed(o_.seed);
-    rt.particleRandom.reseed(o_.seed + 1);
+    setup.writable = writable_;
+    setup.seed = o_.seed;
+    setup.platform = &platform_;
+    setup.server = o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer;
+    if (!o_.offline) {
+        engine::NetOptions net;
+        net.lockstep = o_.headless;
+        // The window delivers each result as soon as it has arrived.
+        net.latencyFrames =
+            o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
+        net.transferCapSeconds = o_.netTimeout;
+        setup.network = net;
+    }
+    engine::startGame(rt, setup);
     rt.view.setScreenSize(engine::Size(float(o_.screenWidth), float(o_.screenHeight)));
-    rt.setPlatform(&platform_);
-    engine::setServerBase(o_.promoServer.empty() ? MP_DEFAULT_PROMO_SERVER : o_.promoServer);
 
     returnLargeBlocksWhenFreed();
     // The GL context comes before anything that may make textures.
@@ -298,7 +275,7 @@ bool HostRun::setUp() {
     }
     if (gl_) {
         renderer_ = engine::createGlesRenderer();
-        rt.setRenderer(renderer_.get());
+        rt.context().setRenderer(renderer_.get());
     }
 
     if (!o_.headless) audioOut_ = SdlAudioOut::open(rt.audio.mixer());
@@ -307,26 +284,13 @@ bool HostRun::setUp() {
         return false;
     }
 
-    if (o_.offline) {
-        rt.setHttp(engine::makeOfflineHttpClient());
-    } else {
-        engine::NetOptions net;
-        net.lockstep = o_.headless;
-        // The window delivers each result as soon as it has arrived.
-        net.latencyFrames =
-            o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
-        net.transferCapSeconds = o_.netTimeout;
-        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.setDownloaderFactory(
-            [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
-    }
-
     if (o_.javaSide == "none")
         setJavaSide(makeJournalOnlyJavaSide());
     else
         setJavaSide(makeSimulatedJavaSide(o_.bannerHeight, o_.bannerDelay, o_.interstitialDelay));
 
-    delegate_.launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
+    delegate_.emplace(engine::runtime());
+    delegate_->launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
     return true;
 }
 
@@ -362,9 +326,10 @@ void HostRun::teardown() {
         engine::Runtime& rt = engine::runtime();
         gLastSaturated = rt.audio.mixer().saturatedSamples();
         rt.teardown();  // scenes and textures go while the GL context still exists
-        rt.setRenderer(nullptr);
+        rt.context().setRenderer(nullptr);
         renderer_.reset();
-        rt.setPlatform(nullptr);
+        rt.context().setPlatform(nullptr);
+        delegate_.reset();
         engine::destroyRuntime();
     }
     renderer_.reset();
@@ -406,8 +371,8 @@ void HostRun::runFrame() {
         SDL_WaitEventTimeout(nullptr, 100);
         pumpWindowEvents();
     }
-    if (!rt.frameLoopRunning() || ended()) return;
-    if (JavaSide* side = javaSide()) side->update(rt.time());
+    if (!rt.context().frameLoopRunning() || ended()) return;
+    if (JavaSide* side = javaSide()) side->update(rt.context().time());
     rt.frame(kFrameSeconds);
     pullAudio(kFrameSeconds);
     if (window_) {
@@ -438,14 +403,14 @@ void HostRun::key(engine::KeyCode key) {
 void HostRun::background() {
     if (background_) return;
     background_ = true;
-    delegate_.enteredBackground();
+    if (delegate_) delegate_->enteredBackground();
 }
 
 void HostRun::foreground() {
     if (!background_) return;
     background_ = false;
     minimised_ = false;
-    delegate_.enteringForeground();
+    if (delegate_) delegate_->enteringForeground();
 }
 
 void HostRun::setSetting(const std::string& key, const engine::Settings::Stored& value) {
@@ -568,11 +533,11 @@ void HostRun::windowLoop() {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = std::min(kMaxWindowDelta, double(now - last) / double(freq));
         last = now;
-        if (!rt.frameLoopRunning()) {
+        if (!rt.context().frameLoopRunning()) {
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
-        if (JavaSide* side = javaSide()) side->update(rt.time());
+        if (JavaSide* side = javaSide()) side->update(rt.context().time());
         rt.frame(dt);
         pullAudio(dt);
         present();
@@ -622,7 +587,7 @@ int HostRun::execute() {
         }
     } else if (o_.headless) {
         // Runs until the game ends the process.
-        while (!ended() && engine::runtime().frameLoopRunning()) runFrame();
+        while (!ended() && engine::runtime().context().frameLoopRunning()) runFrame();
         status = endStatus();
     } else {
         windowLoop();
@@ -633,175 +598,7 @@ int HostRun::execute() {
     return status;
 }
 
-// One program option: its name, its argument ("" for a switch), the default
-// the usage shows ("" for none), one line of help, and what it sets (false for
-// a bad value). The usage and the parser both come from this table.
-struct HostOption {
-    const char* name;
-    const char* argument;
-    const char* byDefault;
-    const char* help;
-    bool (*apply)(HostOptions& o, const std::string& value);
-};
-
-// The handlers most options share: a switch, a text, seconds from 0 to an
-// hour, a seed.
-template <bool HostOptions::*field>
-bool setSwitch(HostOptions& o, const std::string&) {
-    o.*field = true;
-    return true;
-}
-
-template <std::string HostOptions::*field>
-bool setText(HostOptions& o, const std::string& value) {
-    o.*field = value;
-    return true;
-}
-
-template <double HostOptions::*field>
-bool setSeconds(HostOptions& o, const std::string& value) {
-    return parseDouble(value, 0, 3600, o.*field);
-}
-
-template <uint64_t HostOptions::*field>
-bool setSeed(HostOptions& o, const std::string& value) {
-    long long n = 0;
-    if (!parseLong(value, 0, LLONG_MAX, n)) return false;
-    o.*field = uint64_t(n);
-    return true;
-}
-
-// In the order desktop/README.md lists them.
-const HostOption kOptions[] = {
-    {"--headless", "", "", "off-screen, virtual clock of 1/30 s per frame",
-     setSwitch<&HostOptions::headless>},
-    {"--window", "", "", "with --script: play the script in a window at real speed",
-     setSwitch<&HostOptions::window>},
-    {"--draw-every-frame", "", "", "headless: draw every frame",
-     setSwitch<&HostOptions::drawEveryFrame>},
-    {"--script", "FILE", "", "run the script commands of FILE, then exit",
-     setText<&HostOptions::scriptFile>},
-    {"--journal", "FILE", "", "one JSON object per event and line ('-': standard output)",
-     setText<&HostOptions::journalFile>},
-    {"--audio-out", "FILE", "", "headless: the run's mix as a WAV file, frame for frame",
-     setText<&HostOptions::audioOut>},
-    {"--screen", "WxH", "960x640", "screen size in pixels",
-     [](HostOptions& o, const std::string& v) {
-         int w = 0, h = 0;
-         char extra = 0;
-         if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 16 || h < 16 ||
-             w > 8192 || h > 8192)
-             return false;
-         o.screenWidth = w;
-         o.screenHeight = h;
-         return true;
-     }},
-    {"--resources", "DIR", "",
-     "content root: a folder, or an APK-shaped zip such as the build's content.zip (default: the "
-     "build's content)",
-     setText<&HostOptions::resources>},
-    {"--writable", "DIR", "$XDG_DATA_HOME/mellowpine", "writable folder",
-     setText<&HostOptions::writable>},
-    {"--promo-server", "URL", MP_DEFAULT_PROMO_SERVER, "web server of the publisher",
-     setText<&HostOptions::promoServer>},
-    {"--net-latency", "S", "0", "headless: web answers arrive S virtual seconds later",
-     setSeconds<&HostOptions::netLatency>},
-    {"--net-timeout", "S", "10", "cap on one whole web request or download",
-     [](HostOptions& o, const std::string& v) {
-         return parseDouble(v, 0.001, 3600, o.netTimeout);
-     }},
-    {"--offline", "", "", "send no web request (they are journaled, never answered)",
-     setSwitch<&HostOptions::offline>},
-    {"--seed", "N", "1", "seed of every random choice", setSeed<&HostOptions::seed>},
-    {"--storm-seed", "N", "1", "seed of the script's storm gestures",
-     setSeed<&HostOptions::stormSeed>},
-    {"--start", "SCREEN", "", "start on the screen of that class name",
-     setText<&HostOptions::startScreen>},
-    {"--java-side", "sim|none", "sim", "simulated Java part or journal only",
-     [](HostOptions& o, const std::string& v) {
-         if (v != "sim" && v != "none") return false;
-         o.javaSide = v;
-         return true;
-     }},
-    {"--banner-height", "PX", "100", "banner height the simulated Java part reports",
-     [](HostOptions& o, const std::string& v) {
-         long long n = 0;
-         if (!parseLong(v, 0, 4096, n)) return false;
-         o.bannerHeight = int(n);
-         return true;
-     }},
-    {"--banner-delay", "S", "0.5", "seconds until the simulated banner answers",
-     setSeconds<&HostOptions::bannerDelay>},
-    {"--interstitial-delay", "S", "3", "seconds until the simulated interstitial closes",
-     setSeconds<&HostOptions::interstitialDelay>},
-    {"--quiet", "", "", "no log lines on standard error", setSwitch<&HostOptions::quiet>},
-    {"--list-commands", "", "", "print the script commands and exit",
-     setSwitch<&HostOptions::listCommands>},
-    {"--help", "", "", "print this text and exit", setSwitch<&HostOptions::help>},
-};
-
-std::string synopsis(const HostOption& option) {
-    return *option.argument ? std::string(option.name) + " " + option.argument : option.name;
-}
-
-std::string makeUsage() {
-    size_t width = 0;
-    for (const HostOption& option : kOptions) width = std::max(width, synopsis(option).size());
-    auto line = [&](const std::string& left, const std::string& help) {
-        return "  " + left + std::string(width + 2 - left.size(), ' ') + help + "\n";
-    };
-    std::string usage = "usage: mellowpine [options]\n" + line("(none)", "play in a window");
-    for (const HostOption& option : kOptions) {
-        std::string help = option.help;
-        if (*option.byDefault) help += std::string(" (default ") + option.byDefault + ")";
-        usage += line(synopsis(option), help);
-    }
-    return usage + kUsageExamples;
-}
-
 }  // namespace
-
-const char* hostUsage() {
-    static const std::string usage = makeUsage();
-    return usage.c_str();
-}
-
-bool parseHostOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool inlineValue = false;
-        if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            inlineValue = true;
-        }
-        if (name == "-h") name = "--help";  // the short form people try first
-        const HostOption* option =
-            std::find_if(std::begin(kOptions), std::end(kOptions),
-                         [&](const HostOption& candidate) { return name == candidate.name; });
-        if (option == std::end(kOptions)) {
-            error = "unknown option " + name;
-            return false;
-        }
-        if (*option->argument && !inlineValue) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-        }
-        if (!option->apply(o, value)) {
-            error = "bad value for " + name + ": " + value;
-            return false;
-        }
-    }
-    // A script runs headless unless --window asks to watch it.
-    if (!o.scriptFile.empty() && !o.window) o.headless = true;
-    if (o.window) o.headless = false;
-    return true;
-}
-
 int runHost(const HostOptions& options) {
     if (options.help) {
         std::fputs(hostUsage(), stdout);

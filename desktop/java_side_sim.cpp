@@ -84,7 +84,7 @@ public:
 
     void receive(const std::string& json) override {
         const std::string name = methodName(json);
-        const double now = engine::hasRuntime() ? engine::runtime().time() : 0;
+        const double now = engine::hasRuntime() ? engine::runtime().context().time() : 0;
         if (name == kLoadBanner) {
             pending_.push_back(
                 {now + bannerDelay_,

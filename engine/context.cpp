@@ -1,25 +1,83 @@
 #include "engine/context.h"
 
+#include "engine/base/trace.h"
 #include "engine/content/particle_file.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
+#include "engine/platform/platform.h"
 #include "engine/scene/particle_emitter.h"
+#include "engine/services/http.h"
 
 namespace engine {
 
-Context::Context(Files& files, TextureCache& textures, AudioPlayer& audio, Scheduler& scheduler,
-                 Dispatcher& dispatcher, Random& particleRandom, const View& view)
-    : files(files),
-      textures(textures),
-      audio(audio),
-      scheduler(scheduler),
-      dispatcher(dispatcher),
-      particleRandom(particleRandom),
-      view(view),
+Context::Context(const Services& s)
+    : files(s.files),
+      textures(s.textures),
+      audio(s.audio),
+      scheduler(s.scheduler),
+      dispatcher(s.dispatcher),
+      settings(s.settings),
+      stage(s.stage),
+      random(s.random),
+      particleRandom(s.particleRandom),
+      view(s.view),
       sceneFiles_(std::make_unique<SceneFileCache>()),
       particleFiles_(std::make_unique<ParticleFileCache>()) {}
 
 Context::~Context() = default;
+
+HttpClient& Context::http() {
+    if (!http_) http_ = makeOfflineHttpClient();
+    return *http_;
+}
+
+void Context::setHttp(std::unique_ptr<HttpClient> client) {
+    http_ = std::move(client);
+}
+
+std::shared_ptr<Downloader> Context::createDownloader() {
+    std::shared_ptr<Downloader> d = downloaderFactory_ ? downloaderFactory_(*this) : nullptr;
+    if (!d) d = makeOfflineDownloader();
+    downloaders_.push_back(d);
+    return d;
+}
+
+void Context::pollNetwork() {
+    if (http_) http_->poll();
+    std::vector<std::weak_ptr<Downloader>> list = downloaders_;
+    for (auto& w : list)
+        if (std::shared_ptr<Downloader> d = w.lock()) d->poll();
+    std::erase_if(downloaders_, [](const std::weak_ptr<Downloader>& w) { return w.expired(); });
+}
+
+void Context::shutdownNetwork() {
+    if (http_) http_->shutdown();
+    for (auto& w : downloaders_)
+        if (std::shared_ptr<Downloader> d = w.lock()) d->shutdown();
+    downloaders_.clear();
+}
+
+void Context::openUrl(const std::string& url) {
+    trace::report("url", {{"url", url}});
+    if (platform_) platform_->openUrl(url);
+}
+
+void Context::exitApp(int status) {
+    if (platform_) platform_->exitApp(status);
+}
+
+// The event tells a stop or a start; asking for the state the loop is in changes nothing.
+void Context::setFrameLoopRunning(bool running) {
+    if (running == loopRunning_) return;
+    loopRunning_ = running;
+    trace::report("frame_loop", {{"running", running}});
+}
+
+void Context::runTeardownHooks() {
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(teardownHooks_);
+    for (auto& fn : hooks) fn();
+}
 
 void Context::finishDraw() {
     drawRequested_ = false;

@@ -1,6 +1,8 @@
 #include "engine/runtime.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/base/trace.h"
 #include "engine/platform/platform.h"
@@ -16,8 +18,8 @@ std::atomic<std::thread::id> gRuntimeThread{};
 
 Runtime::Runtime()
     : textures_(std::make_unique<TextureCache>(files)),
-      context_(
-          make<Context>(files, *textures_, audio, scheduler, dispatcher, particleRandom, view)) {}
+      context_(make<Context>(Context::Services{files, *textures_, audio, scheduler, dispatcher,
+                                               settings, stage, random, particleRandom, view})) {}
 
 Runtime::~Runtime() {
     teardown();
@@ -25,31 +27,6 @@ Runtime::~Runtime() {
 
 TextureCache& Runtime::textures() {
     return *textures_;
-}
-
-HttpClient& Runtime::http() {
-    if (!http_) http_ = makeOfflineHttpClient();
-    return *http_;
-}
-
-void Runtime::setHttp(std::unique_ptr<HttpClient> client) {
-    http_ = std::move(client);
-}
-
-std::shared_ptr<Downloader> Runtime::createDownloader() {
-    std::shared_ptr<Downloader> d = downloaderFactory_ ? downloaderFactory_(*context_) : nullptr;
-    if (!d) d = makeOfflineDownloader();
-    downloaders_.push_back(d);
-    return d;
-}
-
-void Runtime::openUrl(const std::string& url) {
-    trace::report("url", {{"url", url}});
-    if (platform_) platform_->openUrl(url);
-}
-
-void Runtime::exitApp(int status) {
-    if (platform_) platform_->exitApp(status);
 }
 
 void Runtime::queueTouch(TouchPhase phase, int id, Vec2 screenPixels) {
@@ -75,13 +52,6 @@ void Runtime::queueAcceleration(const Acceleration& a) {
     events_.push_back(e);
 }
 
-// The event tells a stop or a start; asking for the state the loop is in changes nothing.
-void Runtime::setFrameLoopRunning(bool running) {
-    if (running == loopRunning_) return;
-    loopRunning_ = running;
-    trace::report("frame_loop", {{"running", running}});
-}
-
 void Runtime::frame(double dt) {
     settings.holdSaves();
     // 1. Host events queued since the last frame (events queued by handlers wait).
@@ -103,16 +73,10 @@ void Runtime::frame(double dt) {
         }
     }
     // Web answers and finished downloads arrive on this thread, in the event phase.
-    if (http_) http_->poll();
-    {
-        std::vector<std::weak_ptr<Downloader>> list = downloaders_;
-        for (auto& w : list)
-            if (std::shared_ptr<Downloader> d = w.lock()) d->poll();
-        std::erase_if(downloaders_, [](const std::weak_ptr<Downloader>& w) { return w.expired(); });
-    }
+    Context& ctx = *context_;
+    ctx.pollNetwork();
 
     // 2. Scheduled calls and actions.
-    Context& ctx = *context_;
     int64_t frame = ctx.frameNumber();
     scheduler.update(dt, frame);
 
@@ -124,8 +88,8 @@ void Runtime::frame(double dt) {
     stage.step(dt);
 
     // 6. Draw when pixels are needed; 7. what waits for the drawn frame.
-    bool wantDraw =
-        ctx.drawRequested() || ctx.hasAfterDraw() || (platform_ && platform_->drawsEveryFrame());
+    bool wantDraw = ctx.drawRequested() || ctx.hasAfterDraw() ||
+                    (ctx.platform() && ctx.platform()->drawsEveryFrame());
     if (ctx.renderer() && wantDraw) ctx.renderer()->drawFrame(stage, view);
     ctx.finishDraw();
 
@@ -144,15 +108,10 @@ void Runtime::teardown() {
     stage.clear();
     dispatcher.clear();
     scheduler.clear();
-    std::vector<std::function<void()>> hooks;
-    hooks.swap(teardownHooks_);
-    for (auto& fn : hooks) fn();
+    context_->runTeardownHooks();
     events_.clear();
     context_->cancelAfterDraw();
-    if (http_) http_->shutdown();
-    for (auto& w : downloaders_)
-        if (std::shared_ptr<Downloader> d = w.lock()) d->shutdown();
-    downloaders_.clear();
+    context_->shutdownNetwork();
     if (textures_) textures_->removeAll();
     context_->clear();
     audio.close();
@@ -162,8 +121,8 @@ void Runtime::teardown() {
 
 Runtime& runtime() {
     if (!gRuntime) {
-        gRuntime = new Runtime;
-        gRuntimeThread = std::this_thread::get_id();
+        std::fprintf(stderr, "engine: the runtime was asked for before the host made it\n");
+        std::abort();
     }
     return *gRuntime;
 }

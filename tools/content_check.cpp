@@ -277,9 +277,9 @@ ContentCheckReport runContentCheck(const ContentCheckOptions& options) {
     checkSceneFiles(options, report, problems, context);
     checkManifests(options, report, problems, context);
     engine::trace::unsubscribe();
+    engine::clearSceneFileCache(engine::runtime().context());
     engine::runtime().teardown();
     engine::destroyRuntime();
-    engine::clearSceneFileCache(engine::runtime().context());
     checkScripts(options, report, problems);
     engine::setLogEcho(true);
     return report;

@@ -5,9 +5,9 @@
 
 #include "engine/base/log.h"
 #include "engine/runtime.h"
-#include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/level_registry.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/policy.h"
 
 namespace {
@@ -30,7 +30,8 @@ void addSearchFolders(engine::Files& files) {
 }  // namespace
 
 bool AppDelegate::launched(const char* startScreen) {
-    engine::Runtime& rt = engine::runtime();
+    engine::Runtime& rt = runtime_;
+    engine::Context& ctx = rt.context();
     if (rt.view.name().empty()) rt.view.setName(kViewName);
     rt.view.setStatsShown(false);
     rt.view.setFrameInterval(kFrameInterval);
@@ -39,23 +40,23 @@ bool AppDelegate::launched(const char* startScreen) {
     registerBuiltLevels();
 
     // Building the first-start scene writes the launch values of the store.
-    engine::Ref<engine::Scene> first = Policy::createScene();
-    rt.settings.setBool(keys::kIsAdLoaded, false);
+    engine::Ref<engine::Scene> first = Policy::createScene(ctx);
+    ctx.settings.setBool(keys::kIsAdLoaded, false);
 
     if (startScreen && *startScreen) {
-        if (engine::Ref<engine::Scene> chosen = screens::createScene(startScreen))
+        if (engine::Ref<engine::Scene> chosen = screens::createScene(ctx, startScreen))
             first = chosen;
         else
             engine::logLine(kUnknownStartLog, startScreen);
     }
-    rt.stage.runFirst(first);
+    ctx.stage.runFirst(first);
     return true;
 }
 
 void AppDelegate::enteredBackground() {
-    engine::runtime().setFrameLoopRunning(false);
+    runtime_.context().setFrameLoopRunning(false);
 }
 
 void AppDelegate::enteringForeground() {
-    engine::runtime().setFrameLoopRunning(true);
+    runtime_.context().setFrameLoopRunning(true);
 }

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/policy.h"
@@ -38,10 +38,10 @@ void registerScreen(const std::string& className, SceneFactory factory) {
     if (factory) table()[className] = factory;
 }
 
-engine::Ref<engine::Scene> createScene(const std::string& className) {
+engine::Ref<engine::Scene> createScene(engine::Context& ctx, const std::string& className) {
     auto it = table().find(className);
-    if (it != table().end()) return it->second();
-    if (int n = levelNumberOf(className)) return levels::createScene(n);
+    if (it != table().end()) return it->second(ctx);
+    if (int n = levelNumberOf(className)) return levels::createScene(ctx, n);
     return nullptr;
 }
 

@@ -7,10 +7,10 @@
 
 namespace screens {
 
-using SceneFactory = engine::Ref<engine::Scene> (*)();
+using SceneFactory = engine::Ref<engine::Scene> (*)(engine::Context&);
 void registerScreen(const std::string& className, SceneFactory factory);
 // Null when no screen of that name exists.
-engine::Ref<engine::Scene> createScene(const std::string& className);
+engine::Ref<engine::Scene> createScene(engine::Context& ctx, const std::string& className);
 bool exists(const std::string& className);
 
 }  // namespace screens

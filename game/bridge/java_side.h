@@ -12,7 +12,7 @@ public:
     virtual ~JavaSide();
     // One outgoing message: the exact JSON text SendMessageWithParams built.
     virtual void receive(const std::string& json) = 0;
-    // Called by the host at the start of every frame with runtime().time(), so
+    // Called by the host at the start of every frame with ctx().time(), so
     // a simulated Java part can deliver its answers in virtual time.
     virtual void update(double now) { (void)now; }
 };

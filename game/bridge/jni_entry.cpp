@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
+#include "engine/runtime_thread.h"
 #include "game/bridge/java_side.h"
+#include "game/bridge/jni_support.h"
 #include "game/bridge/ndk_helper.h"
 
 namespace {
@@ -19,37 +21,19 @@ namespace {
 constexpr const char* kJavaClass = "com/dezuzad/Mellowpine/AndroidNDKHelper";
 constexpr const char* kJavaMethod = "RecieveCppMessage";
 constexpr const char* kJavaSignature = "(Ljava/lang/String;)V";
-constexpr const char* kLogJavaFailed = "java call failed: %s";
 constexpr const char* kLogNotGameThread = "CPPNativeCallHandler refused: not on the game's thread";
 constexpr const char* kLogNoGame = "CPPNativeCallHandler ignored: no game is running";
 
-JavaVM* javaVm = nullptr;
-
-// The JNIEnv of the calling thread (the main thread), attaching it if needed.
-JNIEnv* currentEnv() {
-    if (!javaVm) return nullptr;
-    void* env = nullptr;
-    jint status = javaVm->GetEnv(&env, JNI_VERSION_1_6);
-    if (status == JNI_EDETACHED) {
-        if (javaVm->AttachCurrentThread(&env, nullptr) != JNI_OK) return nullptr;
-    } else if (status != JNI_OK) {
-        return nullptr;
-    }
-    return static_cast<JNIEnv*>(env);
-}
-
 // A pending exception would make the next JNI call illegal: log and clear it.
 bool clearException(JNIEnv* env, const char* what) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionClear();
-    engine::logLine(kLogJavaFailed, what);
-    return true;
+    return jni::clearFailedCall(env, what);
 }
 
 class JniJavaSide : public JavaSide {
 public:
     void receive(const std::string& json) override {
-        JNIEnv* env = currentEnv();
+        // The calling thread (the main thread), attached if needed.
+        JNIEnv* env = jni::attachedEnv();
         if (!env) return;
         jclass cls = env->FindClass(kJavaClass);
         if (!cls) {
@@ -88,7 +72,7 @@ bool onGameThread() {
 }  // namespace
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    javaVm = vm;
+    jni::setVm(vm);
     setJavaSide(std::make_unique<JniJavaSide>());
     return JNI_VERSION_1_6;
 }
@@ -105,11 +89,10 @@ extern "C" JNIEXPORT void JNICALL Java_com_dezuzad_Mellowpine_AndroidNDKHelper_C
         }
     } leave{rule.enter ? rule.leave : nullptr};
     if (!json) return;
-    jsize length = env->GetStringLength(json);
-    std::vector<jchar> chars(static_cast<size_t>(length));
-    env->GetStringRegion(json, 0, length, chars.data());
-    if (clearException(env, "message text")) return;
-    static_assert(sizeof(jchar) == sizeof(char16_t));
-    handleNativeCallText(
-        utf16ToUtf8(reinterpret_cast<const char16_t*>(chars.data()), chars.size()));
+    std::string text;
+    if (!jni::readString(env, json, text)) {
+        engine::logLine("java call failed: %s", "message text");
+        return;
+    }
+    handleNativeCallText(text);
 }

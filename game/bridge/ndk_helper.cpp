@@ -9,9 +9,8 @@
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/node.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
 
 std::vector<NDKCallbackNode> NDKHelper::selectorList;
@@ -21,21 +20,18 @@ namespace {
 constexpr const char* kMethodNameKey = "calling_method_name";
 constexpr const char* kMethodParamsKey = "calling_method_params";
 constexpr const char* kBannerHeightKey = "bundleid";
-constexpr const char* kHideAd = "hideAd";
-
-constexpr const char* kLogAdSize = "ad size form java %f";
-constexpr const char* kLogSceneHeight = "device scene height %d";
-constexpr const char* kLogSceneScale = "scale of scene %f";
-constexpr const char* kLogBreaked = "breaked here";
 constexpr const char* kLogTooDeep = "bridge message refused: nested deeper than %d";
 
-// The registry is emptied when the runtime tears down; registered once per runtime.
-bool teardownHooked = false;
+// The registry takes the engine of the first selector's target and is emptied
+// when that engine tears down; a registry emptied that way binds anew.
+engine::Weak<engine::Context> registryContext;
 
-void hookTeardown() {
-    if (teardownHooked || !engine::hasRuntime()) return;
-    teardownHooked = true;
-    engine::runtime().addTeardownHook(clearAll);
+void hookTeardown(engine::Node* target) {
+    if (registryContext.alive() || !target) return;
+    engine::Context* ctx = target->context();
+    if (!ctx) return;
+    registryContext = engine::Weak<engine::Context>(ctx);
+    ctx->addTeardownHook(clearAll);
 }
 
 // Leading blanks, an optional sign, then decimal digits; no digits gives 0.
@@ -156,32 +152,25 @@ engine::Ref<engine::Value> fromJson(json_t* json, int depth) {
     }
 }
 
-// Records the banner height the Java part reported (the banner-size rule).
-void applyBannerHeight(json_t* value) {
-    if (!engine::hasRuntime()) return;
-    const char* text = json_is_string(value) ? json_string_value(value) : "";
-    int height = parseBannerHeight(text);
-    auto& rt = engine::runtime();
-    rt.settings.setInt(keys::kAdData, height);
-    rt.settings.setBool(keys::kScaleY, true);
+NDKHelper::BannerHeightHandler bannerHeightHandler = nullptr;
 
-    int sceneHeight = static_cast<int>(rt.view.scaleY() * rt.view.designSize().height);
-    // A zero scene height would divide by zero; report it as no squeeze.
-    float scale = sceneHeight > 0
-                      ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight)
-                      : 1.0f;
-    engine::logLine(kLogAdSize, static_cast<double>(height));
-    engine::logLine(kLogSceneHeight, sceneHeight);
-    engine::logLine(kLogSceneScale, static_cast<double>(scale));
-    SendMessageWithParams(kHideAd);
-    engine::logLine(kLogBreaked);
+// Hands the banner height the Java part reported to the game's handler.
+void applyBannerHeight(json_t* value) {
+    engine::Context* engine = registryContext.get();
+    if (!engine || !bannerHeightHandler) return;
+    const char* text = json_is_string(value) ? json_string_value(value) : "";
+    bannerHeightHandler(*engine, parseBannerHeight(text));
 }
 
 }  // namespace
 
+void NDKHelper::setBannerHeightHandler(BannerHeightHandler handler) {
+    bannerHeightHandler = handler;
+}
+
 void NDKHelper::AddSelector(const std::string& groupName, const std::string& name,
                             SEL_CallFuncND selector, engine::Node* target) {
-    hookTeardown();
+    hookTeardown(target);
     selectorList.emplace_back(groupName, name, selector, target);
 }
 
@@ -302,5 +291,5 @@ std::string utf16ToUtf8(const char16_t* s, size_t n) {
 
 void clearAll() {
     NDKHelper::selectorList.clear();
-    teardownHooked = false;
+    registryContext.reset();
 }

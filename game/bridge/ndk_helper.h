@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/value.h"
+#include "engine/context.h"
 #include "game/bridge/ndk_callback_node.h"
 
 typedef struct json_t json_t;
@@ -36,6 +37,13 @@ public:
     // JSON value -> engine value (null for none and null). Numbers and
     // booleans arrive as strings.
     static engine::Ref<engine::Value> GetObjectFromJson(json_t* json);
+
+    // A matched message whose parameters carry "bundleid" is the banner height
+    // the Java part reports: the bridge reads it (digits after blanks and a
+    // sign, clamped to the int range; 0 without digits) and hands it to this
+    // handler, with the engine the registry serves, instead of running the selector.
+    using BannerHeightHandler = void (*)(engine::Context& ctx, int height);
+    static void setBannerHeightHandler(BannerHeightHandler handler);
 
     // Dispatches one incoming message (either value may be null).
     static void HandleMessage(json_t* name, json_t* params);

@@ -2,9 +2,9 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/runtime.h"
-#include "game/app/settings_keys.h"
+#include "engine/context_services.h"
 #include "game/framework/pixel_collision.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr double kSceneFade = 0.5;  // every scene change of the game fades through black this long
@@ -14,41 +14,41 @@ constexpr const char* kEyePositionLog = "eye position  = %f,%f";
 constexpr const char* kQuadrantLog = "%d";
 }  // namespace
 
-Animations::Animations() {
-    engine::runtime().settings.setBool(keys::kTouchState, true);
-    pixelCollision = PixelCollision::getInstance();
+Animations::Animations(engine::Context& ctx) : loadBanner(ctx), music_(ctx) {
+    ctx.settings.setBool(keys::kTouchState, true);
+    pixelCollision = PixelCollision::getInstance(ctx);
 }
 
 Animations::~Animations() = default;
 
 void Animations::enableSceneTouch() {
-    engine::runtime().settings.setBool(keys::kTouchState, true);
+    ctx().settings.setBool(keys::kTouchState, true);
 }
 
 void Animations::disableSceneTouch() {
-    engine::runtime().settings.setBool(keys::kTouchState, false);
+    ctx().settings.setBool(keys::kTouchState, false);
 }
 
 bool Animations::isSceneTouchEnable() const {
-    return engine::runtime().settings.getBool(keys::kTouchState, keys::kTouchStateDefault);
+    return keys::read(ctx().settings, keys::kTouchState);
 }
 
 bool Animations::runScene(engine::Scene* scene) {
     if (!scene) return false;
-    return engine::runtime().stage.replace(scene, kSceneFade);
+    return ctx().stage.replace(scene, kSceneFade);
 }
 
 bool Animations::runWithInterScene(engine::Scene* scene) {
     return runScene(scene);
 }
 
-bool Animations::canChangeScene() {
-    return engine::runtime().stage.sceneChangeAllowed();
+bool Animations::canChangeScene() const {
+    return ctx().stage.sceneChangeAllowed();
 }
 
 bool Animations::runNewScene(SceneFactory factory) {
     if (!factory || !canChangeScene()) return false;
-    return runScene(factory());
+    return runScene(factory(ctx()).get());
 }
 
 void Animations::scaleUpDown(engine::Node* node, float t, float firstScale, float secondScale) {

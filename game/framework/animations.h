@@ -10,7 +10,7 @@ class PixelCollision;
 
 class Animations : public loadBanner {
 public:
-    Animations();
+    explicit Animations(engine::Context& ctx);
     ~Animations() override;
 
     // Touch gate: the bool "touchState" shared by every screen and popup.
@@ -24,10 +24,10 @@ public:
     bool runWithInterScene(engine::Scene* scene);
     // Whether a scene change would be accepted now (logs the refusal otherwise).
     // Screens ask before they close the gate or build the next scene.
-    static bool canChangeScene();
+    bool canChangeScene() const;
     // The leaving helper: asks canChangeScene() first and only then builds the
     // next scene with `factory` and fades to it, so a refused change builds nothing.
-    using SceneFactory = engine::Ref<engine::Scene> (*)();
+    using SceneFactory = engine::Ref<engine::Scene> (*)(engine::Context&);
     bool runNewScene(SceneFactory factory);
 
     void scaleUpDown(engine::Node* node, float t, float firstScale, float secondScale);

@@ -3,13 +3,13 @@
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/base/value.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/progress_bar.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
-#include "game/promotion/ad_loading_screen.h"
+#include "game/framework/ad_loading_screen.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr const char* kAdGroup = "AdSelectors";
@@ -41,7 +41,7 @@ engine::Ref<engine::ValueDictionary> bundleParams() {
 }
 }  // namespace
 
-loadAd::loadAd() = default;
+loadAd::loadAd(engine::Context& ctx) : Animations(ctx), Music(ctx) {}
 
 loadAd::~loadAd() = default;
 
@@ -60,7 +60,7 @@ loadAd* loadAd::selectorTarget() {
 
 void loadAd::showImage() {
     using namespace engine;
-    auto& rt = runtime();
+    engine::Context& rt = ctx();
     Layer* host = adHostLayer.get();
     if (!host) return;
 
@@ -69,7 +69,7 @@ void loadAd::showImage() {
     if (Sprite* old = adScreenRoot.get()) old->removeFromParent();
     host->stopActionsByTag(kHostStepsTag);
 
-    AdLoadingScreen screen = AdLoadingScreen::createRoot();
+    AdLoadingScreen screen = AdLoadingScreen::createRoot(ctx());
     host->addChild(screen.root, kScreenZ);
     if (Menu* menu = adMenu.get()) menu->setEnabled(false);
     adScreenRoot = screen.root.get();
@@ -86,9 +86,9 @@ void loadAd::showImage() {
     NDKHelper::AddSelector(kAdGroup, kReturnFromAd, &loadAd::returnFromAD, selectorTarget());
     SendMessageWithParams(kRequestInterstitial, bundleParams());
 
-    const int useCase = rt.settings.getInt(keys::kUseCase, keys::kUseCaseDefault);
-    const int load = rt.settings.getInt(keys::kLoad, keys::kLoadDefault);
-    const int show = rt.settings.getInt(keys::kShow, keys::kShowDefault);
+    const int useCase = keys::read(rt.settings, keys::kUseCase);
+    const int load = keys::read(rt.settings, keys::kLoad);
+    const int show = keys::read(rt.settings, keys::kShow);
 
     // Each step captures this screen through a weak handle; the actions are
     // owned by nodes of this screen, so they end with it anyway.
@@ -125,7 +125,7 @@ void loadAd::askForInterstitial() {
 
 void loadAd::closePartA() {
     if (adClosed) return;
-    engine::runtime().settings.setBool(keys::kIsOnLoading, false);
+    ctx().settings.setBool(keys::kIsOnLoading, false);
     SendMessageWithParams(kShowAd);
 }
 
@@ -164,6 +164,6 @@ void loadAd::onCloseReturn(engine::Node*, engine::ValueDictionary*) {
     if (adClosed || !adScreenRoot.alive()) return;
     if (engine::ProgressBar* bar = adProgressBar.get()) bar->stopAllActions();
     setSceneScale(adHostLayer.get());
-    engine::runtime().settings.setBool(keys::kIsOnLoading, false);
+    ctx().settings.setBool(keys::kIsOnLoading, false);
     removeScreen();
 }

@@ -15,7 +15,7 @@ class ValueDictionary;
 
 class loadAd : public Animations, public Music {
 public:
-    loadAd();
+    explicit loadAd(engine::Context& ctx);
     ~loadAd() override;
 
     void loadInterAd(engine::Layer* hostLayer, engine::Menu* menu);

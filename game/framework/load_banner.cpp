@@ -2,14 +2,15 @@
 
 #include "engine/base/log.h"
 #include "engine/base/value.h"
-#include "engine/runtime.h"
-#include "game/app/settings_keys.h"
+#include "engine/context_services.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr const char* kLoadAdMobBanner = "loadAdMobBanner";
 constexpr const char* kShowAd = "showAd";
+constexpr const char* kHideAd = "hideAd";
 constexpr const char* kBannerGroup = "bannerSel";
 constexpr const char* kReturnFromBanner = "returnFromBanner";
 constexpr const char* kBundleIdKey = "bundleid";
@@ -18,17 +19,21 @@ constexpr const char* kBundleIdValue = "loadADMob";
 constexpr const char* kLogAdSize = "ad size form java %f";
 constexpr const char* kLogSceneHeight = "device scene height %d";
 constexpr const char* kLogSceneScale = "scale of scene %f";
+constexpr const char* kLogBreaked = "breaked here";
 constexpr const char* kLogBannerTooTall = "banner height %d not below scene height %d: no squeeze";
 }  // namespace
 
-loadBanner::loadBanner() = default;
+loadBanner::loadBanner(engine::Context& ctx) : ctx_(ctx) {
+    setContext(ctx);
+    NDKHelper::setBannerHeightHandler(&loadBanner::storeBannerHeight);
+}
 
 loadBanner::~loadBanner() {
     bannerLayer.reset();
 }
 
 void loadBanner::loadBannerAd(engine::Layer* layer) {
-    if (!engine::runtime().settings.getBool(keys::kScaleY, keys::kScaleYDefault)) {
+    if (!keys::read(ctx().settings, keys::kScaleY)) {
         bannerLayer = layer;
         setScale();
     } else {
@@ -37,9 +42,9 @@ void loadBanner::loadBannerAd(engine::Layer* layer) {
 }
 
 void loadBanner::setSceneScale(engine::Layer* layer) {
-    auto& rt = engine::runtime();
-    bool scaleKnown = rt.settings.getBool(keys::kScaleY, keys::kScaleYDefault);
-    bool allowed = rt.settings.getBool(keys::kBannerAllowed, keys::kBannerAllowedDefault);
+    engine::Context& rt = ctx();
+    bool scaleKnown = keys::read(rt.settings, keys::kScaleY);
+    bool allowed = keys::read(rt.settings, keys::kBannerAllowed);
     if (!scaleKnown) {
         if (allowed) {
             bannerLayer = layer;
@@ -50,7 +55,7 @@ void loadBanner::setSceneScale(engine::Layer* layer) {
 
     SendMessageWithParams(kShowAd);
     int sceneHeight = static_cast<int>(rt.view.scaleY() * rt.view.designSize().height);
-    int banner = rt.settings.getInt(keys::kAdData, keys::kAdDataDefault);
+    int banner = keys::read(rt.settings, keys::kAdData);
     float bannerHeight = static_cast<float>(banner);
     engine::logLine(kLogAdSize, static_cast<double>(bannerHeight));
     engine::logLine(kLogSceneHeight, sceneHeight);
@@ -89,3 +94,19 @@ void loadBanner::stretchBack(engine::Layer* layer) {
 }
 
 void loadBanner::returnFromBanner(engine::Node*, engine::ValueDictionary*) {}
+
+void loadBanner::storeBannerHeight(engine::Context& ctx, int height) {
+    ctx.settings.setInt(keys::kAdData, height);
+    ctx.settings.setBool(keys::kScaleY, true);
+
+    int sceneHeight = static_cast<int>(ctx.view.scaleY() * ctx.view.designSize().height);
+    // A zero scene height would divide by zero; report it as no squeeze.
+    float scale = sceneHeight > 0
+                      ? 1.0f - static_cast<float>(height) / static_cast<float>(sceneHeight)
+                      : 1.0f;
+    engine::logLine(kLogAdSize, static_cast<double>(height));
+    engine::logLine(kLogSceneHeight, sceneHeight);
+    engine::logLine(kLogSceneScale, static_cast<double>(scale));
+    SendMessageWithParams(kHideAd);
+    engine::logLine(kLogBreaked);
+}

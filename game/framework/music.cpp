@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "engine/actions/action.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/sprite.h"
-#include "game/app/settings_keys.h"
-#include "game/framework/engine_context.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 constexpr const char* kSoundOnPicture = "soundOn.png";
@@ -27,42 +26,42 @@ engine::Weak<engine::Object> ownerOf(Music* music) {
 }
 }  // namespace
 
-Music::Music() {
-    settings = &engine::runtime().settings;
-    soundOn = settings->getBool(keys::kSoundState, keys::kSoundStateDefault);
-    effectOn = settings->getBool(keys::kEffectState, keys::kEffectStateDefault);
-    engine::runtime().audio.setMusicVolume(soundOn ? 1.0f : 0.0f);
+Music::Music(engine::Context& ctx) : engine_(ctx) {
+    settings = &ctx.settings;
+    soundOn = keys::read(*settings, keys::kSoundState);
+    effectOn = keys::read(*settings, keys::kEffectState);
+    ctx.audio.setMusicVolume(soundOn ? 1.0f : 0.0f);
 }
 
 Music::~Music() = default;
 
 void Music::playbackGroundMusic(const char* file) {
-    if (soundOn) engine::runtime().audio.playMusic(file, true);
+    if (soundOn) engine_.audio.playMusic(file, true);
 }
 
 void Music::stopbackGroundMusic() {
-    if (soundOn) engine::runtime().audio.stopMusic();
+    if (soundOn) engine_.audio.stopMusic();
 }
 
 void Music::setbackGroundMusicVolume(float volume) {
-    engine::runtime().audio.setMusicVolume(volume);
+    engine_.audio.setMusicVolume(volume);
 }
 
 bool Music::isBackGroundMusicPlaying() const {
-    return engine::runtime().audio.isMusicPlaying();
+    return engine_.audio.isMusicPlaying();
 }
 
 unsigned Music::playEffect(const char* file, bool loop) {
     if (!effectOn) return 0;
-    return engine::runtime().audio.playEffect(file, loop, kEffectPitch, kEffectPan, kEffectGain);
+    return engine_.audio.playEffect(file, loop, kEffectPitch, kEffectPan, kEffectGain);
 }
 
 void Music::stopEffect(unsigned id) {
-    engine::runtime().audio.stopEffect(id);
+    engine_.audio.stopEffect(id);
 }
 
 void Music::stopAllEffect() {
-    engine::runtime().audio.stopAllEffects();
+    engine_.audio.stopAllEffects();
 }
 
 void Music::playEffectWithDelay(const char* file, float delay, engine::Layer* layer) {
@@ -79,13 +78,13 @@ void Music::addSoundButton(engine::Vec2 position, engine::Layer* layer) {
     if (!layer) return;
     const char* picture = soundOn ? kSoundOnPicture : kSoundOffPicture;
     auto owner = ownerOf(this);
-    auto item = engine::MenuItem::create(engineContext(), picture, picture,
+    auto item = engine::MenuItem::create(engine_, picture, picture,
                                          [this, owner](engine::MenuItem* sender) {
                                              if (owner.alive()) menuSoundCallback(sender);
                                          });
     item->setName(kSoundItemName);
     item->setPosition(position);
-    auto menu = engine::Menu::create(engineContext(), {item.get()});
+    auto menu = engine::Menu::create(engine_, {item.get()});
     menu->setName(kSoundMenuName);
     menu->setPosition(0, 0);
     layer->addChild(menu, kSoundMenuZ);
@@ -104,7 +103,7 @@ void Music::menuSoundCallback(engine::MenuItem* sender) {
 }
 
 void Music::toggleSound() {
-    if (!settings->getBool(keys::kTouchState, keys::kTouchStateDefault)) return;
+    if (!keys::read(*settings, keys::kTouchState)) return;
     const char* picture;
     if (soundOn) {
         settings->setBool(keys::kSoundState, false);
@@ -119,8 +118,8 @@ void Music::toggleSound() {
     }
     if (engine::MenuItem* item = soundItemHandle_.get()) {
         // A sprite has one parent, so each look gets its own sprite of the picture.
-        item->setNormalImage(engine::Sprite::create(engineContext(), picture));
-        item->setSelectedImage(engine::Sprite::create(engineContext(), picture));
+        item->setNormalImage(engine::Sprite::create(engine_, picture));
+        item->setSelectedImage(engine::Sprite::create(engine_, picture));
     }
 }
 

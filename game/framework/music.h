@@ -8,6 +8,7 @@
 #include "engine/base/object.h"
 
 namespace engine {
+class Context;
 class Layer;
 class Menu;
 class MenuItem;
@@ -16,7 +17,8 @@ class Settings;
 
 class Music {
 public:
-    Music();
+    // Reads the two sound flags from the store of `ctx` and plays through its audio.
+    explicit Music(engine::Context& ctx);
     virtual ~Music();
 
     void playbackGroundMusic(const char* file);
@@ -44,6 +46,7 @@ public:
     engine::Settings* settings = nullptr;
 
 private:
+    engine::Context& engine_;
     // Weak twins of the two pointers above: the button may be removed with its
     // layer while this object lives on, so later calls check these.
     engine::Weak<engine::MenuItem> soundItemHandle_;

@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/context_services.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer.h"
-#include "engine/runtime.h"
-#include "game/framework/engine_context.h"
 
 using namespace engine;
 
@@ -33,9 +32,10 @@ Affine parentWorld(Node* n) { return n->parent() ? n->parent()->toWorld() : Affi
 
 // --- PixelReaderNode ----------------------------------------------------------
 
-Ref<PixelCollision::PixelReaderNode> PixelCollision::PixelReaderNode::create(Vec2 point) {
+Ref<PixelCollision::PixelReaderNode> PixelCollision::PixelReaderNode::create(Context& ctx,
+                                                                             Vec2 point) {
     Ref<PixelReaderNode> node = make<PixelReaderNode>();
-    node->setContext(engineContext());
+    node->setContext(ctx);
     node->readPoint = point;
     return node;
 }
@@ -66,10 +66,10 @@ void PixelCollision::PixelReaderNode::read() {
 
 // --- PixelCollision -------------------------------------------------------------
 
-PixelCollision* PixelCollision::getInstance() {
+PixelCollision* PixelCollision::getInstance(Context& ctx) {
     if (!gInstance) {
-        gInstance = new PixelCollision();
-        runtime().addTeardownHook([] { PixelCollision::destroyInstance(); });
+        gInstance = new PixelCollision(ctx);
+        ctx.addTeardownHook([] { PixelCollision::destroyInstance(); });
     }
     return gInstance;
 }
@@ -79,21 +79,21 @@ void PixelCollision::destroyInstance() {
     gInstance = nullptr;
 }
 
-PixelCollision::PixelCollision() {
+PixelCollision::PixelCollision(Context& ctx) : ctx_(ctx) {
     // Cheap and free of GL: the program reads its sources now and compiles on
     // first use; the render texture makes its frame buffer when first drawn into.
-    solidColorProgram = ShaderProgram::createFromFiles(runtime().files, kSolidColorVertexFile,
-                                                       kSolidColorFragmentFile,
-                                                       {{"a_position", kAttribPosition},
-                                                        {"a_color", kAttribColor},
-                                                        {"a_texCoord", kAttribTexCoord}});
-    Size visible = runtime().view.visibleSize();
-    renderTexture = RenderTexture::create(engineContext(), int(visible.width), int(visible.height));
-    pixelReader = PixelReaderNode::create({0, 0});
+    solidColorProgram =
+        ShaderProgram::createFromFiles(ctx.files, kSolidColorVertexFile, kSolidColorFragmentFile,
+                                       {{"a_position", kAttribPosition},
+                                        {"a_color", kAttribColor},
+                                        {"a_texCoord", kAttribTexCoord}});
+    Size visible = ctx.view.visibleSize();
+    renderTexture = RenderTexture::create(ctx, int(visible.width), int(visible.height));
+    pixelReader = PixelReaderNode::create(ctx, {0, 0});
 }
 
 bool PixelCollision::canDraw() {
-    if (runtime().renderer()) return true;
+    if (ctx().renderer()) return true;
     if (!warned_) {
         warned_ = true;
         logLine("%s", kNoRendererLog);
@@ -114,7 +114,7 @@ bool PixelCollision::collidesWithPoint(Sprite* sprite, Vec2 point) {
     pixelReader->setReadSize({1, 1});
     renderTexture->draw(pixelReader);
     renderTexture->end();
-    runtime().renderer()->flush();
+    ctx().renderer()->flush();
     renderTexture->setWriteMask(true, true, true, true);
     return pixelReader->buffer[0] != 0;
 }
@@ -162,7 +162,7 @@ bool PixelCollision::collidesWithSprite(Sprite* a, Sprite* b, bool pixelPerfect)
     std::memset(pixelReader->buffer.get(), 0, pixelReader->bufferBytes);
     renderTexture->draw(pixelReader);
     renderTexture->end();
-    runtime().renderer()->flush();
+    ctx().renderer()->flush();
     // Each sprite gets back exactly what it had.
     a->setProgram(programA);
     a->setBlend(blendA);

@@ -1,5 +1,6 @@
 // Pixel-accurate hit tests: draw into an off-screen texture, read pixels back.
-// One process-wide instance, created when the first screen is built.
+// One process-wide instance, made on the engine of the first screen built and
+// released when that engine tears down.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ public:
     // Reads an area of the frame buffer being drawn when the renderer reaches it.
     class PixelReaderNode : public engine::Node {
     public:
-        static engine::Ref<PixelReaderNode> create(engine::Vec2 point);
+        static engine::Ref<PixelReaderNode> create(engine::Context& ctx, engine::Vec2 point);
         PixelReaderNode();
         ~PixelReaderNode() override;
         // Grows `buffer` (never shrinks it) when the new area is larger, then keeps `size`.
@@ -35,7 +36,7 @@ public:
         void read();
     };
 
-    static PixelCollision* getInstance();
+    static PixelCollision* getInstance(engine::Context& ctx);
     static void destroyInstance();
 
     // True when the pixel of `sprite` under `point` (in the sprite's parent
@@ -52,7 +53,9 @@ public:
     engine::Ref<PixelReaderNode> pixelReader;
 
 private:
-    PixelCollision();
+    explicit PixelCollision(engine::Context& ctx);
+    engine::Context& ctx() const { return ctx_; }
+    engine::Context& ctx_;
     // False (logged once) where there is nothing to draw with.
     bool canDraw();
     bool warned_ = false;

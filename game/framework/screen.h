@@ -1,5 +1,5 @@
-// Making screens: allocate (value-initialised), construct, join the running
-// engine, initialise; null when the initialisation fails, else the first
+// Making screens: allocate, construct on the engine of `ctx` (the base chain
+// joins it and keeps it), initialise; null when the initialisation fails, else the first
 // reference, owned by the caller.
 // Also the set-up pieces the screens and levels share.
 #pragma once
@@ -13,12 +13,10 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
-#include "game/framework/engine_context.h"
 
 template <class T, class... Args>
-engine::Ref<T> createScreen(Args&&... args) {
-    engine::Ref<T> layer = engine::make<T>();
-    layer->setContext(engineContext());
+engine::Ref<T> createScreen(engine::Context& ctx, Args&&... args) {
+    engine::Ref<T> layer = engine::make<T>(ctx);
     if (!layer->init(std::forward<Args>(args)...)) return nullptr;
     return layer;
 }
@@ -26,9 +24,9 @@ engine::Ref<T> createScreen(Args&&... args) {
 // A plain scene holding one new layer of type T (the scene is empty when T's
 // initialisation fails).
 template <class T>
-engine::Ref<engine::Scene> createPlainScene() {
-    engine::Ref<engine::Scene> scene = engine::Scene::create(engineContext());
-    if (auto layer = createScreen<T>()) scene->addChild(layer);
+engine::Ref<engine::Scene> createPlainScene(engine::Context& ctx) {
+    engine::Ref<engine::Scene> scene = engine::Scene::create(ctx);
+    if (auto layer = createScreen<T>(ctx)) scene->addChild(layer);
     return scene;
 }
 

@@ -4,9 +4,9 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "game/app/screen_registry.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/levels/photo.h"
 #include "game/levels/rubbing.h"
 #include "game/menus/snapshot.h"
@@ -717,12 +717,12 @@ bool GamePlaySceneBeachParty::tapEndMenu(Vec2 point) {
 
 void GamePlaySceneBeachParty::menuHome() {
     if (!canChangeScene()) return;
-    engine::Ref<engine::Scene> selection = screens::createScene(kSelectionScreen);
+    engine::Ref<engine::Scene> selection = screens::createScene(ctx(), kSelectionScreen);
     if (!selection) return;
     menuLeft_ = true;
     stopAllActions();
-    engine::runtime().dispatcher.removeAll();
-    engine::runtime().settings.setInt(keys::kHandPointerPosition, 0);
+    ctx().dispatcher.removeAll();
+    ctx().settings.setInt(keys::kHandPointerPosition, 0);
     runScene(selection.get());
 }
 
@@ -730,8 +730,8 @@ void GamePlaySceneBeachParty::menuReplay() {
     if (!canChangeScene()) return;
     menuLeft_ = true;
     stopAllActions();
-    engine::runtime().dispatcher.removeAll();
-    runWithInterScene(createScene().get());
+    ctx().dispatcher.removeAll();
+    runWithInterScene(createScene(ctx()).get());
 }
 
 void GamePlaySceneBeachParty::menuCapture() {
@@ -750,9 +750,9 @@ void GamePlaySceneBeachParty::forwardButtonTapped() {
     before.endMenu = endMenu->visible();
     before.scaleY = scaleY();
     before.timeline = sceneTimeline->playing();
-    before.listeners = engine::runtime().dispatcher.registered();
+    before.listeners = ctx().dispatcher.registered();
     disableSceneTouch();
-    engine::runtime().dispatcher.removeAll();
+    ctx().dispatcher.removeAll();
     if (homeButton) homeButton->setVisible(false);
     if (photoFrame) photoFrame->setVisible(true);
     if (cameraButton) cameraButton->setVisible(false);
@@ -775,7 +775,7 @@ void GamePlaySceneBeachParty::onScreenShot(bool success, const std::string&) {
         return;
     }
     if (!canChangeScene()) return;
-    engine::runtime().stage.replace(GamePlaySceneSnapShot::createScene(), 0.8);
+    ctx().stage.replace(GamePlaySceneSnapShot::createScene(ctx()), 0.8);
 }
 
 // A photo that could not be written (a full or read-only folder) leaves the
@@ -795,7 +795,7 @@ void GamePlaySceneBeachParty::photoFailed() {
     endMenu->setVisible(before.endMenu);
     if (before.timeline) sceneTimeline->resume();
     setScaleY(before.scaleY);
-    engine::runtime().dispatcher.restore(before.listeners);
+    ctx().dispatcher.restore(before.listeners);
     before.listeners = {};
     enableSceneTouch();
     photoTaken = false;

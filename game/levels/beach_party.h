@@ -13,6 +13,7 @@
 
 class GamePlaySceneBeachParty : public LevelOf<GamePlaySceneBeachParty, 10, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kActivities = 6;

@@ -11,6 +11,7 @@
 
 class GamePlaySceneBreakFastMaking : public LevelOf<GamePlaySceneBreakFastMaking, 1, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     static constexpr int kMainItems = 8;
     static constexpr int kJuiceItems = 9;
     static constexpr int kEatingItems = 2;

@@ -11,6 +11,7 @@
 
 class GamePlaySceneCarInside : public LevelOf<GamePlaySceneCarInside, 6, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kButtons = 5;

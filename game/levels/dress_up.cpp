@@ -66,8 +66,8 @@ std::string itemNumberFile(const std::string& folder, int n) {
 
 }  // namespace
 
-GamePlayScenceDressUp::GamePlayScenceDressUp()
-    : LevelOf(Shape{kCategories, kPages, kSlots}, kCategoryOpened, Flight{kFlightScale}) {}
+GamePlayScenceDressUp::GamePlayScenceDressUp(engine::Context& ctx)
+    : LevelOf(ctx, Shape{kCategories, kPages, kSlots}, kCategoryOpened, Flight{kFlightScale}) {}
 
 bool GamePlayScenceDressUp::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;

@@ -16,7 +16,7 @@ public:
     static constexpr int kPages = 2;
     static constexpr int kSlots = 3;
 
-    GamePlayScenceDressUp();
+    explicit GamePlayScenceDressUp(engine::Context& ctx);
     bool init(engine::PhysicsWorld* world) override;
     void onScreenShot(bool success, const std::string& path);
 

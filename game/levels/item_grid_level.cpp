@@ -1,7 +1,6 @@
 #include "game/levels/item_grid_level.h"
 
 #include "engine/actions/action.h"
-#include "game/framework/engine_context.h"
 
 using engine::Vec2;
 namespace act = engine::act;
@@ -19,8 +18,9 @@ constexpr float kFlightEaseRate = 3;  // cubic
 
 }  // namespace
 
-ItemGridLevel::ItemGridLevel(int number, Shape shape, const char* categorySound, Flight flight)
-    : LevelScene(number),
+ItemGridLevel::ItemGridLevel(engine::Context& ctx, int number, Shape shape,
+                             const char* categorySound, Flight flight)
+    : LevelScene(ctx, number),
       shape_(shape),
       categorySound_(categorySound),
       flight_(flight),
@@ -41,7 +41,7 @@ void ItemGridLevel::buildGrid(engine::Node* parent, engine::Node* buttonsParent,
             for (int s = 0; s < shape_.slots; ++s) {
                 const int n = itemNumber(p, s);
                 engine::Ref<engine::Sprite> item = engine::Sprite::create(
-                    engineContext(), folders_[c] + kSmallFolder + std::to_string(n) + ".png");
+                    ctx(), folders_[c] + kSmallFolder + std::to_string(n) + ".png");
                 item->setPosition(slotPlaces[s]);
                 item->setTag(n - 1);
                 item->setVisible(false);
@@ -123,7 +123,7 @@ void ItemGridLevel::updateTexture(int category, const std::string& image, engine
     // The landing place in the layer's space (the flying sprite is a child of
     // the layer), so the flight also lands right on a squeezed layer.
     const Vec2 landing = toNodeSpace(target->parent()->toWorldSpace(target->position()));
-    engine::Ref<engine::Sprite> flying = engine::Sprite::create(engineContext(), image);
+    engine::Ref<engine::Sprite> flying = engine::Sprite::create(ctx(), image);
     flying->setName("flyingItem");
     flying->setPosition(flightStart(icon));
     flying->setScale(flight_.scale);

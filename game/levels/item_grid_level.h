@@ -32,7 +32,8 @@ protected:
     struct Flight {
         float scale;  // the flying item's scale from start to end
     };
-    ItemGridLevel(int number, Shape shape, const char* categorySound, Flight flight);
+    ItemGridLevel(engine::Context& ctx, int number, Shape shape, const char* categorySound,
+                  Flight flight);
 
     // Looks up the grid node under `parent` and its arrows ("girdbtn1" next
     // page, "girdbtn2" previous page) and the category buttons "btn1" ... of

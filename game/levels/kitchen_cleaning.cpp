@@ -176,7 +176,7 @@ bool GamePlaySceneKitchenCleaning::levelTouchBegan(Vec2 point) {
         if (!tapped(items_[i], kitchenArmed[i])) continue;
         playEffect(kSelection, false);
         if (i < kKitchenRubbish)
-            pickKitchenRubbish(i);
+            pickRubbish(kKitchenStation, i);
         else if (i == kTowel)
             tapTowel();
         else if (i == kCloth)
@@ -195,7 +195,7 @@ bool GamePlaySceneKitchenCleaning::levelTouchBegan(Vec2 point) {
         if (!tapped(fridgeItems_[i], fridgeArmed[i])) continue;
         playEffect(kSelection, false);
         if (i < kFridgeRubbish)
-            pickFridgeRubbish(i);
+            pickRubbish(kFridgeStation, i);
         else if (i == kHandShowerItem)
             tapHandShower();
         else
@@ -225,20 +225,12 @@ bool GamePlaySceneKitchenCleaning::levelTouchBegan(Vec2 point) {
 }
 
 void GamePlaySceneKitchenCleaning::levelTouchMoved(Vec2 point) {
-    for (int i = 0; i < kKitchenRubbish; ++i) {
-        if (!kitchenDragging[i]) continue;
-        dragTo(items_[i], point);
-        if (boxesMeet(items_[i], dustBin_)) dropKitchenRubbish(i);
-    }
+    dragRubbish(kKitchenStation, point);
     if (kitchenDragging[kCloth]) {
         dragTo(items_[kCloth], point);
         rubCloth();
     }
-    for (int i = 0; i < kFridgeRubbish; ++i) {
-        if (!fridgeDragging[i]) continue;
-        dragTo(fridgeItems_[i], point);
-        if (boxesMeet(fridgeItems_[i], fridgeBin_)) dropFridgeRubbish(i);
-    }
+    dragRubbish(kFridgeStation, point);
     if (fridgeDragging[kFridgeTowel]) {
         dragTo(fridgeItems_[kFridgeTowel], point);
         rubFridgeTowel();
@@ -255,25 +247,13 @@ void GamePlaySceneKitchenCleaning::levelTouchEnded(Vec2) {
 }
 
 void GamePlaySceneKitchenCleaning::releaseDrags() {
-    for (int i = 0; i < kKitchenRubbish; ++i) {
-        if (!kitchenDragging[i]) continue;
-        kitchenDragging[i] = false;
-        lastKitchenReleased = i;
-        flyHome(items_[i], kKitchenRubbishHome[i], sceneTimeline, numbered("ItemAni", i), 0.3,
-                kitchenArmed[i]);
-    }
+    releaseRubbish(kKitchenStation);
     if (kitchenDragging[kCloth]) {
         kitchenDragging[kCloth] = false;
         handMoveBg_->setVisible(false);
         flyHome(items_[kCloth], kClothHome, sceneTimeline, "ItemAni5", 0.5, kitchenArmed[kCloth]);
     }
-    for (int i = 0; i < kFridgeRubbish; ++i) {
-        if (!fridgeDragging[i]) continue;
-        fridgeDragging[i] = false;
-        lastFridgeReleased = i;
-        flyHome(fridgeItems_[i], kFridgeRubbishHome[i], fridgeTimeline_, numbered("ItemAni", i),
-                0.5, fridgeArmed[i]);
-    }
+    releaseRubbish(kFridgeStation);
     if (fridgeDragging[kFridgeTowel]) {
         fridgeDragging[kFridgeTowel] = false;
         flyHome(fridgeItems_[kFridgeTowel], kFridgeTowelHome, fridgeTimeline_, "ItemAni6", 0.5,
@@ -288,41 +268,129 @@ void GamePlaySceneKitchenCleaning::releaseDrags() {
     }
 }
 
-// --- kitchen station ---------------------------------------------------------------
+// --- the rubbish stations -------------------------------------------------------------
 
-void GamePlaySceneKitchenCleaning::pickKitchenRubbish(int i) {
-    pick(items_[i]);
-    sceneTimeline->stopAt(kKitchenFrames[i]);
-    binTimeline_->play("OPenDustbin", false);
-    kitchenDragging[i] = true;
+struct GamePlaySceneKitchenCleaning::RubbishStation {
+    engine::Ref<engine::Timeline>& timeline;  // the station's hints
+    engine::Ref<engine::Timeline>& binTimeline;
+    engine::Node* const* items;  // the rubbish, and its flags below
+    bool* armed;
+    bool* dragging;
+    int count;
+    engine::Node* bin;
+    const int* hintFrames;  // where the timeline stops when a piece is picked
+    const Vec2* homes;      // scene space
+    double flyHomeSeconds;
+    int& lastReleased;
+    // The next piece's sound comes before its hint (the kitchen) or after it.
+    bool soundBeforeHint;
+    const char* doneSound;  // after the last piece
+    double binGoneWait;     // from the bin leaving to the next item
+    const char* nextSound;  // with the next item's hint, or null
+    const char* nextHint;
+    int nextItem;  // armed after the rubbish
+};
+
+GamePlaySceneKitchenCleaning::RubbishStation GamePlaySceneKitchenCleaning::station(Station which) {
+    if (which == kKitchenStation)
+        return {.timeline = sceneTimeline,
+                .binTimeline = binTimeline_,
+                .items = items_.data(),
+                .armed = kitchenArmed.data(),
+                .dragging = kitchenDragging.data(),
+                .count = kKitchenRubbish,
+                .bin = dustBin_,
+                .hintFrames = kKitchenFrames.data(),
+                .homes = kKitchenRubbishHome.data(),
+                .flyHomeSeconds = 0.3,
+                .lastReleased = lastKitchenReleased,
+                .soundBeforeHint = true,
+                .doneSound = kItemsInBin4,
+                .binGoneWait = 1.5,
+                .nextSound = kDustCleaningStart,
+                .nextHint = "ItemAni4",
+                .nextItem = kTowel};
+    return {.timeline = fridgeTimeline_,
+            .binTimeline = fridgeBinTimeline_,
+            .items = fridgeItems_.data(),
+            .armed = fridgeArmed.data(),
+            .dragging = fridgeDragging.data(),
+            .count = kFridgeRubbish,
+            .bin = fridgeBin_,
+            .hintFrames = kFridgeFrames.data(),
+            .homes = kFridgeRubbishHome.data(),
+            .flyHomeSeconds = 0.5,
+            .lastReleased = lastFridgeReleased,
+            .soundBeforeHint = false,
+            .doneSound = kFridgeClean,
+            .binGoneWait = 2,
+            .nextSound = nullptr,
+            .nextHint = "ItemAni5",
+            .nextItem = kHandShowerItem};
 }
 
-void GamePlaySceneKitchenCleaning::dropKitchenRubbish(int i) {
-    items_[i]->setVisible(false);
-    kitchenArmed[i] = false;
-    kitchenDragging[i] = false;
-    binTimeline_->play(numbered("itemDrop", i), false);
+void GamePlaySceneKitchenCleaning::pickRubbish(Station which, int i) {
+    RubbishStation s = station(which);
+    pick(s.items[i]);
+    s.timeline->stopAt(s.hintFrames[i]);
+    s.binTimeline->play("OPenDustbin", false);
+    s.dragging[i] = true;
+}
+
+void GamePlaySceneKitchenCleaning::dragRubbish(Station which, Vec2 point) {
+    RubbishStation s = station(which);
+    for (int i = 0; i < s.count; ++i) {
+        if (!s.dragging[i]) continue;
+        dragTo(s.items[i], point);
+        if (boxesMeet(s.items[i], s.bin)) dropRubbish(which, i);
+    }
+}
+
+void GamePlaySceneKitchenCleaning::dropRubbish(Station which, int i) {
+    RubbishStation s = station(which);
+    s.items[i]->setVisible(false);
+    s.armed[i] = false;
+    s.dragging[i] = false;
+    s.binTimeline->play(numbered("itemDrop", i), false);
     playEffect(kItemsInBin, false);
-    if (i + 1 < kKitchenRubbish) {
+    if (i + 1 < s.count) {
         const int next = i + 1;
-        runSteps({act::wait(1.3333), step([this, next] {
-                      playEffect((numbered(kItemsInBinPrefix, next) + ".mp3").c_str(), false);
-                      sceneTimeline->play(numbered("ItemAni", next), true);
-                      kitchenArmed[next] = true;
+        runSteps({act::wait(1.3333), step([this, which, next] {
+                      RubbishStation s = station(which);
+                      const std::string sound = numbered(kItemsInBinPrefix, next) + ".mp3";
+                      if (s.soundBeforeHint) playEffect(sound.c_str(), false);
+                      s.timeline->play(numbered("ItemAni", next), true);
+                      s.armed[next] = true;
+                      if (!s.soundBeforeHint) playEffect(sound.c_str(), false);
                   })});
         return;
     }
-    runSteps({act::wait(1.3333), step([this] {
+    runSteps({act::wait(1.3333), step([this, which] {
                   ExplosionParticalPlay();
-                  playEffect(kItemsInBin4, false);
+                  playEffect(station(which).doneSound, false);
               }),
-              act::wait(2), step([this] { sceneTimeline->play("RemoveDustBin", false); }),
-              act::wait(1.5), step([this] {
-                  playEffect(kDustCleaningStart, false);
-                  sceneTimeline->play("ItemAni4", true);
-                  kitchenArmed[kTowel] = true;
+              act::wait(2),
+              step([this, which] { station(which).timeline->play("RemoveDustBin", false); }),
+              act::wait(s.binGoneWait), step([this, which] {
+                  RubbishStation s = station(which);
+                  if (s.nextSound) playEffect(s.nextSound, false);
+                  s.timeline->play(s.nextHint, true);
+                  s.armed[s.nextItem] = true;
               })});
 }
+
+void GamePlaySceneKitchenCleaning::releaseRubbish(Station which) {
+    RubbishStation s = station(which);
+    for (int i = 0; i < s.count; ++i) {
+        if (!s.dragging[i]) continue;
+        s.dragging[i] = false;
+        s.lastReleased = i;
+        flyHome(s.items[i], s.homes[i], s.timeline, numbered("ItemAni", i), s.flyHomeSeconds,
+                s.armed[i]);
+    }
+}
+
+// --- kitchen station ---------------------------------------------------------------
 
 void GamePlaySceneKitchenCleaning::tapTowel() {
     kitchenArmed[kTowel] = false;
@@ -422,39 +490,6 @@ void GamePlaySceneKitchenCleaning::tapSinkOpener() {
 }
 
 // --- fridge station -------------------------------------------------------------------
-
-void GamePlaySceneKitchenCleaning::pickFridgeRubbish(int j) {
-    pick(fridgeItems_[j]);
-    fridgeTimeline_->stopAt(kFridgeFrames[j]);
-    fridgeBinTimeline_->play("OPenDustbin", false);
-    fridgeDragging[j] = true;
-}
-
-void GamePlaySceneKitchenCleaning::dropFridgeRubbish(int j) {
-    fridgeItems_[j]->setVisible(false);
-    fridgeArmed[j] = false;
-    fridgeDragging[j] = false;
-    fridgeBinTimeline_->play(numbered("itemDrop", j), false);
-    playEffect(kItemsInBin, false);
-    if (j + 1 < kFridgeRubbish) {
-        const int next = j + 1;
-        runSteps({act::wait(1.3333), step([this, next] {
-                      fridgeTimeline_->play(numbered("ItemAni", next), true);
-                      fridgeArmed[next] = true;
-                      playEffect((numbered(kItemsInBinPrefix, next) + ".mp3").c_str(), false);
-                  })});
-        return;
-    }
-    runSteps({act::wait(1.3333), step([this] {
-                  ExplosionParticalPlay();
-                  playEffect(kFridgeClean, false);
-              }),
-              act::wait(2), step([this] { fridgeTimeline_->play("RemoveDustBin", false); }),
-              act::wait(2), step([this] {
-                  fridgeTimeline_->play("ItemAni5", true);
-                  fridgeArmed[kHandShowerItem] = true;
-              })});
-}
 
 void GamePlaySceneKitchenCleaning::tapHandShower() {
     fridgeArmed[kHandShowerItem] = false;

@@ -12,6 +12,7 @@
 
 class GamePlaySceneKitchenCleaning : public LevelOf<GamePlaySceneKitchenCleaning, 2, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kKitchenItems = 8;
@@ -44,9 +45,16 @@ private:
 
     void loadContent();
 
+    // The kitchen floor's and the fridge's rubbish: the same chain of pieces
+    // into a bin at both stations, each station described by one entry.
+    struct RubbishStation;
+    enum Station { kKitchenStation, kFridgeStation };
+    RubbishStation station(Station which);
+    void pickRubbish(Station which, int index);
+    void dragRubbish(Station which, engine::Vec2 point);
+    void dropRubbish(Station which, int index);
+    void releaseRubbish(Station which);
     // Kitchen station.
-    void pickKitchenRubbish(int index);
-    void dropKitchenRubbish(int index);
     void tapTowel();
     void pickCloth();
     void rubCloth();
@@ -55,8 +63,6 @@ private:
     void tapFridgeOpener();
     void tapSinkOpener();
     // Fridge station.
-    void pickFridgeRubbish(int index);
-    void dropFridgeRubbish(int index);
     void tapHandShower();
     void pickFridgeTowel();
     void rubFridgeTowel();

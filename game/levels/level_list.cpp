@@ -1,7 +1,7 @@
 // The levels built so far, registered with the level registry at launch (the
 // application delegate calls registerBuiltLevels). A level that is not listed
 // here answers "level N not built" to every button that would start it.
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/levels/beach_party.h"
 #include "game/levels/breakfast_making.h"
 #include "game/levels/car_inside.h"

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "engine/base/log.h"
+#include "engine/context_services.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
-#include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/level_up.h"
 #include "game/promotion/exit_menu.h"
 
@@ -77,7 +77,7 @@ const LevelLayout kLayouts[] = {
 // clang-format on
 
 engine::Sprite* addButton(engine::Layer* layer, const char* picture, const char* name, Vec2 at) {
-    engine::Ref<engine::Sprite> button = engine::Sprite::create(engineContext(), picture);
+    engine::Ref<engine::Sprite> button = engine::Sprite::create(*layer->context(), picture);
     button->setPosition(at);
     layer->addChild(button, kZButton, name);
     return button.get();
@@ -86,7 +86,7 @@ engine::Sprite* addButton(engine::Layer* layer, const char* picture, const char*
 engine::ParticleEmitter* addEmitter(engine::Layer* layer, const char* file, const char* name,
                                     Vec2 at, int z) {
     engine::Ref<engine::ParticleEmitter> emitter =
-        engine::ParticleEmitter::create(engineContext(), file);
+        engine::ParticleEmitter::create(*layer->context(), file);
     emitter->setPosition(at);
     layer->addChild(emitter, z, name);
     emitter->stop();
@@ -111,13 +111,14 @@ void PlayState::add(std::vector<std::string>& to, const char* group, bool flag) 
     if (flag) to.push_back(group);
 }
 
-LevelScene::LevelScene(int number) : number_(number), layout_(levelLayout(number)) {}
+LevelScene::LevelScene(engine::Context& ctx, int number)
+    : loadAd(ctx), number_(number), layout_(levelLayout(number)) {}
 
 LevelScene::~LevelScene() = default;
 
 bool LevelScene::init(engine::PhysicsWorld* world) {
     if (!layout_ || !initLayer()) return false;
-    engine::runtime().textures().removeAll();
+    ctx().textures.removeAll();
     leaving_ = false;
     levelUpOpened_ = false;
     setPhyWorld(world);
@@ -126,7 +127,7 @@ bool LevelScene::init(engine::PhysicsWorld* world) {
     contact->onBegin = [](engine::PhysicsContact&) { return false; };
     contact->onPreSolve = [](engine::PhysicsContact&) { return false; };
     contact->onPostSolve = [](engine::PhysicsContact&) {};
-    engine::runtime().dispatcher.add(contact, this);
+    ctx().dispatcher.add(contact, this);
 
     addIdleAccelerationListener(this);
     engine::Ref<engine::TouchListener> touch =
@@ -144,7 +145,7 @@ bool LevelScene::init(engine::PhysicsWorld* world) {
 
 void LevelScene::setPhyWorld(engine::PhysicsWorld* world) {
     physicsWorld = world;
-    addEdgeBox(this, world, engine::runtime().view.visibleSize());
+    addEdgeBox(this, world, ctx().view.visibleSize());
 }
 
 void LevelScene::LoadButton() {
@@ -182,7 +183,7 @@ void LevelScene::LoadButton() {
         dressParticle =
             addEmitter(this, kDressFile, "dressParticle", kDressParticlePosition, kZTouchParticle);
 
-    engine::Ref<engine::Sprite> frame = engine::Sprite::create(engineContext(), kFramePicture);
+    engine::Ref<engine::Sprite> frame = engine::Sprite::create(ctx(), kFramePicture);
     frame->setAnchor({0, 0});
     frame->setPosition(0, 0);
     frame->setVisible(false);
@@ -224,7 +225,7 @@ PlayState LevelScene::playState() const {
 void LevelScene::onEnter() {
     addBlackEntry(this);
     // The exit dialog on the back key (dress-up keeps it low, at z-order 1).
-    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(nullptr, this)) {
+    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(ctx(), nullptr, this)) {
         addChild(dialog, number_ == 4 ? 1 : 100, "exitDialog");
         exitDialog = dialog.get();
     }
@@ -284,10 +285,10 @@ void LevelScene::goHome() {
     stopAllActions();
     stopAllEffect();
     playEffect(kSelectionSound);
-    engine::runtime().settings.setInt(keys::kHandPointerPosition,
-                                      number_ == 10 ? kLevelTenHandPosition : number_);
-    engine::runtime().dispatcher.removeAll();
-    runWithInterScene(screens::createScene(kSelectionScreen));
+    ctx().settings.setInt(keys::kHandPointerPosition,
+                          number_ == 10 ? kLevelTenHandPosition : number_);
+    ctx().dispatcher.removeAll();
+    runWithInterScene(screens::createScene(ctx(), kSelectionScreen));
 }
 
 void LevelScene::goNext() {
@@ -298,8 +299,8 @@ void LevelScene::goNext() {
     disableSceneTouch();
     // Pending steps of this level must not run (nor open a popup) during the fade.
     stopAllActions();
-    engine::runtime().dispatcher.removeAll();
-    runWithInterScene(levels::createScene(number_ + 1));
+    ctx().dispatcher.removeAll();
+    runWithInterScene(levels::createScene(ctx(), number_ + 1));
 }
 
 engine::Action* LevelScene::runSteps(engine::ActionList steps) {
@@ -315,7 +316,7 @@ engine::Ref<engine::Action> LevelScene::step(std::function<void()> fn) {
 void LevelScene::openLevelUp() {
     if (leaving_ || levelUpOpened_) return;
     levelUpOpened_ = true;
-    engine::Ref<LevelUp> popup = LevelUp::createLevelUp(nullptr, this, number_);
+    engine::Ref<LevelUp> popup = LevelUp::createLevelUp(ctx(), nullptr, this, number_);
     if (!popup) return;
     addChild(popup, kZTop, "levelUp");
     popup->showLevel();

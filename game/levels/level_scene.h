@@ -64,7 +64,7 @@ struct PlayState {
 
 class LevelScene : public loadAd {
 public:
-    explicit LevelScene(int number);
+    LevelScene(engine::Context& ctx, int number);
     ~LevelScene() override;
 
     // Shared set-up (base layer, texture cache, edge box, listeners, scene file).
@@ -166,26 +166,27 @@ private:
 
 // What every level class has on top of its base (LevelScene, or a shared
 // level base derived from it): its number, and the creation pair the scene
-// changes call. createScene() builds a scene with a physics world holding the
+// changes call. createScene(ctx) builds a scene with a physics world holding the
 // level's layer, or no layer when the layer's initialisation fails;
-// create(physicsWorld) makes and initialises the layer, null on failure.
+// create(ctx, physicsWorld) makes and initialises the layer, null on failure.
 //   class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLevel>
 template <class Level, int Number, class Base = LevelScene>
 class LevelOf : public Base {
 public:
     static constexpr int kLevelNumber = Number;
 
-    static engine::Ref<engine::Scene> createScene() {
-        engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics(engineContext());
-        if (engine::Ref<Level> layer = Level::create(scene->physicsWorld())) scene->addChild(layer);
+    static engine::Ref<engine::Scene> createScene(engine::Context& ctx) {
+        engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics(ctx);
+        if (engine::Ref<Level> layer = Level::create(ctx, scene->physicsWorld()))
+            scene->addChild(layer);
         return scene;
     }
-    static engine::Ref<Level> create(engine::PhysicsWorld* world) {
-        return createScreen<Level>(world);
+    static engine::Ref<Level> create(engine::Context& ctx, engine::PhysicsWorld* world) {
+        return createScreen<Level>(ctx, world);
     }
 
-protected:
-    // The base's arguments after the level number.
+    // The engine, then the base's arguments after the level number.
     template <class... Args>
-    LevelOf(Args&&... args) : Base(Number, std::forward<Args>(args)...) {}
+    explicit LevelOf(engine::Context& ctx, Args&&... args)
+        : Base(ctx, Number, std::forward<Args>(args)...) {}
 };

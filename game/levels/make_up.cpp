@@ -53,8 +53,8 @@ constexpr float kEyeFactor = 3;
 
 }  // namespace
 
-GamePlaySceneMakeUp::GamePlaySceneMakeUp()
-    : LevelOf(Shape{kCategories, kPages, kSlots}, kCategorySound, Flight{kFlightScale}) {}
+GamePlaySceneMakeUp::GamePlaySceneMakeUp(engine::Context& ctx)
+    : LevelOf(ctx, Shape{kCategories, kPages, kSlots}, kCategorySound, Flight{kFlightScale}) {}
 
 bool GamePlaySceneMakeUp::init(engine::PhysicsWorld* world) {
     if (!LevelScene::init(world)) return false;

@@ -17,7 +17,7 @@ public:
     static constexpr int kPages = 4;
     static constexpr int kSlots = 3;
 
-    GamePlaySceneMakeUp();
+    explicit GamePlaySceneMakeUp(engine::Context& ctx);
     bool init(engine::PhysicsWorld* world) override;
 
 protected:

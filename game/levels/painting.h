@@ -11,6 +11,7 @@
 
 class GamePlayScenePainting : public LevelOf<GamePlayScenePainting, 9, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kActivities = 3;

@@ -4,7 +4,6 @@
 
 #include "engine/base/object.h"
 #include "engine/render/capture.h"
-#include "game/framework/engine_context.h"
 #include "game/levels/level_scene.h"
 
 namespace {
@@ -16,7 +15,7 @@ void takePhoto(LevelScene* level, std::function<void(bool success, const std::st
     level->playEffect(kCameraSound);
     // The capture completes after a frame has been drawn; the level may be gone by then.
     engine::Weak<LevelScene> handle(level);
-    engine::captureScreen(engineContext(), kPhotoFile,
+    engine::captureScreen(level->ctx(), kPhotoFile,
                           [handle, done = std::move(done)](bool ok, const std::string& path) {
                               if (!handle.alive() || !done) return;
                               done(ok, path);

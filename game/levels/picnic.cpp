@@ -4,8 +4,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/content/scene_file.h"
-#include "engine/runtime.h"
-#include "game/framework/engine_context.h"
+#include "engine/context_services.h"
 
 using engine::Vec2;
 namespace act = engine::act;
@@ -119,31 +118,31 @@ void GamePlayScenePicnic::reportState(PlayState& state) const {
 }
 
 void GamePlayScenePicnic::buildBarAndEmitters() {
-    engine::Ref<engine::Sprite> home = engine::Sprite::create(engineContext(), kHomePicture);
+    engine::Ref<engine::Sprite> home = engine::Sprite::create(ctx(), kHomePicture);
     home->setPosition(kHome);
     homeButton = home.get();
     pending_.push_back({home, kZButton, "homeButton"});
 
-    engine::Ref<engine::Sprite> next = engine::Sprite::create(engineContext(), kNextPicture);
+    engine::Ref<engine::Sprite> next = engine::Sprite::create(ctx(), kNextPicture);
     next->setPosition(kNext);
     nextButton = next.get();
     pending_.push_back({next, kZButton, "nextButton"});
 
     engine::Ref<engine::ParticleEmitter> blast =
-        engine::ParticleEmitter::create(engineContext(), kExplosionFile);
+        engine::ParticleEmitter::create(ctx(), kExplosionFile);
     blast->setPosition(kCentre);
     explosionParticle = blast.get();
     pending_.push_back({blast, kZExplosion, "explosionParticle"});
 
     engine::Ref<engine::ParticleEmitter> trail =
-        engine::ParticleEmitter::create(engineContext(), kTouchTrailFile);
+        engine::ParticleEmitter::create(ctx(), kTouchTrailFile);
     trail->setPosition(kCentre);
     touchParticle = trail.get();
     pending_.push_back({trail, kZTouchTrail, "touchParticle"});
 }
 
 void GamePlayScenePicnic::loadContent() {
-    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), kSceneFile);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(ctx(), kSceneFile);
     root->setAnchor({0.5f, 0.5f});
     root->setPosition(kCentre);
     sceneRoot = root.get();
@@ -219,9 +218,7 @@ void GamePlayScenePicnic::startGirlsLoop() {
 void GamePlayScenePicnic::startExpressionLoop() {
     // Only this loop writes the index, so the call 2 s later plays the number drawn.
     runAction(act::forever(act::sequence(
-        {step([this] {
-             expressionIndex = engine::runtime().random.range(0, kExpressionSounds - 1);
-         }),
+        {step([this] { expressionIndex = ctx().random.range(0, kExpressionSounds - 1); }),
          act::wait(kExpressionDelay), step([this] {
              const std::string sound = kExpressionPrefix + std::to_string(expressionIndex) + ".mp3";
              playEffect(sound.c_str(), false);

@@ -14,6 +14,7 @@
 
 class GamePlayScenePicnic : public LevelOf<GamePlayScenePicnic, 8> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
     void onEnter() override;
 

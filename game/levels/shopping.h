@@ -10,6 +10,7 @@
 
 class GamePlaySceneShopping : public LevelOf<GamePlaySceneShopping, 7, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
     static constexpr int kItems = 12;

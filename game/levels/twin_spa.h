@@ -11,6 +11,7 @@
 
 class GamePlaySceneTwinSpa : public LevelOf<GamePlaySceneTwinSpa, 3, RubbingLevel> {
 public:
+    using LevelOf::LevelOf;
     bool init(engine::PhysicsWorld* world) override;
 
 private:

@@ -6,11 +6,11 @@
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
 #include "engine/content/scene_file.h"
+#include "engine/context_services.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
-#include "game/app/level_registry.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/main_menu.h"
 #include "game/promotion/exit_menu.h"
 
@@ -40,12 +40,12 @@ constexpr engine::Vec2 kHandPositions[GamePlaySceneSelection::kLevelCount] = {
     {845.87f, 358.49f}, {561.26f, 318.82f}};
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneSelection::createScene() {
-    return createPlainScene<GamePlaySceneSelection>();
+engine::Ref<engine::Scene> GamePlaySceneSelection::createScene(engine::Context& ctx) {
+    return createPlainScene<GamePlaySceneSelection>(ctx);
 }
 
-engine::Ref<GamePlaySceneSelection> GamePlaySceneSelection::create() {
-    return createScreen<GamePlaySceneSelection>();
+engine::Ref<GamePlaySceneSelection> GamePlaySceneSelection::create(engine::Context& ctx) {
+    return createScreen<GamePlaySceneSelection>(ctx);
 }
 
 int GamePlaySceneSelection::handIndex(int stored) {
@@ -55,8 +55,8 @@ int GamePlaySceneSelection::handIndex(int stored) {
 
 bool GamePlaySceneSelection::init() {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
-    rt.textures().removeAll();
+    engine::Context& rt = ctx();
+    rt.textures.removeAll();
     accelListener_ = addIdleAccelerationListener(this);
     touchListener_ =
         addSwallowingTouchListener(this, [this](engine::Touch& t) { return touchBegan(t); });
@@ -67,24 +67,24 @@ bool GamePlaySceneSelection::init() {
 
     auto onItem = [this](engine::MenuItem* sender) { eventHandler(sender); };
     engine::Ref<engine::MenuItem> home =
-        engine::MenuItem::create(engineContext(), kHomePicture, kHomePicture, onItem);
+        engine::MenuItem::create(ctx(), kHomePicture, kHomePicture, onItem);
     home->setName("homeButton");
     home->setPosition(kHomePosition);
     engine::Ref<engine::MenuItem> next =
-        engine::MenuItem::create(engineContext(), kNextPicture, kNextPicture, onItem);
+        engine::MenuItem::create(ctx(), kNextPicture, kNextPicture, onItem);
     next->setName("nextButton");
     next->setPosition(kNextPosition);
     next->setVisible(false);
     homeItem = home.get();
     nextItem = next.get();
     addSoundButton(kSoundButton, this);
-    engine::Ref<engine::Menu> menu = engine::Menu::create(engineContext(), {homeItem, nextItem});
+    engine::Ref<engine::Menu> menu = engine::Menu::create(ctx(), {homeItem, nextItem});
     menu->setName("buttonMenu");
     menu->setPosition(0, 0);
     addChild(menu, kButtonMenuZ);
     buttonMenu = menu.get();
 
-    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), kSelectionFile);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(ctx(), kSelectionFile);
     addChild(root, kSelectionZ);
     selectionRoot = root.get();
     selectionTimeline = attachTimeline(selectionRoot, kSelectionFile);
@@ -99,8 +99,7 @@ bool GamePlaySceneSelection::init() {
     handPointer = selectionRoot->child("HandPointer");
     handTimeline = attachTimeline(handPointer, kHandFile);
     handTimeline->play("HandAni", true);
-    const int stored =
-        rt.settings.getInt(keys::kHandPointerPosition, keys::kHandPointerPositionDefault);
+    const int stored = keys::read(rt.settings, keys::kHandPointerPosition);
     const int index = handIndex(stored);
     if (index != stored) engine::logLine(kHandClampLog, stored, index);
     handPointer->setPosition(handPositions[index]);
@@ -127,7 +126,7 @@ bool GamePlaySceneSelection::init() {
         });
     }
 
-    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(buttonMenu, this)) {
+    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(ctx(), buttonMenu, this)) {
         addChild(dialog, kExitDialogZ, "exitDialog");
         exitDialog = dialog.get();
     }
@@ -150,9 +149,9 @@ void GamePlaySceneSelection::levelButtonTouched(int index, engine::Node* sender,
     playEffect(kClickSound);
     const engine::Vec2 at = sender ? sender->position() : engine::Vec2{};
     engine::logLine(kPositionLog, at.x, at.y);
-    engine::runtime().dispatcher.removeAll();
+    ctx().dispatcher.removeAll();
     handPointer->setVisible(false);
-    runScene(levels::createScene(level));
+    runScene(levels::createScene(ctx(), level));
 }
 
 void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
@@ -164,14 +163,14 @@ void GamePlaySceneSelection::eventHandler(engine::MenuItem* sender) {
         stopAllEffect();
         homeItem->setEnabled(false);
         playEffect(kClickSound);
-        engine::runtime().dispatcher.removeAll();
+        ctx().dispatcher.removeAll();
         runNewScene(&MainMenu::createScene);
         return;
     }
     // The next item is never shown: it only squashes and stretches.
     sender->setEnabled(false);
     playEffect(kClickSound);
-    engine::runtime().dispatcher.removeAll();
+    ctx().dispatcher.removeAll();
     using namespace engine::act;
     sender->runAction(
         sequence({scaleTo(0.2, 0.9f, 1.1f), scaleTo(0.15, 1.1f, 0.9f), scaleTo(0.1, 1.0f, 1.0f)}));

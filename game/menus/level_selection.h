@@ -15,10 +15,11 @@ class exitMenu;
 
 class GamePlaySceneSelection : public loadAd {
 public:
+    using loadAd::loadAd;
     static constexpr int kLevelCount = 10;
 
-    static engine::Ref<engine::Scene> createScene();
-    static engine::Ref<GamePlaySceneSelection> create();
+    static engine::Ref<engine::Scene> createScene(engine::Context& ctx);
+    static engine::Ref<GamePlaySceneSelection> create(engine::Context& ctx);
 
     bool init();
     // The home item (and the hidden next item).

@@ -4,9 +4,9 @@
 
 #include "engine/actions/action.h"
 #include "engine/content/scene_file.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/sprite.h"
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/screen.h"
 #include "game/menus/level_selection.h"
 
@@ -22,12 +22,14 @@ constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = 10;
 }  // namespace
 
-engine::Ref<LevelUp> LevelUp::createLevelUp(engine::Menu* menu, engine::Layer* layer, int level) {
-    return create(menu, layer, level);
+engine::Ref<LevelUp> LevelUp::createLevelUp(engine::Context& ctx, engine::Menu* menu,
+                                            engine::Layer* layer, int level) {
+    return create(ctx, menu, layer, level);
 }
 
-engine::Ref<LevelUp> LevelUp::create(engine::Menu* menu, engine::Layer* layer, int level) {
-    return createScreen<LevelUp>(menu, layer, level);
+engine::Ref<LevelUp> LevelUp::create(engine::Context& ctx, engine::Menu* menu, engine::Layer* layer,
+                                     int level) {
+    return createScreen<LevelUp>(ctx, menu, layer, level);
 }
 
 LevelUp::~LevelUp() = default;
@@ -40,10 +42,10 @@ bool LevelUp::init(engine::Menu* menu, engine::Layer* layer, int level) {
     touchListener_ = engine::make<engine::TouchListener>();
     touchListener_->swallow = true;
     touchListener_->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
-    engine::runtime().dispatcher.add(touchListener_, this);
+    ctx().dispatcher.add(touchListener_, this);
     touchEnabled = false;
 
-    engine::Ref<engine::Node> root = engine::loadSceneFile(engineContext(), kPopupFile);
+    engine::Ref<engine::Node> root = engine::loadSceneFile(ctx(), kPopupFile);
     if (menu) {
         menu->setEnabled(false);
         menu->setVisible(false);
@@ -81,7 +83,7 @@ void LevelUp::showLevel() {
         wait(0),
         call([this] {
             touchEnabled = true;
-            const int n = 1 + int(engine::runtime().random.next() % 2);
+            const int n = 1 + int(ctx().random.next() % 2);
             popupTimeline->play("star" + std::to_string(n), false);
             runAction(sequence({
                 wait(0),
@@ -97,14 +99,14 @@ void LevelUp::showLevel() {
     }));
 }
 
-bool LevelUp::canStartLevel(int n) {
+bool LevelUp::canStartLevel(int n) const {
     if (n < kFirstLevel || n > kLastLevel) return false;
     return canChangeScene() && levels::checkBuilt(n);
 }
 
 void LevelUp::runSceneNumber(int n) {
     if (!canStartLevel(n)) return;
-    runScene(levels::createScene(n));
+    runScene(levels::createScene(ctx(), n));
 }
 
 bool LevelUp::touchBegan(engine::Touch& touch) {
@@ -118,15 +120,15 @@ bool LevelUp::touchBegan(engine::Touch& touch) {
     // (a level not built, no level after 10) leaves the popup working.
     if (hit(homeNode)) {
         if (!canChangeScene()) return false;
-        engine::runtime().dispatcher.removeAll();
+        ctx().dispatcher.removeAll();
         runNewScene(&GamePlaySceneSelection::createScene);
     } else if (hit(refreshNode)) {
         if (!canStartLevel(levelNumber)) return false;
-        engine::runtime().dispatcher.removeAll();
+        ctx().dispatcher.removeAll();
         runSceneNumber(levelNumber);
     } else if (hit(nextNode)) {
         if (!canStartLevel(levelNumber + 1)) return false;
-        engine::runtime().dispatcher.removeAll();
+        ctx().dispatcher.removeAll();
         runSceneNumber(levelNumber + 1);
     }
     return false;  // never claimed: a miss reaches the level below

@@ -18,13 +18,15 @@ public:
     // A popup for the finished level `level` over `layer`; null only when the
     // layer cannot be set up. `menu`, when given, is disabled and hidden.
     // Keep the returned reference until the popup has been added to the layer:
-    //   auto popup = LevelUp::createLevelUp(nullptr, this, 2);
+    //   auto popup = LevelUp::createLevelUp(ctx(), nullptr, this, 2);
     //   addChild(popup, 20);
     //   popup->showLevel();
-    static engine::Ref<LevelUp> createLevelUp(engine::Menu* menu, engine::Layer* layer, int level);
-    static engine::Ref<LevelUp> create(engine::Menu* menu, engine::Layer* layer, int level);
+    static engine::Ref<LevelUp> createLevelUp(engine::Context& ctx, engine::Menu* menu,
+                                              engine::Layer* layer, int level);
+    static engine::Ref<LevelUp> create(engine::Context& ctx, engine::Menu* menu,
+                                       engine::Layer* layer, int level);
 
-    LevelUp() = default;
+    explicit LevelUp(engine::Context& ctx) : Animations(ctx), Music(ctx) {}
     ~LevelUp() override;
 
     virtual bool init(engine::Menu* menu, engine::Layer* layer, int level);
@@ -50,7 +52,7 @@ public:
 private:
     bool touchBegan(engine::Touch& touch);
     // Whether runSceneNumber(n) would change the scene (logs why not).
-    static bool canStartLevel(int n);
+    bool canStartLevel(int n) const;
 
     engine::Ref<engine::TouchListener> touchListener_;
 };

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "engine/actions/action.h"
+#include "engine/context_services.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 #include "engine/scene/particle_emitter.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/level_selection.h"
 #include "game/promotion/main_ad.h"
 #include "game/promotion/parental_gate.h"
@@ -56,20 +56,20 @@ bool hits(const engine::Node* node, engine::Vec2 location) {
 }
 }  // namespace
 
-engine::Ref<engine::Scene> MainMenu::createScene() {
-    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics(engineContext());
-    if (auto layer = create(scene->physicsWorld())) scene->addChild(layer);
+engine::Ref<engine::Scene> MainMenu::createScene(engine::Context& ctx) {
+    engine::Ref<engine::Scene> scene = engine::Scene::createWithPhysics(ctx);
+    if (auto layer = create(ctx, scene->physicsWorld())) scene->addChild(layer);
     return scene;
 }
 
-engine::Ref<MainMenu> MainMenu::create(engine::PhysicsWorld* world) {
-    return createScreen<MainMenu>(world);
+engine::Ref<MainMenu> MainMenu::create(engine::Context& ctx, engine::PhysicsWorld* world) {
+    return createScreen<MainMenu>(ctx, world);
 }
 
 bool MainMenu::init(engine::PhysicsWorld* world) {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
-    rt.textures().removeAll();
+    engine::Context& rt = ctx();
+    rt.textures.removeAll();
 
     // The screen's edge box, reaching 200 points above the visible area.
     const engine::Size visible = rt.view.visibleSize();
@@ -102,8 +102,7 @@ bool MainMenu::init(engine::PhysicsWorld* world) {
     // Both emitters stay stopped on this screen.
     for (auto [file, position] : {std::pair{kTinyExplosionFile, kCentre},
                                   std::pair{kStarsExplosionFile, kStarsExplosionPosition}}) {
-        engine::Ref<engine::ParticleEmitter> emitter =
-            engine::ParticleEmitter::create(engineContext(), file);
+        engine::Ref<engine::ParticleEmitter> emitter = engine::ParticleEmitter::create(ctx(), file);
         emitter->setPosition(position);
         addChild(emitter, kParticleZ);
         emitter->stop();
@@ -112,14 +111,14 @@ bool MainMenu::init(engine::PhysicsWorld* world) {
 }
 
 void MainMenu::onEnter() {
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     playbackGroundMusic(kMusic);
     addSoundButton(kSoundButton, this);
 
     addBlackEntry(this);
 
     rt.settings.setBool(keys::kBannerAllowed, true);
-    engine::Ref<mainAd> panel = mainAd::createmainAd(nullptr, this);
+    engine::Ref<mainAd> panel = mainAd::createmainAd(ctx(), nullptr, this);
     rt.settings.setBool(keys::kIsAdShowing, false);
     rt.settings.setBool(keys::kIsOnMain, true);
     SendMessageWithParams(kHideAd);
@@ -154,7 +153,7 @@ void MainMenu::playGirls(const char* animation) {
 }
 
 void MainMenu::playExpression() {
-    const int pick = engine::runtime().random.range(0, 2);
+    const int pick = ctx().random.range(0, 2);
     playEffect(kExpressionSounds[pick]);
 }
 
@@ -175,13 +174,13 @@ void MainMenu::startPlay() {
     stopAllEffect();
     playEffect(kClickSound);
     disableSceneTouch();
-    engine::runtime().dispatcher.removeAll();
+    ctx().dispatcher.removeAll();
     using namespace engine::act;
     playNode->runAction(sequence({
         wait(kPlayDelay),
         call([this] {
             loadBannerAd(this);
-            engine::runtime().settings.setBool(keys::kIsOnMain, false);
+            ctx().settings.setBool(keys::kIsOnMain, false);
         }),
         call([] { SendMessageWithParams(kShowAd); }),
         call([this] {

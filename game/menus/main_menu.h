@@ -14,9 +14,11 @@ class mainAd;
 
 class MainMenu : public loadAd {
 public:
+    using loadAd::loadAd;
     // A scene with a physics world holding a new main menu.
-    static engine::Ref<engine::Scene> createScene();
-    static engine::Ref<MainMenu> create(engine::PhysicsWorld* world = nullptr);
+    static engine::Ref<engine::Scene> createScene(engine::Context& ctx);
+    static engine::Ref<MainMenu> create(engine::Context& ctx,
+                                        engine::PhysicsWorld* world = nullptr);
 
     bool init(engine::PhysicsWorld* world = nullptr);
     void onEnter() override;

@@ -1,28 +1,28 @@
 #include "game/menus/policy.h"
 
 #include "engine/actions/action.h"
+#include "engine/context_services.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
-#include "game/app/settings_keys.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/splash.h"
 
 namespace {
 constexpr double kDelayToSplash = 0.4;
 }  // namespace
 
-engine::Ref<engine::Scene> Policy::createScene() {
-    return createPlainScene<Policy>();
+engine::Ref<engine::Scene> Policy::createScene(engine::Context& ctx) {
+    return createPlainScene<Policy>(ctx);
 }
 
-engine::Ref<Policy> Policy::create() {
-    return createScreen<Policy>();
+engine::Ref<Policy> Policy::create(engine::Context& ctx) {
+    return createScreen<Policy>(ctx);
 }
 
 bool Policy::init() {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
-    rt.textures().removeAll();
+    engine::Context& rt = ctx();
+    rt.textures.removeAll();
 
     // The launch values, written at every start whatever an earlier run left.
     engine::Settings& s = rt.settings;

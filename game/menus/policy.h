@@ -8,8 +8,9 @@
 
 class Policy : public loadAd {
 public:
-    static engine::Ref<engine::Scene> createScene();
-    static engine::Ref<Policy> create();
+    using loadAd::loadAd;
+    static engine::Ref<engine::Scene> createScene(engine::Context& ctx);
+    static engine::Ref<Policy> create(engine::Context& ctx);
 
     bool init();
     void onReady() override;

@@ -1,7 +1,7 @@
 #include "game/menus/snapshot.h"
 
+#include "engine/context_services.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
 #include "game/framework/screen.h"
 #include "game/levels/photo.h"
 #include "game/menus/main_menu.h"
@@ -24,22 +24,22 @@ constexpr int kExitDialogZ = 30;
 constexpr float kExitDialogGlobalZ = 10;
 }  // namespace
 
-engine::Ref<engine::Scene> GamePlaySceneSnapShot::createScene() {
-    return createPlainScene<GamePlaySceneSnapShot>();
+engine::Ref<engine::Scene> GamePlaySceneSnapShot::createScene(engine::Context& ctx) {
+    return createPlainScene<GamePlaySceneSnapShot>(ctx);
 }
 
-engine::Ref<GamePlaySceneSnapShot> GamePlaySceneSnapShot::create() {
-    return createScreen<GamePlaySceneSnapShot>();
+engine::Ref<GamePlaySceneSnapShot> GamePlaySceneSnapShot::create(engine::Context& ctx) {
+    return createScreen<GamePlaySceneSnapShot>(ctx);
 }
 
 bool GamePlaySceneSnapShot::init() {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
 
     auto onItem = [this](engine::MenuItem* sender) { eventHandler(sender); };
     auto makeItem = [&](const char* picture, const char* name, engine::Vec2 at) {
         engine::Ref<engine::MenuItem> item =
-            engine::MenuItem::create(engineContext(), picture, picture, onItem);
+            engine::MenuItem::create(ctx(), picture, picture, onItem);
         item->setName(name);
         item->setPosition(at);
         scaleUpDown(item, kPulseTime, kPulseUp, kPulseRest);
@@ -55,17 +55,16 @@ bool GamePlaySceneSnapShot::init() {
     saveItem = save.get();
     replayItem = replay.get();
 
-    engine::Ref<engine::Menu> menu =
-        engine::Menu::create(engineContext(), {homeItem, replayItem, saveItem});
+    engine::Ref<engine::Menu> menu = engine::Menu::create(ctx(), {homeItem, replayItem, saveItem});
     menu->setName("photoMenu");
     menu->setPosition(0, 0);
     addChild(menu, kMenuZ);
     photoMenu = menu.get();
 
     // The file is overwritten by every capture: read it anew, never from the cache.
-    rt.textures().removeAll();
+    rt.textures.removeAll();
     engine::Ref<engine::Sprite> photo =
-        engine::Sprite::create(engineContext(), rt.files.writableFolder() + kPhotoFile);
+        engine::Sprite::create(ctx(), rt.files.writableFolder() + kPhotoFile);
     photo->setName("photoSprite");
     photo->setPosition(0, 0);
     photo->setAnchor({0, 0});
@@ -77,9 +76,9 @@ bool GamePlaySceneSnapShot::init() {
     addChild(photo, kPhotoZ);
     photoSprite = photo.get();
 
-    rt.textures().removeAll();  // drops what no node uses any more
+    rt.textures.removeAll();  // drops what no node uses any more
 
-    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(nullptr, this)) {
+    if (engine::Ref<exitMenu> dialog = exitMenu::createExitMenu(ctx(), nullptr, this)) {
         dialog->setGlobalZ(kExitDialogGlobalZ);
         addChild(dialog, kExitDialogZ, "exitDialog");
         exitDialog = dialog.get();
@@ -95,6 +94,6 @@ void GamePlaySceneSnapShot::eventHandler(engine::MenuItem* sender) {
     if (!canChangeScene()) return;
     leaving = true;
     homeItem->setEnabled(false);
-    engine::runtime().dispatcher.removeAll();
+    ctx().dispatcher.removeAll();
     runNewScene(&MainMenu::createScene);
 }

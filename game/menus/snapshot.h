@@ -11,8 +11,9 @@ class exitMenu;
 
 class GamePlaySceneSnapShot : public loadAd {
 public:
-    static engine::Ref<engine::Scene> createScene();
-    static engine::Ref<GamePlaySceneSnapShot> create();
+    using loadAd::loadAd;
+    static engine::Ref<engine::Scene> createScene(engine::Context& ctx);
+    static engine::Ref<GamePlaySceneSnapShot> create(engine::Context& ctx);
 
     bool init();
     void eventHandler(engine::MenuItem* sender);

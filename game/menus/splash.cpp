@@ -2,10 +2,10 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
+#include "engine/context_services.h"
 #include "engine/render/texture.h"
-#include "engine/runtime.h"
-#include "game/app/settings_keys.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/main_menu.h"
 #include "game/promotion/promotion.h"
 
@@ -23,18 +23,18 @@ constexpr double kJingleDelay = 1.0;
 constexpr double kRestAfterJingle = 1.66;
 }  // namespace
 
-engine::Ref<engine::Scene> Splash::createScene() {
-    return createPlainScene<Splash>();
+engine::Ref<engine::Scene> Splash::createScene(engine::Context& ctx) {
+    return createPlainScene<Splash>(ctx);
 }
 
-engine::Ref<Splash> Splash::create() {
-    return createScreen<Splash>();
+engine::Ref<Splash> Splash::create(engine::Context& ctx) {
+    return createScreen<Splash>(ctx);
 }
 
 bool Splash::init() {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
-    rt.textures().removeAll();
+    engine::Context& rt = ctx();
+    rt.textures.removeAll();
 
     // The promotion state starts over at every launch.
     engine::Settings& s = rt.settings;
@@ -48,8 +48,7 @@ bool Splash::init() {
     s.setBool(keys::kDownloadExitImageComplete, false);
     s.setBool(keys::kDownloadThumbImageComplete, false);
 
-    engine::Ref<engine::ParticleEmitter> burst =
-        engine::ParticleEmitter::create(engineContext(), kBurstFile);
+    engine::Ref<engine::ParticleEmitter> burst = engine::ParticleEmitter::create(ctx(), kBurstFile);
     burst->setPosition(kBurstPosition);
     addChild(burst, kBurstZ);
     burst->stop();
@@ -58,13 +57,13 @@ bool Splash::init() {
     logoRoot_ = addCentredSceneFile(this, kLogoFile, 0);
     logoTimeline_ = attachTimeline(logoRoot_, kLogoFile);  // until "timeLineSN" plays
 
-    Promotion::instance()->callForLinks();
+    Promotion::instance(ctx())->callForLinks();
 
     using namespace engine::act;
     logoRoot_->runAction(
         sequence({wait(kNextSceneTimer), call([this] {
                       if (nextSceneScheduled) return;
-                      engine::runtime().http().shutdown();  // pending requests are abandoned
+                      ctx().http().shutdown();  // pending requests are abandoned
                       loadNextScene();
                   })}));
     return true;
@@ -87,7 +86,7 @@ void Splash::loadNextScene() {
     using namespace engine::act;
     runAction(sequence({wait(kNextSceneDelay), call([this] {
                             if (!canChangeScene()) return;
-                            engine::runtime().dispatcher.removeAll();
+                            ctx().dispatcher.removeAll();
                             runNewScene(&MainMenu::createScene);
                         })}));
 }

@@ -9,8 +9,9 @@
 
 class Splash : public loadAd {
 public:
-    static engine::Ref<engine::Scene> createScene();
-    static engine::Ref<Splash> create();
+    using loadAd::loadAd;
+    static engine::Ref<engine::Scene> createScene(engine::Context& ctx);
+    static engine::Ref<Splash> create(engine::Context& ctx);
 
     bool init();
     void onReady() override;

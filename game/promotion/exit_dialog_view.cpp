@@ -1,7 +1,7 @@
 #include "game/promotion/exit_dialog_view.h"
 
 #include "engine/content/scene_file.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/layer.h"
 #include "engine/scene/scene.h"
 #include "engine/services/http.h"
@@ -90,9 +90,9 @@ bool answeredOk(const engine::HttpResponse& response) {
     return response.status == kStatusOk;
 }
 
-void requestFromPromotionServer(const char* path,
+void requestFromPromotionServer(engine::Context& ctx, const char* path,
                                 std::function<void(const engine::HttpResponse&)> done) {
-    engine::HttpClient& http = engine::runtime().http();
+    engine::HttpClient& http = ctx.http();
     http.get(engine::serverBase() + path, promo::kRequestTag, std::move(done));
     http.setConnectTimeout(promo::kConnectTimeoutSeconds);
 }
@@ -101,7 +101,9 @@ bool screenStillShown(engine::Node* node) {
     if (!node || !node->running()) return false;
     engine::Node* top = node;
     while (top->parent()) top = top->parent();
-    const engine::Stage& stage = engine::runtime().stage;
+    const engine::Context* ctx = node->context();
+    if (!ctx) return false;
+    const engine::Stage& stage = ctx->stage;
     if (stage.incoming()) return stage.incoming() == top;
     return stage.running() == top;
 }

@@ -66,7 +66,7 @@ bool answeredOk(const engine::HttpResponse& response);
 
 // GET `path` on the promotion server with the promotion screens' tag and a 4 s
 // connect time-out; `done` gets the answer (status 0 when there is none).
-void requestFromPromotionServer(const char* path,
+void requestFromPromotionServer(engine::Context& ctx, const char* path,
                                 std::function<void(const engine::HttpResponse&)> done);
 
 // True while `node`'s screen is the one shown or coming in: an answer for a

@@ -2,11 +2,11 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/services/http.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/promotion/parental_gate.h"
 #include "game/promotion/promo_links.h"
 #include "game/promotion/promotion.h"
@@ -20,18 +20,19 @@ constexpr double kTouchBackDelay = 0.5;
 constexpr int kExitStatus = 0;
 }  // namespace
 
-engine::Ref<exitMenu> exitMenu::createExitMenu(engine::Menu* menu, engine::Layer* scene) {
-    return createScreen<exitMenu>(menu, scene);
+engine::Ref<exitMenu> exitMenu::createExitMenu(engine::Context& ctx, engine::Menu* menu,
+                                               engine::Layer* scene) {
+    return createScreen<exitMenu>(ctx, menu, scene);
 }
 
 bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     menu_ = menu;
     sceneLayer_ = scene;
-    mainMenuFlag = rt.settings.getBool(keys::kIsOnMain, false);
-    loadingFlag = rt.settings.getBool(keys::kIsOnLoading, false);
-    exitImageFlag = rt.settings.getBool(keys::kDownloadExitImageComplete, false);
+    mainMenuFlag = keys::read(rt.settings, keys::kIsOnMain);
+    loadingFlag = keys::read(rt.settings, keys::kIsOnLoading);
+    exitImageFlag = keys::read(rt.settings, keys::kDownloadExitImageComplete);
 
     // Never claims a touch: the screen's own listeners still get every one.
     touchListener_ = addSwallowingTouchListener(this, [this](engine::Touch& t) {
@@ -39,7 +40,7 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
         return false;
     });
 
-    Promotion::instance()->callForLinks();
+    Promotion::instance(ctx())->callForLinks();
 
     SendMessageWithParams(kShowAd);
     setSceneScale(scene);
@@ -63,21 +64,22 @@ bool exitMenu::init(engine::Menu* menu, engine::Layer* scene) {
         return true;
     }
     engine::Weak<exitMenu> self(this);
-    requestFromPromotionServer(promo::kExitRulesPath, [self](const engine::HttpResponse& response) {
-        exitMenu* me = self.get();
-        if (!me || !screenStillShown(me)) {
-            engine::logLine(kLogLateAnswer);
-            return;
-        }
-        me->onHttpRequestCompleted(response);
-    });
+    requestFromPromotionServer(ctx(), promo::kExitRulesPath,
+                               [self](const engine::HttpResponse& response) {
+                                   exitMenu* me = self.get();
+                                   if (!me || !screenStillShown(me)) {
+                                       engine::logLine(kLogLateAnswer);
+                                       return;
+                                   }
+                                   me->onHttpRequestCompleted(response);
+                               });
     return true;
 }
 
 void exitMenu::registerKeyListener() {
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.add(keyListener_, this);
+    ctx().dispatcher.add(keyListener_, this);
 }
 
 void exitMenu::loadDefault() {
@@ -90,18 +92,17 @@ void exitMenu::loadDefault() {
 
 void exitMenu::onHttpRequestCompleted(const engine::HttpResponse& response) {
     if (dialog.built()) return;
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     if (!answeredOk(response) || !exitImageFlag) {
         loadDefault();
         return;
     }
-    const std::string imagePath = settings.getString(keys::kExitImagePath, keys::kNull);
+    const std::string imagePath = keys::read(settings, keys::kExitImagePath);
     if (imagePath == keys::kNull) {
         loadDefault();
         return;
     }
-    dialog.placeRules(this, imagePath,
-                      settings.getString(keys::kRulesExitMetaResponce, keys::kNull));
+    dialog.placeRules(this, imagePath, keys::read(settings, keys::kRulesExitMetaResponce));
     touchBlocked = false;
     dialogOpen = false;
     registerKeyListener();
@@ -118,7 +119,7 @@ void exitMenu::keyReleased(engine::KeyCode key) {
 }
 
 void exitMenu::open() {
-    if (dialog.hasTiles()) dialog.showRow(engine::runtime().random.range(0, 1));
+    if (dialog.hasTiles()) dialog.showRow(ctx().random.range(0, 1));
     dialogOpen = true;
     SendMessageWithParams(kHideAd);
     if (engine::Layer* scene = sceneLayer_.get()) scene->setScaleY(1.0f);
@@ -129,7 +130,7 @@ void exitMenu::open() {
 
 void exitMenu::closeNow() {
     dialogOpen = false;
-    loadingFlag = engine::runtime().settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = keys::read(ctx().settings, keys::kIsOnLoading);
     SendMessageWithParams(kShowAd);
     engine::Layer* scene = sceneLayer_.get();
     setSceneScale(scene);
@@ -176,7 +177,7 @@ bool exitMenu::touchBegan(engine::Touch& touch) {
                 closeFinish();
                 break;
             case Button::Yes:
-                engine::runtime().exitApp(kExitStatus);
+                ctx().exitApp(kExitStatus);
                 break;
         }
     }

@@ -20,9 +20,11 @@ struct HttpResponse;
 
 class exitMenu : public loadAd {
 public:
+    using loadAd::loadAd;
     // Builds the dialog for the screen `scene`; `menu` (may be null) is disabled
     // while the dialog is open. The caller adds the dialog to its layer.
-    static engine::Ref<exitMenu> createExitMenu(engine::Menu* menu, engine::Layer* scene);
+    static engine::Ref<exitMenu> createExitMenu(engine::Context& ctx, engine::Menu* menu,
+                                                engine::Layer* scene);
 
     bool init(engine::Menu* menu, engine::Layer* scene);
     // Builds the default dialog.

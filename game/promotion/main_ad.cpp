@@ -2,11 +2,11 @@
 
 #include "engine/actions/action.h"
 #include "engine/base/log.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/services/http.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
 #include "game/framework/screen.h"
+#include "game/framework/settings_keys.h"
 #include "game/promotion/parental_gate.h"
 #include "game/promotion/promo_links.h"
 #include "game/promotion/promotion.h"
@@ -44,13 +44,14 @@ bool isBlankOnly(const std::string& id) {
 }
 }  // namespace
 
-engine::Ref<mainAd> mainAd::createmainAd(engine::Menu* menu, engine::Layer* layer) {
-    return createScreen<mainAd>(menu, layer);
+engine::Ref<mainAd> mainAd::createmainAd(engine::Context& ctx, engine::Menu* menu,
+                                         engine::Layer* layer) {
+    return createScreen<mainAd>(ctx, menu, layer);
 }
 
 bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     if (!initLayer()) return false;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     engine::Settings& settings = rt.settings;
 
     menu_ = menu;
@@ -59,10 +60,10 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     adId.clear();
     tileSize = 150;
 
-    mainMenuFlag = settings.getBool(keys::kIsOnMain, false);
-    adReady = settings.getBool(keys::kDownloadAdImageComplete, false);
-    newAppsReady = settings.getBool(keys::kDownloadThumbImageComplete, false);
-    exitReady = settings.getBool(keys::kDownloadExitImageComplete, false);
+    mainMenuFlag = keys::read(settings, keys::kIsOnMain);
+    adReady = keys::read(settings, keys::kDownloadAdImageComplete);
+    newAppsReady = keys::read(settings, keys::kDownloadThumbImageComplete);
+    exitReady = keys::read(settings, keys::kDownloadExitImageComplete);
 
     // Never claims a touch: the main menu's own listeners get every one.
     touchListener_ = addSwallowingTouchListener(this, [this](engine::Touch& t) {
@@ -78,6 +79,21 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
     switchB = true;
     policyOpen = true;
 
+    buildPanel();
+
+    panelBlocked = true;
+    disableSceneTouch();
+    later(kUnblockDelay, [this] {
+        panelBlocked = false;
+        enableSceneTouch();
+    });
+
+    askForRules();
+    return true;
+}
+
+// The panel's scene file and its named parts; a picture not downloaded yet stays hidden.
+void mainAd::buildPanel() {
     panelRoot = addCentredSceneFile(this, kPanelFile, 0);
     panelRoot->setGlobalZ(kPanelGlobalZ);
     panelTimeline = attachTimeline(panelRoot, kPanelFile);
@@ -99,14 +115,12 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
         newImg->setVisible(false);
         newImg->setOpacity(0);
     }
+}
 
-    panelBlocked = true;
-    disableSceneTouch();
-    later(kUnblockDelay, [this] {
-        panelBlocked = false;
-        enableSceneTouch();
-    });
-
+// Asks the server for the start rules (when some are stored) and the exit
+// rules (when the exit picture is there; else the default exit dialog).
+void mainAd::askForRules() {
+    engine::Settings& settings = ctx().settings;
     engine::Weak<mainAd> self(this);
     // Both answers only prove the server can be reached: the stored rules are read.
     auto answer = [self](void (mainAd::*handler)(const engine::HttpResponse&)) {
@@ -119,23 +133,24 @@ bool mainAd::init(engine::Menu* menu, engine::Layer* layer) {
             (me->*handler)(response);
         };
     };
-    if (settings.getString(keys::kRulesMetaResponce, keys::kNull) != keys::kNull)
-        requestFromPromotionServer(promo::kStartRulesPath, answer(&mainAd::onHttpRequestCompleted));
+    if (keys::read(settings, keys::kRulesMetaResponce) != keys::kNull)
+        requestFromPromotionServer(ctx(), promo::kStartRulesPath,
+                                   answer(&mainAd::onHttpRequestCompleted));
 
     policyBackUsed = false;
     exitDialog = ExitDialogView{};
 
     if (exitReady)
-        requestFromPromotionServer(promo::kExitRulesPath, answer(&mainAd::onHttpRequestCompleted2));
+        requestFromPromotionServer(ctx(), promo::kExitRulesPath,
+                                   answer(&mainAd::onHttpRequestCompleted2));
     else
         loadDefault2();
-    return true;
 }
 
 void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     if (!answeredOk(response)) return;
-    engine::Settings& settings = engine::runtime().settings;
-    const std::string rules = settings.getString(keys::kRulesMetaResponce, keys::kNull);
+    engine::Settings& settings = ctx().settings;
+    const std::string rules = keys::read(settings, keys::kRulesMetaResponce);
     if (rules.empty() || rules == keys::kNull) {
         if (newImg) newImg->setOpacity(0);
         privacyBtn->setVisible(true);
@@ -158,7 +173,7 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     newAppIds = parsed.newAppIds;
     adId = parsed.adStoreId;
 
-    const std::string newImagePath = settings.getString(keys::kNewImagePath, keys::kNull);
+    const std::string newImagePath = keys::read(settings, keys::kNewImagePath);
     if (newAppsReady && newImagePath != keys::kNull && newImg) {
         newImg->setTexture(newImagePath);
         newAppIndex = 0;
@@ -176,7 +191,7 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
     }
     if (isBlankOnly(adId)) settings.setBool(keys::kIsAdShowing, false);
 
-    const std::string adImagePath = settings.getString(keys::kAdImagePath, keys::kNull);
+    const std::string adImagePath = keys::read(settings, keys::kAdImagePath);
     if (!adReady || adImagePath == keys::kNull || !ad) return;
     ad->setTexture(adImagePath);
     enableSceneTouch();
@@ -195,13 +210,14 @@ void mainAd::onHttpRequestCompleted(const engine::HttpResponse& response) {
 
 void mainAd::onHttpRequestCompleted2(const engine::HttpResponse& response) {
     if (exitDialog.built()) return;
-    engine::Settings& settings = engine::runtime().settings;
-    const std::string imagePath = settings.getString(keys::kExitImagePath, keys::kNull);
+    engine::Settings& settings = ctx().settings;
+    const std::string imagePath = keys::read(settings, keys::kExitImagePath);
     if (!answeredOk(response) || !exitReady || imagePath == keys::kNull) {
         loadDefault2();
         return;
     }
-    exitDialog.placeRules(this, imagePath, settings.getString(keys::kRulesExitMetaResponce, ""));
+    exitDialog.placeRules(this, imagePath,
+                          keys::read(settings, keys::kRulesExitMetaResponceInPanel));
     panelBlocked = false;
     exitOpen = false;
     registerKeyListener();
@@ -218,7 +234,7 @@ void mainAd::loadDefault2() {
     panelBlocked = false;
     privacyBtn->setVisible(true);
     setScaleY(1.0f);
-    engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+    ctx().settings.setBool(keys::kIsAdShowing, false);
     policyOpen = false;
 }
 
@@ -243,7 +259,7 @@ void mainAd::showNewAppTile(int index) {
 void mainAd::registerKeyListener() {
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.add(keyListener_, this);
+    ctx().dispatcher.add(keyListener_, this);
 }
 
 void mainAd::later(double seconds, std::function<void()> step) {
@@ -271,7 +287,7 @@ void mainAd::closeAd() {
     later(kTouchBackDelay, [this] {
         enableSceneTouch();
         exitOpen = false;
-        engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+        ctx().settings.setBool(keys::kIsAdShowing, false);
         enableMenu();
     });
 }
@@ -284,7 +300,7 @@ void mainAd::closeModal() {
     panelTimeline->play(kPolicyOutGoing, false);
     later(kTouchBackDelay, [this] {
         enableSceneTouch();
-        engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+        ctx().settings.setBool(keys::kIsAdShowing, false);
         enableMenu();
     });
 }
@@ -293,7 +309,7 @@ bool mainAd::touchBegan(engine::Touch& touch) {
     if (panelBlocked) return false;
     engine::logLine(kLogTouch);
     const engine::Vec2 at = touch.location;
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     const bool adTouchable = ad && ad->opacity() > kTouchableOpacity;
 
     if (!isSceneTouchEnable()) {
@@ -315,7 +331,7 @@ bool mainAd::touchBegan(engine::Touch& touch) {
                                 if (!dialogUp) enableSceneTouch();
                                 promo::openStorePage(this, adId);
                                 if (dialogUp) return;
-                                engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+                                ctx().settings.setBool(keys::kIsAdShowing, false);
                                 enableMenu();
                             })}));
         return false;
@@ -359,7 +375,7 @@ bool mainAd::touchBegan(engine::Touch& touch) {
         later(kLinkTouchBackDelay, [this] {
             enableSceneTouch();
             enableMenu();
-            engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+            ctx().settings.setBool(keys::kIsAdShowing, false);
         });
         policyOpen = false;
         panelTimeline->play(kPolicyOutGoing, false);
@@ -391,7 +407,7 @@ void mainAd::touchExitDialog(engine::Vec2 location) {
                 promo::openStorePage(this, exitDialog.tileId(button));
                 break;
             case Button::Yes:
-                engine::runtime().exitApp(kExitStatus);
+                ctx().exitApp(kExitStatus);
                 break;
         }
     }
@@ -399,7 +415,7 @@ void mainAd::touchExitDialog(engine::Vec2 location) {
 
 void mainAd::closeExitByButton() {
     exitOpen = false;
-    loadingFlag = engine::runtime().settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = keys::read(ctx().settings, keys::kIsOnLoading);
     SendMessageWithParams(kHideAd);
     setMenuLayerScale();
     slideExitOut();
@@ -409,7 +425,7 @@ void mainAd::slideExitOut() {
     later(kTouchBackDelay, [this] {
         enableSceneTouch();
         enableMenu();
-        engine::runtime().settings.setBool(keys::kIsAdShowing, false);
+        ctx().settings.setBool(keys::kIsAdShowing, false);
     });
     exitDialog.slideOut();
 }
@@ -431,9 +447,9 @@ void mainAd::keyReleased(engine::KeyCode key) {
         closeModal();
         return;
     }
-    engine::Settings& settings = engine::runtime().settings;
+    engine::Settings& settings = ctx().settings;
     if (!exitOpen) {
-        if (exitDialog.hasTiles()) exitDialog.showRow(engine::runtime().random.range(0, 1));
+        if (exitDialog.hasTiles()) exitDialog.showRow(ctx().random.range(0, 1));
         if (!policyOpen) {
             exitDialog.slideIn();
             exitOpen = true;
@@ -448,7 +464,7 @@ void mainAd::keyReleased(engine::KeyCode key) {
         return;
     }
     exitOpen = false;
-    loadingFlag = settings.getBool(keys::kIsOnLoading, false);
+    loadingFlag = keys::read(settings, keys::kIsOnLoading);
     if (mainMenuFlag || loadingFlag) {
         SendMessageWithParams(kHideAd);
         setMenuLayerScale();

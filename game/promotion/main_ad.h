@@ -21,11 +21,15 @@ struct HttpResponse;
 
 class mainAd : public loadAd {
 public:
+    using loadAd::loadAd;
     // Builds the panel for the main menu's `layer`; `menu` (may be null) is
     // disabled while the exit dialog is open. The caller adds the panel.
-    static engine::Ref<mainAd> createmainAd(engine::Menu* menu, engine::Layer* layer);
+    static engine::Ref<mainAd> createmainAd(engine::Context& ctx, engine::Menu* menu,
+                                            engine::Layer* layer);
 
     bool init(engine::Menu* menu, engine::Layer* layer);
+    void buildPanel();
+    void askForRules();
     // Answer to the panel's start-rules request.
     void onHttpRequestCompleted(const engine::HttpResponse& response);
     // Answer to its exit-rules request: builds the rules exit dialog.

@@ -4,11 +4,10 @@
 
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
-#include "engine/runtime.h"
+#include "engine/context_services.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
-#include "game/app/settings_keys.h"
-#include "game/framework/engine_context.h"
+#include "game/framework/settings_keys.h"
 #include "game/promotion/promo_links.h"
 
 namespace {
@@ -40,23 +39,23 @@ void reportGate(const char* state, ParentalGate::Purpose purpose) {
     engine::trace::report("gate", {{"state", state}, {"for", purposeName(purpose)}});
 }
 
-engine::Scene* sceneOf(engine::Node* node) {
+engine::Scene* sceneOf(engine::Context& ctx, engine::Node* node) {
     while (node && node->parent()) node = node->parent();
     if (auto* scene = dynamic_cast<engine::Scene*>(node)) return scene;
-    return engine::runtime().stage.running();
+    return ctx.stage.running();
 }
 
 engine::Sprite* addSprite(engine::Node* parent, const std::string& picture, const char* name,
                           engine::Vec2 at) {
-    engine::Ref<engine::Sprite> sprite = engine::Sprite::create(engineContext(), picture);
+    engine::Ref<engine::Sprite> sprite = engine::Sprite::create(*parent->context(), picture);
     sprite->setPosition(at);
     parent->addChild(sprite, 0, name);
     return sprite.get();
 }
 }  // namespace
 
-bool ParentalGate::enabled() {
-    return engine::runtime().settings.getBool(keys::kParentalGate, keys::kParentalGateDefault);
+bool ParentalGate::enabled(engine::Context& ctx) {
+    return keys::read(ctx.settings, keys::kParentalGate);
 }
 
 ParentalGate* ParentalGate::current() {
@@ -65,14 +64,20 @@ ParentalGate* ParentalGate::current() {
 }
 
 void ParentalGate::openGuarded(engine::Node* host, Purpose purpose, const std::string& url) {
-    if (!enabled()) {
-        engine::runtime().openUrl(url);
+    engine::Context* engine = host ? host->context() : nullptr;
+    if (!engine) {
+        engine::logLine(kLogNoScreen);
+        return;
+    }
+    engine::Context& ctx = *engine;
+    if (!enabled(ctx)) {
+        ctx.openUrl(url);
         return;
     }
     if (ParentalGate* old = current()) old->finish(false);
-    engine::Scene* scene = sceneOf(host);
+    engine::Scene* scene = sceneOf(ctx, host);
     engine::Ref<ParentalGate> gate = engine::make<ParentalGate>();
-    gate->setContext(engineContext());
+    gate->setContext(ctx);
     if (!scene || !gate->init(purpose, url)) {
         engine::logLine(kLogNoScreen);
         return;
@@ -89,7 +94,7 @@ bool ParentalGate::init(Purpose purpose, std::string url) {
     setGlobalZ(kGateGlobalZ);
 
     // One asked digit and three others, all different, in a shuffled order.
-    engine::Random& random = engine::runtime().random;
+    engine::Random& random = context()->random;
     asked_ = random.range(0, 9);
     digits_[0] = asked_;
     for (size_t i = 1; i < digits_.size(); ++i) {
@@ -122,10 +127,10 @@ bool ParentalGate::init(Purpose purpose, std::string url) {
     touchListener_ = engine::make<engine::TouchListener>();
     touchListener_->swallow = true;
     touchListener_->onBegan = [this](engine::Touch& t) { return touchBegan(t); };
-    engine::runtime().dispatcher.add(touchListener_, this);
+    context()->dispatcher.add(touchListener_, this);
     keyListener_ = engine::make<engine::KeyListener>();
     keyListener_->onReleased = [this](engine::KeyCode key) { keyReleased(key); };
-    engine::runtime().dispatcher.add(keyListener_, this);
+    context()->dispatcher.add(keyListener_, this);
     return true;
 }
 
@@ -155,7 +160,7 @@ void ParentalGate::finish(bool passed) {
     reportGate(passed ? "passed" : "cancelled", purpose_);
     const std::string url = url_;
     engine::Ref<ParentalGate> keep(this);
-    engine::runtime().dispatcher.remove(touchListener_);
+    context()->dispatcher.remove(touchListener_);
     removeFromParent();
-    if (passed) engine::runtime().openUrl(url);
+    if (passed) context()->openUrl(url);
 }

@@ -23,7 +23,7 @@ public:
     enum class Purpose { Store, Privacy };
 
     // Whether links wait for the check ("parentalGate", default from the build).
-    static bool enabled();
+    static bool enabled(engine::Context& ctx);
     // Opens `url` at once when the check is off. Otherwise shows the check on
     // the scene of `host` (the running scene when `host` has none) and opens
     // the link only when it is passed; a check already up is given up first.

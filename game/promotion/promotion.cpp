@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/context_services.h"
 #include "engine/render/png_image.h"
-#include "engine/runtime.h"
 #include "engine/services/files.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ bool acceptPicture(const std::string& path, std::string& why) {
 // True when the answer holds a usable rule text. Otherwise (no answer, a
 // status other than 200, a refused text) one log line, "laodingImages" false,
 // and the stored text stays as it was.
-bool ruleTextUsable(const engine::HttpResponse& response, bool startRules) {
+bool ruleTextUsable(engine::Settings& settings, const engine::HttpResponse& response,
+                    bool startRules) {
     const char* why =
         response.status == kStatusOk ? refusal(response.body, startRules) : "no answer";
     if (!why) return true;
@@ -81,18 +82,18 @@ bool ruleTextUsable(const engine::HttpResponse& response, bool startRules) {
                         response.body.size());
     else
         engine::logLine(promo::kLogRuleRequestFailed, response.url.c_str(), response.status);
-    engine::runtime().settings.setBool(keys::kLaodingImages, false);
+    settings.setBool(keys::kLaodingImages, false);
     return false;
 }
 
 }  // namespace
 
-Promotion* Promotion::instance() {
+Promotion* Promotion::instance(engine::Context& ctx) {
     if (!gInstance) {
-        gInstance = new engine::Ref<Promotion>(new Promotion);
+        gInstance = new engine::Ref<Promotion>(new Promotion(ctx));
         // Lives as long as the process; a runtime teardown ends it so that the
         // next run starts afresh.
-        engine::runtime().addTeardownHook([] {
+        ctx.addTeardownHook([] {
             delete gInstance;
             gInstance = nullptr;
         });
@@ -100,7 +101,7 @@ Promotion* Promotion::instance() {
     return gInstance->get();
 }
 
-Promotion::Promotion() : downloader_(engine::runtime().createDownloader()) {
+Promotion::Promotion(engine::Context& ctx) : ctx_(ctx), downloader_(ctx.createDownloader()) {
     engine::Weak<Promotion> self(this);
     downloader_->onSuccess([self](const engine::DownloadUnit& unit, const std::string& identifier) {
         if (Promotion* p = self.get())
@@ -119,42 +120,39 @@ Promotion::~Promotion() {
 }
 
 void Promotion::callForLinks() {
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     engine::Settings& s = rt.settings;
     engine::HttpClient& http = rt.http();
     http.setConnectTimeout(promo::kConnectTimeoutSeconds);
     engine::Weak<Promotion> self(this);
-    if (!s.getBool(keys::kDownloadExitImageComplete, false)) {
+    if (!keys::read(s, keys::kDownloadExitImageComplete)) {
         http.get(engine::serverBase() + promo::kExitRulesPath, promo::kRequestTag,
                  [self](const engine::HttpResponse& r) {
-                     if (Promotion* p = self.get())
-                         p->onHttpRequestCompleted(&engine::runtime().http(), r);
+            if (Promotion* p = self.get()) p->onHttpRequestCompleted(&p->ctx().http(), r);
                  });
     }
-    if (!(s.getBool(keys::kDownloadAdImageComplete, false) &&
-          s.getBool(keys::kLaodingImages, false))) {
+    if (!(keys::read(s, keys::kDownloadAdImageComplete) && keys::read(s, keys::kLaodingImages))) {
         http.get(engine::serverBase() + promo::kStartRulesPath, promo::kRequestTag,
                  [self](const engine::HttpResponse& r) {
-                     if (Promotion* p = self.get())
-                         p->onHttpRequestCompleted2(&engine::runtime().http(), r);
+            if (Promotion* p = self.get()) p->onHttpRequestCompleted2(&p->ctx().http(), r);
                  });
     }
 }
 
 void Promotion::onHttpRequestCompleted(engine::HttpClient*, const engine::HttpResponse& response) {
-    if (!ruleTextUsable(response, false)) return;
-    engine::Settings& s = engine::runtime().settings;
+    if (!ruleTextUsable(ctx().settings, response, false)) return;
+    engine::Settings& s = ctx().settings;
     s.setString(keys::kRulesExitMetaResponce, response.body);
-    exitRules_ = parseExitRules(s.getString(keys::kRulesExitMetaResponce, keys::kNull));
+    exitRules_ = parseExitRules(keys::read(s, keys::kRulesExitMetaResponce));
     exitRulesParsed_ = true;
     downLoadImageExit();
 }
 
 void Promotion::onHttpRequestCompleted2(engine::HttpClient*, const engine::HttpResponse& response) {
-    if (!ruleTextUsable(response, true)) return;
-    engine::Settings& s = engine::runtime().settings;
+    if (!ruleTextUsable(ctx().settings, response, true)) return;
+    engine::Settings& s = ctx().settings;
     s.setString(keys::kRulesMetaResponce, response.body);
-    startRules_ = parseStartRules(s.getString(keys::kRulesMetaResponce, keys::kNull));
+    startRules_ = parseStartRules(keys::read(s, keys::kRulesMetaResponce));
     s.setInt(keys::kUseCase, ruleInteger(startRules_.useCase));
     s.setInt(keys::kLoad, ruleInteger(startRules_.load));
     s.setInt(keys::kShow, ruleInteger(startRules_.show));
@@ -183,7 +181,7 @@ void Promotion::startImage(bool& started, const char* completionKey, const char*
                            const char* identifier) {
     if (started) return;
     started = true;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     rt.settings.setBool(completionKey, false);
     rt.settings.setString(pathKey, rt.files.writableFolder() + fileName);
     downloadImageFromUrl({address}, {fileName}, identifier);
@@ -193,7 +191,7 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& addresses,
                                      const std::vector<std::string>& fileNames,
                                      const std::string& identifier) {
     if (!downloader_) return;
-    engine::Runtime& rt = engine::runtime();
+    engine::Context& rt = ctx();
     rt.settings.setBool(keys::kLaodingImages, true);
     std::vector<engine::DownloadUnit> units;
     for (size_t i = 0; i < addresses.size() && i < fileNames.size(); ++i)
@@ -208,7 +206,7 @@ void Promotion::downloadImageFromUrl(const std::vector<std::string>& addresses,
 void Promotion::successCallback(const std::string&, const std::string&,
                                 const std::string& identifier) {
     ++finishedTasks_;
-    engine::Settings& s = engine::runtime().settings;
+    engine::Settings& s = ctx().settings;
     if (identifier == promo::kExitLoader)
         s.setBool(keys::kDownloadExitImageComplete, true);
     else if (identifier == promo::kPromotionLoader)
@@ -222,7 +220,7 @@ void Promotion::successCallback(const std::string&, const std::string&,
 void Promotion::errorCallback(const engine::DownloadError& error) {
     ++finishedTasks_;
     engine::logLine(promo::kLogPictureFailed, error.identifier.c_str(), error.message.c_str());
-    engine::Settings& s = engine::runtime().settings;
+    engine::Settings& s = ctx().settings;
     if (error.identifier == promo::kExitLoader) {
         s.setString(keys::kRulesExitMetaResponce, keys::kNull);
         s.setBool(keys::kDownloadExitImageComplete, false);

@@ -50,7 +50,7 @@ class Promotion : public engine::Object {
 public:
     // The process-wide instance, created on first use together with its
     // downloader (released when the runtime tears down).
-    static Promotion* instance();
+    static Promotion* instance(engine::Context& ctx);
 
     // Asks for the exit rules unless the exit picture is already in, and for
     // the start rules unless the ad picture is in and downloads are under way.
@@ -85,7 +85,9 @@ public:
     ~Promotion() override;
 
 private:
-    Promotion();
+    explicit Promotion(engine::Context& ctx);
+    engine::Context& ctx() const { return ctx_; }
+    engine::Context& ctx_;
     void startImage(bool& started, const char* completionKey, const char* pathKey,
                     const std::string& address, const char* fileName, const char* identifier);
 

@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "engine/scene/scene.h"
 #include "game/bridge/ndk_helper.h"
+#include "game/framework/load_banner.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct World {
         target = engine::make<Target>();
         scene->addChild(target);
         engine::runtime().stage.runFirst(scene);
+        NDKHelper::setBannerHeightHandler(&loadBanner::storeBannerHeight);  // as the game does
         engine::runtime().frame(1.0 / 30);
     }
     void reRegister() {

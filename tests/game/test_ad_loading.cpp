@@ -18,6 +18,7 @@ using frames::play;
 // Opens the loading screen while it is built, as the levels do.
 class AdLoadingTestScreen : public loadAd {
 public:
+    using loadAd::loadAd;
     bool init() {
         if (!initLayer()) return false;
         loadInterAd(this, nullptr);
@@ -28,6 +29,7 @@ public:
 // Opens it when the script sends {"calling_method_name":"openLoadingScreen"}.
 class AdLoadingLaterTestScreen : public loadAd {
 public:
+    using loadAd::loadAd;
     bool init() {
         if (!initLayer()) return false;
         NDKHelper::AddSelector("test", "openLoadingScreen", &AdLoadingLaterTestScreen::open, this);

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "level_play.h"
 #include "level_steps.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/runtime.h"
 #include "frame_journal.h"
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/promotion/exit_menu.h"
 #include "promo_samples.h"
 

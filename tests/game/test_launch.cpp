@@ -6,7 +6,7 @@
 
 #include "engine/runtime.h"
 #include "frame_journal.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 
 using frames::play;
 

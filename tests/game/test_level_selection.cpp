@@ -6,7 +6,7 @@
 
 #include "engine/runtime.h"
 #include "frame_journal.h"
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/menus/level_selection.h"
 
 using frames::play;

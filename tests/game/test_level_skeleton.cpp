@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/levels/level_scene.h"
 #include "game/menus/level_selection.h"
 #include "level_play.h"

@@ -6,8 +6,8 @@
 
 #include "engine/runtime.h"
 #include "frame_journal.h"
-#include "game/app/level_registry.h"
 #include "game/app/screen_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/framework/load_ad.h"
 #include "game/framework/screen.h"
 #include "game/menus/level_up.h"
@@ -23,9 +23,10 @@ bool gShowPopup = true;
 // Stands in for a finished level: opens the popup once it is ready.
 class PopupTestScreen : public loadAd {
 public:
+    using loadAd::loadAd;
     bool init() { return initLayer(); }
     void onReady() override {
-        popup = LevelUp::createLevelUp(nullptr, this, gPopupLevel);
+        popup = LevelUp::createLevelUp(ctx(), nullptr, this, gPopupLevel);
         addChild(popup, 20);
         if (gShowPopup) popup->showLevel();
     }

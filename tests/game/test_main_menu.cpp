@@ -7,7 +7,7 @@
 #include "engine/runtime.h"
 #include "engine/scene/menu.h"
 #include "frame_journal.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/menus/main_menu.h"
 
 using frames::play;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/scene/sprite.h"
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "game/levels/painting.h"
 #include "level_play.h"
 #include "level_steps.h"

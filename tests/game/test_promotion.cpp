@@ -16,7 +16,7 @@
 #include "engine/runtime.h"
 #include "engine/services/files.h"
 #include "frame_journal.h"
-#include "game/app/settings_keys.h"
+#include "game/framework/settings_keys.h"
 #include "game/promotion/promotion.h"
 #include "promo_server.h"
 
@@ -458,8 +458,8 @@ TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
     engine::NetOptions net;
     net.lockstep = true;
     net.transferCapSeconds = 1;
-    rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
-    rt.setDownloaderFactory(
+    rt.context().setHttp(engine::makeCurlHttpClient(rt.context(), net));
+    rt.context().setDownloaderFactory(
         [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
     engine::setServerBase(server.base());
     std::vector<std::string> asked;
@@ -470,15 +470,16 @@ TEST(Promotion, LaterCallsAskForRulesAgainButNeverRefetchAPicture) {
         for (int i = 0; i < n; ++i) rt.frame(1.0 / 30);
     };
 
-    Promotion::instance()->callForLinks();
+    Promotion::instance(engine::runtime().context())->callForLinks();
     frames(3);
     EXPECT_EQ(rt.settings.getString(keys::kRulesExitMetaResponce, ""), kNull);
-    Promotion::instance()->callForLinks();  // the exit picture failed: exit rules again
+    Promotion::instance(engine::runtime().context())
+        ->callForLinks();  // the exit picture failed: exit rules again
     frames(3);
     const std::vector<std::string> expected = {"http",     "http",     "download",
                                                "download", "download", "http"};
     EXPECT_EQ(asked, expected);
-    EXPECT_EQ(Promotion::instance()->finishedTaskCount(), 3);
+    EXPECT_EQ(Promotion::instance(engine::runtime().context())->finishedTaskCount(), 3);
     EXPECT_FALSE(rt.settings.getBool(keys::kDownloadExitImageComplete, true));
     EXPECT_TRUE(rt.settings.getBool(keys::kDownloadAdImageComplete, false));
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 #include "level_play.h"
 #include "level_steps.h"
 

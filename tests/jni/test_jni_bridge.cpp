@@ -14,9 +14,10 @@
 #include "engine/base/value.h"
 #include "engine/runtime.h"
 #include "engine/scene/scene.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/ndk_helper.h"
 #include "game/bridge/send_message.h"
+#include "game/framework/load_banner.h"
+#include "game/framework/settings_keys.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -173,6 +174,8 @@ TEST_F(JniBridge, IncomingMessageRunsSelectorWithConvertedParams) {
 }
 
 TEST_F(JniBridge, BannerAnswerFromInsideTheCallAppliesTheRule) {
+    NDKHelper::setBannerHeightHandler(
+        &loadBanner::storeBannerHeight);  // as every screen installs it
     auto& settings = engine::runtime().settings;
     settings.setBool(keys::kScaleY, false);
     NDKHelper::AddSelector("bannerSel", "returnFromBanner", &Probe::onMessage, probe_.get());

@@ -43,9 +43,9 @@ protected:
     }
     void TearDown() override {
         engine::trace::unsubscribe();
+        engine::clearSceneFileCache(ctx());
         engine::runtime().teardown();
         engine::destroyRuntime();
-        engine::clearSceneFileCache(ctx());
         engine::setLogEcho(true);
     }
 

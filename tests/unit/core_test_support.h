@@ -22,7 +22,7 @@ protected:
         engine::createRuntime();
         engine::trace::subscribe([this](const engine::trace::Event& e) {
             events.push_back(e);
-            eventFrames.push_back(engine::runtime().frameNumber());
+            eventFrames.push_back(engine::runtime().context().frameNumber());
         });
     }
     void TearDown() override {
@@ -34,7 +34,7 @@ protected:
     static void frames(int n) {
         for (int i = 0; i < n; ++i) engine::runtime().frame(kDt);
     }
-    static int64_t frameNo() { return engine::runtime().frameNumber(); }
+    static int64_t frameNo() { return engine::runtime().context().frameNumber(); }
 
     // A string field of an event, "" when absent.
     static std::string field(const engine::trace::Event& e, const std::string& key) {

@@ -110,7 +110,7 @@ protected:
         rt.view.setScreenSize({float(w), float(h)});
         copyShippedFiles();
         renderer = engine::createGlesRenderer();
-        rt.setRenderer(renderer.get());
+        rt.context().setRenderer(renderer.get());
         engine::trace::subscribe([this](const engine::trace::Event& e) { events.push_back(e); });
     }
     void TearDown() override {

@@ -1,6 +1,6 @@
 #include "engine/scene/particle_emitter.h"
 #include "engine/scene/progress_bar.h"
-#include "game/promotion/ad_loading_screen.h"
+#include "game/framework/ad_loading_screen.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {
@@ -14,7 +14,7 @@ protected:
 };
 
 TEST_F(AdScreenLayout, PiecesSitWhereTheLayoutSays) {
-    AdLoadingScreen screen = AdLoadingScreen::createRoot();
+    AdLoadingScreen screen = AdLoadingScreen::createRoot(engine::runtime().context());
     screen.build({960, 640});
     engine::Sprite* root = screen.root;
     EXPECT_EQ(root->name(), "adLoadingScreen");
@@ -42,7 +42,7 @@ TEST_F(AdScreenLayout, PiecesSitWhereTheLayoutSays) {
 }
 
 TEST_F(AdScreenLayout, PortraitTurnsTheInnerBackground) {
-    AdLoadingScreen screen = AdLoadingScreen::createRoot();
+    AdLoadingScreen screen = AdLoadingScreen::createRoot(engine::runtime().context());
     screen.build({640, 960});
     EXPECT_EQ(screen.root->findChild("adLoadingBg")->rotation(), 90);
 }

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "game/app/settings_keys.h"
 #include "game/framework/load_banner.h"
+#include "game/framework/settings_keys.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {
@@ -18,7 +18,7 @@ class Banner : public BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        screen_ = make<loadBanner>();
+        screen_ = make<loadBanner>(engine::runtime().context());
         scene_->addChild(screen_);
         events_.clear();
     }
@@ -41,7 +41,7 @@ TEST_F(Banner, NoAnswerAndNotAllowedDoesNothing) {
 
 TEST_F(Banner, AllowedWithoutAnswerRequestsTheBanner) {
     settings().setBool(keys::kBannerAllowed, true);
-    auto other = make<loadBanner>();
+    auto other = make<loadBanner>(engine::runtime().context());
     scene_->addChild(other);
     screen_->setSceneScale(screen_);
     screen_->setSceneScale(other);  // the registration is replaced, its target is the latest layer

@@ -2,8 +2,9 @@
 #include <vector>
 
 #include "engine/base/value.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
+#include "game/framework/load_banner.h"
+#include "game/framework/settings_keys.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {
@@ -218,6 +219,8 @@ TEST_F(BridgeDispatch, SendBuildsTheEnvelope) {
 
 TEST_F(BridgeDispatch, BannerSizeRule) {
     engine::runtime().view.setScreenSize({1280, 800});
+    // The game's rule, as every screen of the game installs it.
+    NDKHelper::setBannerHeightHandler(&loadBanner::storeBannerHeight);
     NDKHelper::AddSelector("bannerSel", "returnFromBanner", &Probe::first, probe_.get());
     struct Case {
         const char* bundleid;

@@ -2,8 +2,8 @@
 #include <fstream>
 
 #include "desktop/java_side_sim.h"
-#include "game/app/settings_keys.h"
 #include "game/bridge/send_message.h"
+#include "game/framework/settings_keys.h"
 #include "tests/unit/bridge_test_support.h"
 
 namespace {
@@ -27,7 +27,7 @@ protected:
     // Runs frames as the host does: the Java part first, then the frame.
     void runFor(double seconds) {
         for (long i = std::lround(seconds * 30); i > 0; --i) {
-            javaSide()->update(engine::runtime().time());
+            javaSide()->update(engine::runtime().context().time());
             frame();
         }
     }
@@ -39,7 +39,7 @@ TEST_F(SimulatedJava, AnswersTheBannerAndTheInterstitialInVirtualTime) {
     NDKHelper::AddSelector("AdSelectors", "onCloseReturn", &Probe::onMessage, probe_.get());
     SendMessageWithParams("loadAdMobBanner");
     SendMessageWithParams("loadAdMobInterstitial");
-    const double start = engine::runtime().time();
+    const double start = engine::runtime().context().time();
     runFor(0.4667);
     EXPECT_TRUE(texts("bridge_in").empty());
     runFor(0.0667);
@@ -50,7 +50,7 @@ TEST_F(SimulatedJava, AnswersTheBannerAndTheInterstitialInVirtualTime) {
         R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":"90"}})");
     EXPECT_EQ(engine::runtime().settings.getInt(keys::kAdData, 0), 90);
 
-    runFor(3.0 - (engine::runtime().time() - start) + 1.0 / 30);
+    runFor(3.0 - (engine::runtime().context().time() - start) + 1.0 / 30);
     ASSERT_EQ(texts("bridge_in").size(), 2u);
     EXPECT_EQ(texts("bridge_in")[1], R"({"calling_method_name":"onCloseReturn"})");
     runFor(0.1);

@@ -50,9 +50,9 @@ protected:
 TEST_F(TimelineTest, PlayRunsTheRangeOnceAtTheFileRateAndCallsTheEndOnce) {
     std::vector<std::pair<std::string, int64_t>> ends;
     timeline->setEndCallback([&](const std::string& name) {
-        ends.push_back({name, engine::runtime().frameNumber()});
+        ends.push_back({name, engine::runtime().context().frameNumber()});
     });
-    int64_t start = engine::runtime().frameNumber();
+    int64_t start = engine::runtime().context().frameNumber();
     timeline->play("go", false);
     ASSERT_EQ(anims.size(), 1u);
     EXPECT_EQ(text(anims[0], "file"), "Box.csb");

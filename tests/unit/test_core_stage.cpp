@@ -17,8 +17,8 @@ public:
     ~TitleScreen() override {
         if (destroyed_) *destroyed_ = true;
     }
-    void onEnter() override { enteredAt = runtime().frameNumber(); }
-    void onReady() override { readyAt = runtime().frameNumber(); }
+    void onEnter() override { enteredAt = runtime().context().frameNumber(); }
+    void onReady() override { readyAt = runtime().context().frameNumber(); }
     int64_t enteredAt = -1, readyAt = -1;
 
 private:

@@ -63,13 +63,13 @@ struct Engine {
         if (gl) {
             gl->makeCurrent();
             renderer = engine::createGlesRenderer();
-            rt.setRenderer(renderer.get());
+            rt.context().setRenderer(renderer.get());
         }
     }
     ~Engine() {
         if (gl) gl->makeCurrent();
         rt.teardown();
-        rt.setRenderer(nullptr);
+        rt.context().setRenderer(nullptr);
         renderer.reset();
         std::filesystem::remove_all(root);
     }
@@ -180,8 +180,8 @@ TEST_F(TwoEngines, ScheduledWorkTimelinesAndClocksAdvanceOnlyWithTheirOwnFrames)
     EXPECT_GT(a->boxX(), 0);
     EXPECT_EQ(b->boxX(), 0);
     EXPECT_EQ(b->background->position().x, 480);  // B has run no frame
-    EXPECT_EQ(a->rt.frameNumber(), 6);
-    EXPECT_EQ(b->rt.frameNumber(), 0);
+    EXPECT_EQ(a->rt.context().frameNumber(), 6);
+    EXPECT_EQ(b->rt.context().frameNumber(), 0);
 
     float aBox = a->boxX();
     b->frames(10);
@@ -189,8 +189,8 @@ TEST_F(TwoEngines, ScheduledWorkTimelinesAndClocksAdvanceOnlyWithTheirOwnFrames)
     EXPECT_EQ(a->boxX(), aBox);  // A's timeline waits for A's frames
     EXPECT_EQ(b->boxX(), 0);     // B's copy was never played
     EXPECT_EQ(aCalls, 1);
-    EXPECT_EQ(a->rt.frameNumber(), 6);
-    EXPECT_EQ(b->rt.frameNumber(), 10);
+    EXPECT_EQ(a->rt.context().frameNumber(), 6);
+    EXPECT_EQ(b->rt.context().frameNumber(), 10);
 }
 
 TEST_F(TwoEngines, SoundsAndSceneFilesComeFromEachEnginesOwnFolders) {

@@ -4,20 +4,23 @@
 #include "core_test_support.h"
 #include "engine/scene/menu.h"
 #include "engine/scene/scene.h"
-#include "game/app/settings_keys.h"
 #include "game/framework/animations.h"
 #include "game/framework/music.h"
+#include "game/framework/settings_keys.h"
 
 namespace {
 
-class HelperLayer : public Animations, public Music {};
+class HelperLayer : public Animations, public Music {
+public:
+    explicit HelperLayer(engine::Context& ctx) : Animations(ctx), Music(ctx) {}
+};
 
 class AnimationsTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
         scene = engine::Scene::create(ctx());
-        layer = engine::make<HelperLayer>();
+        layer = engine::make<HelperLayer>(ctx());
         scene->addChild(layer);
         engine::runtime().stage.runFirst(scene);
         frames(1);
@@ -134,17 +137,17 @@ TEST_F(AnimationsTest, PulseAndShakeFollowTheirCycle) {
 
 TEST_F(AnimationsTest, EffectsFollowTheFlagReadWhenBuilt) {
     engine::runtime().settings.setBool(keys::kEffectState, false);
-    engine::Ref<HelperLayer> quiet = engine::make<HelperLayer>();
+    engine::Ref<HelperLayer> quiet = engine::make<HelperLayer>(ctx());
     EXPECT_EQ(quiet->playEffect("sounds/selection.mp3"), 0u);
     engine::runtime().settings.setBool(keys::kEffectState, true);
-    engine::Ref<HelperLayer> loud = engine::make<HelperLayer>();
+    engine::Ref<HelperLayer> loud = engine::make<HelperLayer>(ctx());
     EXPECT_GT(loud->playEffect("sounds/selection.mp3"), 0u);
     EXPECT_EQ(quiet->playEffect("sounds/selection.mp3"), 0u);  // read once, when built
 }
 
 TEST_F(AnimationsTest, DelayedEffectEndsWithItsLayer) {
     engine::runtime().settings.setBool(keys::kEffectState, true);
-    engine::Ref<HelperLayer> popup = engine::make<HelperLayer>();
+    engine::Ref<HelperLayer> popup = engine::make<HelperLayer>(ctx());
     layer->addChild(popup);
     popup->playEffectWithDelay("sounds/selection.mp3", 1.5f, popup);
     frames(15);
@@ -152,7 +155,7 @@ TEST_F(AnimationsTest, DelayedEffectEndsWithItsLayer) {
     frames(60);
     EXPECT_TRUE(journal({"effect"}, "file").empty());
 
-    engine::Ref<HelperLayer> staying = engine::make<HelperLayer>();
+    engine::Ref<HelperLayer> staying = engine::make<HelperLayer>(ctx());
     layer->addChild(staying);
     staying->playEffectWithDelay("sounds/selection.mp3", 1.5f, staying);
     frames(46);
@@ -162,7 +165,7 @@ TEST_F(AnimationsTest, DelayedEffectEndsWithItsLayer) {
 TEST_F(AnimationsTest, DelayedEffectOfAGoneOwnerIsDropped) {
     // The wait runs on another layer; the object that asked for it dies first.
     engine::runtime().settings.setBool(keys::kEffectState, true);
-    engine::Ref<HelperLayer> owner = engine::make<HelperLayer>();
+    engine::Ref<HelperLayer> owner = engine::make<HelperLayer>(ctx());
     owner->playEffectWithDelay("sounds/selection.mp3", 0.5f, layer);
     owner.reset();
     frames(30);
@@ -176,7 +179,7 @@ TEST_F(AnimationsTest, SoundButtonShowsAndHidesItsMenu) {
     EXPECT_EQ(layer->soundMenu, nullptr);
 
     engine::runtime().settings.setBool(keys::kSoundState, false);
-    engine::Ref<HelperLayer> screen = engine::make<HelperLayer>();
+    engine::Ref<HelperLayer> screen = engine::make<HelperLayer>(ctx());
     layer->addChild(screen);
     screen->addSoundButton(410, 60, screen);
     ASSERT_NE(screen->soundMenu, nullptr);

@@ -102,13 +102,12 @@ TEST(HostInProcess, BackgroundStopsTimeAndDropsTouches) {
 }
 
 // A screen that ends the game one second after it starts.
-engine::Ref<engine::Scene> exitProbeScene() {
-    engine::Context& ctx = engine::runtime().context();
+engine::Ref<engine::Scene> exitProbeScene(engine::Context& ctx) {
     engine::Ref<engine::Scene> scene = engine::Scene::create(ctx);
     engine::Ref<engine::Layer> layer = engine::Layer::create(ctx);
     scene->addChild(layer);
     layer->runAction(engine::act::sequence(
-        {engine::act::wait(1), engine::act::call([] { engine::runtime().exitApp(3); })}));
+        {engine::act::wait(1), engine::act::call([&ctx] { ctx.exitApp(3); })}));
     return scene;
 }
 

@@ -106,7 +106,7 @@ TEST_F(ContextLossTest, EveryObjectIsRebuiltOnTheNewContextAndNoNewNameIsDeleted
     target.reset();
     tint.reset();
     engine::runtime().teardown();
-    engine::runtime().setRenderer(nullptr);
+    engine::runtime().context().setRenderer(nullptr);
     renderer.reset();
     for (GLuint t : own) EXPECT_TRUE(glIsTexture(t)) << t;
     EXPECT_TRUE(glIsBuffer(ownBuffer));
@@ -140,7 +140,7 @@ TEST_F(ContextLossTest, NamesOfTheLostContextAreNeverDeletedOnTheNewOne) {
     scene.reset();
     s.reset();
     engine::runtime().teardown();
-    engine::runtime().setRenderer(nullptr);
+    engine::runtime().context().setRenderer(nullptr);
     renderer.reset();
     for (GLuint t : own) EXPECT_TRUE(glIsTexture(t)) << t;
     glDeleteTextures(8, own);
@@ -178,7 +178,7 @@ TEST_F(ContextLossTest, PicturesOfAContentPackAreReadFromItAgainOnTheNewContext)
     engine::runtime().stage.clear();
     scene.reset();
     engine::runtime().teardown();
-    engine::runtime().setRenderer(nullptr);
+    engine::runtime().context().setRenderer(nullptr);
     renderer.reset();
     fresh.reset();
     gl->makeCurrent();

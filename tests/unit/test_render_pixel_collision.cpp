@@ -26,7 +26,7 @@ protected:
         writeFile("rightHalf.png", patternPng(64, 64, [](int x, int) { return x >= 32 ? kRed : kClear; }));
         scene = emptyScene();
         runtime().stage.runFirst(scene);
-        pc = PixelCollision::getInstance();
+        pc = PixelCollision::getInstance(engine::runtime().context());
     }
     Ref<Sprite> add(const std::string& file, Vec2 pos, Node* parent = nullptr) {
         Ref<Sprite> s = Sprite::create(ctx(), file);
@@ -124,7 +124,7 @@ TEST_F(PixelCollisionTest, SpritesAreLeftAsFoundAndDrawNormallyNextFrame) {
 }
 
 TEST_F(PixelCollisionTest, ReaderBufferOnlyGrows) {
-    auto reader = PixelCollision::PixelReaderNode::create({0, 0});
+    auto reader = PixelCollision::PixelReaderNode::create(engine::runtime().context(), {0, 0});
     EXPECT_EQ(reader->readSize, Size(1, 1));
     EXPECT_EQ(reader->bufferBytes, 4u);
     reader->setReadSize({10, 5});
@@ -137,27 +137,28 @@ TEST_F(PixelCollisionTest, ReaderBufferOnlyGrows) {
 }
 
 TEST_F(PixelCollisionTest, SingletonLivesUntilTeardown) {
-    EXPECT_EQ(PixelCollision::getInstance(), pc);
+    EXPECT_EQ(PixelCollision::getInstance(engine::runtime().context()), pc);
     EXPECT_EQ(pc->renderTexture->width(), 960);
     EXPECT_EQ(pc->renderTexture->height(), 640);
     EXPECT_TRUE(pc->solidColorProgram->usable());
     EXPECT_EQ(count("missing"), 0);  // the shipped shader files are found
     runtime().teardown();
     runtime().files.setResourceRoot(root.string());
-    EXPECT_NE(PixelCollision::getInstance(), nullptr);  // a fresh one after teardown
+    EXPECT_NE(PixelCollision::getInstance(engine::runtime().context()),
+              nullptr);  // a fresh one after teardown
 }
 
 TEST_F(PixelCollisionTest, WithoutARendererEveryTestMissesAndLogsOnce) {
     auto a = add("solid.png", {100, 100});
     auto b = add("solid.png", {110, 100});
-    runtime().setRenderer(nullptr);
+    runtime().context().setRenderer(nullptr);
     EXPECT_FALSE(pc->collidesWithPoint(a, {100, 100}));
     EXPECT_FALSE(pc->collidesWithSprite(a, b));
     EXPECT_TRUE(pc->collidesWithSprite(a, b, false));  // boxes need no drawing
     int lines = 0;
     for (const auto& e : events) lines += e.ev == "log" && field(e, "text").find("PixelCollision") == 0;
     EXPECT_EQ(lines, 1);
-    runtime().setRenderer(renderer.get());
+    runtime().context().setRenderer(renderer.get());
 }
 
 }  // namespace

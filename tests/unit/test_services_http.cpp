@@ -90,8 +90,8 @@ protected:
         net.latencyFrames = 3;
         net.maxBodyBytes = 1000;
         engine::Runtime& rt = engine::runtime();
-        rt.setHttp(engine::makeCurlHttpClient(rt.context(), net));
-        rt.setDownloaderFactory(
+        rt.context().setHttp(engine::makeCurlHttpClient(rt.context(), net));
+        rt.context().setDownloaderFactory(
             [net](const engine::Context& ctx) { return engine::makeCurlDownloader(ctx, net); });
         engine::trace::subscribe([this](const engine::trace::Event& e) {
             if (e.ev != "log") events_.push_back(e.ev);
@@ -105,7 +105,7 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine::runtime().frame(1.0 / 30);
     }
-    int64_t frameNow() const { return engine::runtime().frameNumber(); }
+    int64_t frameNow() const { return engine::runtime().context().frameNumber(); }
 
     TinyServer server_;
     std::string dir_;
@@ -124,7 +124,7 @@ TEST_F(HttpTest, AnswersArriveInTheirDueFrameInRequestOrder) {
         got.push_back({r.url, r.status, r.body, frameNow()});
     };
     frames(2);
-    engine::HttpClient& http = engine::runtime().http();
+    engine::HttpClient& http = engine::runtime().context().http();
     http.get(server_.url("/missing"), "Get Response", record);
     http.get(server_.url("/ok"), "Get Response", record);
     http.get(server_.url("/big"), "big", record);            // over the size cap
@@ -150,7 +150,7 @@ TEST_F(HttpTest, AnswersArriveInTheirDueFrameInRequestOrder) {
 
 TEST_F(HttpTest, ShutdownAbandonsPendingRequests) {
     int calls = 0;
-    engine::HttpClient& http = engine::runtime().http();
+    engine::HttpClient& http = engine::runtime().context().http();
     http.get(server_.url("/ok"), "t", [&](const engine::HttpResponse&) { ++calls; });
     http.shutdown();
     EXPECT_EQ(http.pendingCount(), 0);
@@ -161,7 +161,7 @@ TEST_F(HttpTest, ShutdownAbandonsPendingRequests) {
     // A completion that shuts the client down stops the answers due with it.
     http.get(server_.url("/ok"), "t", [&](const engine::HttpResponse&) {
         ++calls;
-        engine::runtime().http().shutdown();
+        engine::runtime().context().http().shutdown();
     });
     http.get(server_.url("/ok"), "t", [&](const engine::HttpResponse&) { ++calls; });
     frames(5);
@@ -169,7 +169,7 @@ TEST_F(HttpTest, ShutdownAbandonsPendingRequests) {
 }
 
 TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
-    std::shared_ptr<engine::Downloader> held = engine::runtime().createDownloader();
+    std::shared_ptr<engine::Downloader> held = engine::runtime().context().createDownloader();
     engine::Downloader& d = *held;
     std::vector<std::pair<std::string, bool>> done;
     auto record = [&](bool ok, const std::string& path) { done.emplace_back(path, ok); };
@@ -197,7 +197,7 @@ TEST_F(HttpTest, DownloadsLandOnlyInsideTheWritableFolder) {
 
 // Without its engine a downloader knows no writable folder, so it writes nowhere.
 TEST_F(HttpTest, ADownloaderThatOutlivesItsEngineWritesNothing) {
-    std::shared_ptr<engine::Downloader> d = engine::runtime().createDownloader();
+    std::shared_ptr<engine::Downloader> d = engine::runtime().context().createDownloader();
     const std::string target = engine::runtime().files.writableFolder() + "late.png";
     engine::destroyRuntime();
     d->download(server_.url("/ok"), target, [](bool, const std::string&) {});
@@ -207,7 +207,7 @@ TEST_F(HttpTest, ADownloaderThatOutlivesItsEngineWritesNothing) {
 }
 
 TEST_F(HttpTest, BatchesReportEachUnitByIdentifierAndCustomId) {
-    std::shared_ptr<engine::Downloader> d = engine::runtime().createDownloader();
+    std::shared_ptr<engine::Downloader> d = engine::runtime().context().createDownloader();
     std::vector<std::string> got;
     d->onSuccess([&](const engine::DownloadUnit& u, const std::string& id) {
         got.push_back("ok " + id + " " + u.customId);

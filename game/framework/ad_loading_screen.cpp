@@ -1,9 +1,8 @@
-#include "game/promotion/ad_loading_screen.h"
+#include "game/framework/ad_loading_screen.h"
 
 #include "engine/actions/action.h"
 #include "engine/scene/particle_emitter.h"
 #include "engine/scene/progress_bar.h"
-#include "game/framework/engine_context.h"
 
 namespace {
 constexpr const char* kBackground = "Adloading/bg.png";
@@ -27,9 +26,9 @@ constexpr const char* kSparkleName = "adTitleSparkle";
 constexpr engine::Vec2 kCentre{0.5f, 0.5f};
 }  // namespace
 
-AdLoadingScreen AdLoadingScreen::createRoot() {
+AdLoadingScreen AdLoadingScreen::createRoot(engine::Context& ctx) {
     AdLoadingScreen screen;
-    screen.root = engine::Sprite::create(engineContext(), kBackground);
+    screen.root = engine::Sprite::create(ctx, kBackground);
     screen.root->setName(kRootName);
     screen.root->setPosition(0, 0);
     screen.root->setAnchor({0, 0});
@@ -38,40 +37,41 @@ AdLoadingScreen AdLoadingScreen::createRoot() {
 
 void AdLoadingScreen::build(engine::Size visible) {
     using namespace engine;
+    Context& ctx = *root->context();
     const float w = visible.width, h = visible.height;
     const Vec2 stripPoint{0.5f * w, 0.5f * h - h * 34 / 100};
     const Vec2 panelPoint{0.5f * w, 0.5f * h + h * 13 / 100};
 
-    Ref<Sprite> inner = Sprite::create(engineContext(), kBackground);
+    Ref<Sprite> inner = Sprite::create(ctx, kBackground);
     inner->setAnchor(kCentre);
     inner->setPosition(0.5f * w, 0.5f * h);
     if (w < h) inner->setRotation(90);
     root->addChild(inner, 1, kInnerName);
 
-    Ref<Sprite> panel = Sprite::create(engineContext(), kTextPanel);
+    Ref<Sprite> panel = Sprite::create(ctx, kTextPanel);
     panel->setAnchor(kCentre);
     panel->setPosition(panelPoint);
     root->addChild(panel, 2, kTextPanelName);
     textPanel = panel;
     const Size ps = panel->size();
 
-    Ref<Sprite> badge = Sprite::create(engineContext(), kBadge);
+    Ref<Sprite> badge = Sprite::create(ctx, kBadge);
     badge->setAnchor(kCentre);
     badge->setPosition(0.5f * ps.width, 0.5f * ps.height + ps.height * 25.7f / 100);
     panel->addChild(badge, 2, kBadgeName);
 
-    Ref<Sprite> titleSprite = Sprite::create(engineContext(), kTitle);
+    Ref<Sprite> titleSprite = Sprite::create(ctx, kTitle);
     titleSprite->setAnchor(kCentre);
     titleSprite->setPosition(0.5f * ps.width, 0.5f * ps.height - ps.height * 3.7f / 100);
     panel->addChild(titleSprite, 2, kTitleName);
     title = titleSprite;
 
-    Ref<Sprite> strip = Sprite::create(engineContext(), kStrip);
+    Ref<Sprite> strip = Sprite::create(ctx, kStrip);
     strip->setAnchor(kCentre);
     strip->setPosition(stripPoint);
     root->addChild(strip, 3, kStripName);
 
-    Ref<ProgressBar> bar = ProgressBar::create(engineContext(), kBar);
+    Ref<ProgressBar> bar = ProgressBar::create(ctx, kBar);
     bar->setAnchor(kCentre);
     bar->setPosition(stripPoint);
     bar->setMidpoint({0, 0.5f});
@@ -80,7 +80,7 @@ void AdLoadingScreen::build(engine::Size visible) {
     root->addChild(bar, 2, kBarName);
     progressBar = bar;
 
-    Ref<ParticleEmitter> emitter = ParticleEmitter::create(engineContext(), kSparkle);
+    Ref<ParticleEmitter> emitter = ParticleEmitter::create(ctx, kSparkle);
     emitter->setPosition(panel->position());
     root->addChild(emitter, 2, kSparkleName);
     emitter->restart();

@@ -7,14 +7,14 @@
 
 namespace levels {
 
-using SceneFactory = engine::Ref<engine::Scene> (*)();
+using SceneFactory = engine::Ref<engine::Scene> (*)(engine::Context&);
 
 // Levels register themselves (see game/levels/level_list.cpp).
 void registerLevel(int number, const char* className, SceneFactory factory);
 bool exists(int number);
 const char* className(int number);  // "" when unknown
 // A new scene of level `number`, or null when it does not exist.
-engine::Ref<engine::Scene> createScene(int number);
+engine::Ref<engine::Scene> createScene(engine::Context& ctx, int number);
 // exists(n), logging "level N not built" when it is in 1 ... 10 but not built.
 bool checkBuilt(int number);
 

@@ -14,9 +14,7 @@ public class AndroidNDKHelper {
     // When set, the next received message throws (a failing Java part).
     private static boolean throwOnce = false;
 
-    public static void loadLibrary(String path) {
-        System.load(path);
-    }
+    public static void loadLibrary(String path) { System.load(path); }
 
     public static void RecieveCppMessage(String json) {
         received.add(json);
@@ -26,28 +24,19 @@ public class AndroidNDKHelper {
         }
         String reply = replyOnce;
         replyOnce = null;
-        if (reply != null) CPPNativeCallHandler(reply);
+        if (reply != null)
+            CPPNativeCallHandler(reply);
     }
 
-    public static void send(String json) {
-        CPPNativeCallHandler(json);
-    }
+    public static void send(String json) { CPPNativeCallHandler(json); }
 
-    public static void setReplyOnce(String json) {
-        replyOnce = json;
-    }
+    public static void setReplyOnce(String json) { replyOnce = json; }
 
-    public static void setThrowOnce() {
-        throwOnce = true;
-    }
+    public static void setThrowOnce() { throwOnce = true; }
 
-    public static int receivedCount() {
-        return received.size();
-    }
+    public static int receivedCount() { return received.size(); }
 
-    public static String received(int index) {
-        return received.get(index);
-    }
+    public static String received(int index) { return received.get(index); }
 
     public static void clear() {
         received.clear();

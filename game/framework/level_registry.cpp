@@ -1,4 +1,4 @@
-#include "game/app/level_registry.h"
+#include "game/framework/level_registry.h"
 
 #include <array>
 #include <string>
@@ -48,9 +48,9 @@ const char* className(int number) {
     return inRange(number) ? table()[number].className.c_str() : "";
 }
 
-engine::Ref<engine::Scene> createScene(int number) {
+engine::Ref<engine::Scene> createScene(engine::Context& ctx, int number) {
     if (!exists(number)) return nullptr;
-    return table()[number].factory();
+    return table()[number].factory(ctx);
 }
 
 bool checkBuilt(int number) {

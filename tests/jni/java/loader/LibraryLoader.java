@@ -3,7 +3,5 @@
  * path, to check that outgoing messages are dropped when it is missing.
  */
 public class LibraryLoader {
-    public static void load(String path) {
-        System.load(path);
-    }
+    public static void load(String path) { System.load(path); }
 }

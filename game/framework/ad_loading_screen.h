@@ -14,7 +14,7 @@ class ParticleEmitter;
 class AdLoadingScreen {
 public:
     // The screen root alone: "Adloading/bg.png" at (0, 0), anchor (0, 0).
-    static AdLoadingScreen createRoot();
+    static AdLoadingScreen createRoot(engine::Context& ctx);
     // Adds the pieces to the root, laid out for a visible area of `visible`
     // points, and starts the title's motion and the sparkle. loadAd builds them
     // only after it has hidden the banner.
