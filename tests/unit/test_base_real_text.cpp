@@ -1,5 +1,6 @@
 // The portable double conversions (the browser build's) give the bytes the
-// standard library's <charconv> gives here.
+// standard library's <charconv> gives on the desktop: a table of edge values
+// everywhere, and random doubles against the library where it has them.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -13,46 +14,54 @@
 
 namespace {
 
+TEST(RealText, EdgeValuesReadAsTheLibraryWritesThem) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1.0, "1"},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {0.5, "0.5"},
+        {1.0 / 3, "0.3333333333333333"},
+        {2.0 / 3, "0.6666666666666666"},
+        {100.0, "100"},
+        {1e15, "1e+15"},
+        {1e16, "1e+16"},
+        {1e21, "1e+21"},
+        {1e22, "1e+22"},
+        {123456789012345680.0, "123456789012345680"},
+        {0.001, "0.001"},
+        {0.0001, "1e-04"},
+        {1e-5, "1e-05"},
+        {1.5e-7, "1.5e-07"},
+        {33.3333, "33.3333"},
+        {0.6666, "0.6666"},
+        {5e-324, "5e-324"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {9007199254740993.0, "9007199254740992"},
+        {0.3, "0.3"},
+        {1e23, "1e+23"},
+        {4.35, "4.35"},
+        {144115188075855877.0, "144115188075855872"},
+        {8.41e21, "8.41e+21"},
+        {469.5, "469.5"},
+        {1.0 / 30, "0.03333333333333333"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::shortestRealTextPortable(c.value), c.text) << c.text;
+        EXPECT_EQ(engine::shortestRealText(c.value), c.text) << c.text;
+    }
+}
+
+#if defined(__cpp_lib_to_chars)
 std::string libraryText(double v) {
     char buf[40];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, ec == std::errc() ? end : buf);
-}
-
-TEST(RealText, PortableTextIsTheLibrarysForEdgeValues) {
-    const double cases[] = {0.0,
-                            -0.0,
-                            1.0,
-                            -1.5,
-                            0.1,
-                            0.5,
-                            1.0 / 3,
-                            2.0 / 3,
-                            100.0,
-                            1e15,
-                            1e16,
-                            1e21,
-                            1e22,
-                            123456789012345680.0,
-                            0.001,
-                            0.0001,
-                            1e-5,
-                            1.5e-7,
-                            33.3333,
-                            0.6666,
-                            5e-324,
-                            2.2250738585072014e-308,
-                            std::numeric_limits<double>::max(),
-                            9007199254740993.0,
-                            0.3,
-                            1e23,
-                            4.35,
-                            144115188075855877.0,
-                            8.41e21};
-    for (double v : cases) {
-        EXPECT_EQ(engine::shortestRealTextPortable(v), libraryText(v)) << v;
-        EXPECT_EQ(engine::shortestRealText(v), libraryText(v)) << v;
-    }
 }
 
 TEST(RealText, PortableTextIsTheLibrarysForRandomDoubles) {
@@ -69,6 +78,7 @@ TEST(RealText, PortableTextIsTheLibrarysForRandomDoubles) {
         ASSERT_EQ(engine::shortestRealTextPortable(w), libraryText(w)) << w;
     }
 }
+#endif
 
 TEST(RealText, ReadersAgreeOnNumbersAndRanges) {
     struct Case {

@@ -21,10 +21,13 @@ function result(name, ok, detail) {
 }
 
 // --- engine_tests under node ------------------------------------------------------
-// Left out: the tests that need what a browser's file system lacks (file modes,
-// FIFOs, a child process).
+// Left out: the tests that need what node's file system under WebAssembly
+// lacks (FIFOs, file modes, a child process killed mid-write).
 const nodeFilter = "-" + [
-  "Files.*Mode*", "*Fifo*", "*Fork*", "*Permission*", "*ReadOnly*", "*Unreadable*",
+  "FilesTest.OpeningSkipsWhatIsNoFileWithoutWaitingOnIt",
+  "FilesTest.SpecialFilesAreNeitherWaitedOnNorWrittenOver",
+  "SettingsTest.StoreThatCannotBeOpenedIsLeftAlone",
+  "SettingsTest.KilledWriterLeavesOldOrNewStore",
 ].join(":");
 function engineTests() {
   const program = path.join(args.build, "bin", "engine_tests.js");
