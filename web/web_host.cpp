@@ -27,6 +27,7 @@
 #include "game/app/screen_registry.h"
 #include "game/bridge/java_side.h"
 #include "game/bridge/ndk_helper.h"
+#include "web/fetch_http.h"
 #include "web/web_platform.h"
 
 namespace {
@@ -61,7 +62,7 @@ public:
 
     bool setUp();
     void teardown();
-    void animationFrame(double seconds);
+    int animationFrame(double seconds);
     std::vector<std::string>& journal() { return lines_; }
     bool ended() const override { return platform_.exitRequested(); }
 
@@ -120,9 +121,21 @@ bool WebRun::setUp() {
     renderer_ = engine::createGlesRenderer();  // the page made the WebGL context current
     rt.setRenderer(renderer_.get());
 
-    // TODO(web): requests through the browser's fetch; until then none are answered.
-    rt.setHttp(engine::makeOfflineHttpClient());
-    rt.setDownloaderFactory([](const engine::Context&) { return engine::makeOfflineDownloader(); });
+    // A script runs in one go on the virtual clock, where no answer of the
+    // browser's could arrive in between: it runs offline, as the desktop's
+    // --offline does. In real time each answer is delivered as it arrives.
+    if (o_.offline || o_.scripted) {
+        rt.setHttp(engine::makeOfflineHttpClient());
+        rt.setDownloaderFactory(
+            [](const engine::Context&) { return engine::makeOfflineDownloader(); });
+    } else {
+        engine::NetOptions net;
+        net.latencyFrames = 1;
+        net.transferCapSeconds = 10;
+        rt.setHttp(makeFetchHttpClient(rt.context(), net));
+        rt.setDownloaderFactory(
+            [net](const engine::Context& ctx) { return makeFetchDownloader(ctx, net); });
+    }
 
     setJavaSide(makeSimulatedJavaSide(o_.bannerHeight, o_.bannerDelay, o_.interstitialDelay));
     registerBuiltLevels();
@@ -157,17 +170,18 @@ void WebRun::runFrame() {
 }
 
 // Real time: whole 30 fps steps for the time the browser's frames have taken.
-void WebRun::animationFrame(double seconds) {
+int WebRun::animationFrame(double seconds) {
     engine::Runtime& rt = engine::runtime();
-    if (background_ || ended()) return;
+    if (background_ || ended()) return 0;
     due_ = std::min(due_ + seconds, kMaxStepsPerAnimationFrame * kFrameSeconds);
-    bool stepped = false;
+    int steps = 0;
     while (due_ + 1e-6 >= kFrameSeconds && rt.frameLoopRunning() && !ended()) {
         due_ -= kFrameSeconds;
         runFrame();
-        stepped = true;
+        ++steps;
     }
-    if (stepped) present();
+    if (steps > 0) present();
+    return steps;
 }
 
 void WebRun::present() {
@@ -263,17 +277,18 @@ EMSCRIPTEN_KEEPALIVE int webStart(const char* resources, const char* writable,
     return gRun->setUp() ? 1 : 0;
 }
 
-// Real time: the seconds since the previous animation frame.
-EMSCRIPTEN_KEEPALIVE void webAnimationFrame(double seconds) {
-    if (gRun) gRun->animationFrame(seconds);
+// Real time: the seconds since the previous animation frame; the number of
+// 30 fps steps it ran.
+EMSCRIPTEN_KEEPALIVE int webAnimationFrame(double seconds) {
+    return gRun ? gRun->animationFrame(seconds) : 0;
 }
 
 // phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas pixels from the top left.
 EMSCRIPTEN_KEEPALIVE void webTouch(int phase, double x, double y) {
     if (!gRun) return;
-    static const engine::TouchPhase phases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
-                                                engine::TouchPhase::Ended,
-                                                engine::TouchPhase::Cancelled};
+    static const engine::TouchPhase phases[] = {
+        engine::TouchPhase::Began, engine::TouchPhase::Moved, engine::TouchPhase::Ended,
+        engine::TouchPhase::Cancelled};
     if (phase < 0 || phase > 3) return;
     gRun->touchPixels(phases[phase], engine::Vec2(float(x), float(y)));
 }
@@ -298,7 +313,9 @@ EMSCRIPTEN_KEEPALIVE void webRenderAudio(int16_t* out, int frames) {
         std::fill(out, out + frames, int16_t(0));
 }
 
-EMSCRIPTEN_KEEPALIVE int webMixRate() { return engine::kMixRate; }
+EMSCRIPTEN_KEEPALIVE int webMixRate() {
+    return engine::kMixRate;
+}
 
 // The journal lines written since the last call, one a line.
 EMSCRIPTEN_KEEPALIVE const char* webTakeJournal() {
@@ -324,6 +341,23 @@ EMSCRIPTEN_KEEPALIVE const char* webRunScript(const char* text, const char* name
     return handOver(result == ScriptRunner::Result::Error ? runner.error() : std::string());
 }
 
-EMSCRIPTEN_KEEPALIVE void webStop() { gRun.reset(); }
+// Tests: draws the current frame and tells the share of its pixels that are not black.
+EMSCRIPTEN_KEEPALIVE double webLitShare() {
+    if (!gRun || !engine::hasRuntime()) return 0;
+    engine::runtime().drawNow();
+    GLint view[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, view);
+    const int w = std::max(1, int(view[2])), h = std::max(1, int(view[3]));
+    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (pixels[i] > 8 || pixels[i + 1] > 8 || pixels[i + 2] > 8) ++lit;
+    return double(lit) / double(size_t(w) * size_t(h));
+}
+
+EMSCRIPTEN_KEEPALIVE void webStop() {
+    gRun.reset();
+}
 
 }  // extern "C"

@@ -26,5 +26,9 @@ void WebPlatform::exitApp(int status) {
     exitRequested_ = true;
     exitStatus_ = status;
     engine::trace::report("exit", {{"status", int64_t(status)}});
-    EM_ASM({ if (Module.onGameExit) Module.onGameExit($0); }, status);
+    EM_ASM(
+        {
+            if (Module.onGameExit) Module.onGameExit($0);
+        },
+        status);
 }

@@ -1,8 +1,30 @@
 #include "engine/services/http.h"
 
 #include "engine/base/trace.h"
+#include "engine/context.h"
+#include "engine/services/files.h"
 
 namespace engine {
+
+bool isWebAddress(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+bool isSafeDownloadTarget(const std::string& path, const Context* ctx) {
+    if (!ctx || path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
+        return false;
+    const std::string& writable = ctx->files.writableFolder();
+    if (writable.empty() || path.compare(0, writable.size(), writable) != 0) return false;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string step = path.substr(pos, slash - pos);
+        if (step == "." || step == "..") return false;
+        pos = slash + 1;
+    }
+    return true;
+}
 
 namespace {
 

@@ -120,7 +120,14 @@ std::shared_ptr<Downloader> makeOfflineDownloader();
 void setServerBase(std::string url);
 const std::string& serverBase();
 
-// How the libcurl client and downloader deliver their results.
+// Only plain web addresses (http, https) are fetched.
+bool isWebAddress(const std::string& url);
+// A download target must lie inside the writable folder of `ctx` (none once the
+// engine is gone), name a file, and have no "." or ".." step that could lead out
+// of it.
+bool isSafeDownloadTarget(const std::string& path, const Context* ctx);
+
+// How the web clients and downloaders deliver their results.
 struct NetOptions {
     // Headless runs: poll() first waits (in real time) for every transfer in
     // flight, so results never depend on real latency.

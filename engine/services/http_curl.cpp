@@ -1,6 +1,4 @@
 // The libcurl web client and downloader of the desktop and the phone.
-#include "engine/services/http.h"
-
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include "engine/base/trace.h"
 #include "engine/context.h"
 #include "engine/services/files.h"
+#include "engine/services/http.h"
 
 namespace engine {
 
@@ -28,29 +27,6 @@ constexpr const char* kLogRefusedUrl = "web request refused: %s (only http and h
 constexpr const char* kLogRefusedPath = "download refused: unsafe target path %s";
 constexpr const char* kLogNotAFile = "download refused: %s is not a regular file";
 constexpr const char* kLogTransferFailed = "web request failed: %s (%s)";
-
-bool isWebUrl(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
-
-// A download target must lie inside the writable folder of `ctx` (none once the
-// engine is gone), name a file, and have no "." or ".." step that could lead out
-// of it.
-bool isSafeTarget(const std::string& path, const Context* ctx) {
-    if (!ctx || path.empty() || path.find('\0') != std::string::npos || path.back() == '/')
-        return false;
-    const std::string& writable = ctx->files.writableFolder();
-    if (writable.empty() || path.compare(0, writable.size(), writable) != 0) return false;
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        size_t slash = path.find('/', pos);
-        if (slash == std::string::npos) slash = path.size();
-        std::string step = path.substr(pos, slash - pos);
-        if (step == "." || step == "..") return false;
-        pos = slash + 1;
-    }
-    return true;
-}
 
 void globalInit() {
     static bool done = false;
@@ -250,7 +226,7 @@ public:
         t->url = url;
         t->tag = tag;
         t->httpDone = std::move(done);
-        if (!isWebUrl(url)) {
+        if (!isWebAddress(url)) {
             logLine(kLogRefusedUrl, url.c_str());
             transfers_.startRefused(std::move(t));
             return;
@@ -294,10 +270,10 @@ public:
         t->limits = limits;
         t->downloadDone = std::move(done);
         bool toFile = false;
-        if (!isWebUrl(url)) {
+        if (!isWebAddress(url)) {
             logLine(kLogRefusedUrl, url.c_str());
             t->why = "not a web address";
-        } else if (!isSafeTarget(path, transfers_.context())) {
+        } else if (!isSafeDownloadTarget(path, transfers_.context())) {
             logLine(kLogRefusedPath, path.c_str());
             t->why = "unsafe target path";
         } else if (const std::string part = path + kTemporarySuffix;

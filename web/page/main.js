@@ -130,10 +130,10 @@ function frameLoop() {
   const times = [];
   const step = (now) => {
     const t0 = performance.now();
-    Module.ccall("webAnimationFrame", null, ["number"], [Math.max(0, (now - last) / 1000)]);
+    const steps = Module.ccall("webAnimationFrame", "number", ["number"], [Math.max(0, (now - last) / 1000)]);
     last = now;
     printJournal();
-    times.push(performance.now() - t0);
+    if (steps > 0) times.push(performance.now() - t0);  // the game's step and draw, in ms
     if (times.length === 300) {
       times.sort((a, b) => a - b);
       window.mellowpine.frameTimes = { median: times[150], p95: times[285], max: times[299] };
@@ -206,6 +206,11 @@ window.mellowpine = {
   },
   journal: () => { printJournal(); const lines = journalHeld; journalHeld = []; return lines; },
   firstFrameMs: () => firstFrameAt,
+  // Tests: the share of the frame's pixels that are not black.
+  litShare: () => Module.ccall("webLitShare", "number", [], []),
+  readFile: (path) => Module.FS.readFile(path, { encoding: "utf8" }),
+  // Resolves once the writable folder is in the browser's storage.
+  stored: () => new Promise((done) => Module.FS.syncfs(false, done)),
   store: storeWritable,
   // Tests: a file into the page's file system (scripts that `include` others).
   writeFile: (path, text) => {

@@ -126,6 +126,118 @@ async function dayInTestMode(browser, base) {
   result("the test-mode page reports no error", errors.length === 0, errors.join("\n"));
 }
 
+// Real time: the journal arrives on the console; a test waits for its lines.
+class Journal {
+  constructor(page) {
+    this.lines = [];
+    page.on("console", (m) => {
+      const text = m.text();
+      if (text.startsWith("{\"t\":")) this.lines.push(JSON.parse(text));
+    });
+  }
+  async waitFor(what, match, seconds = 30) {
+    const until = Date.now() + seconds * 1000;
+    for (;;) {
+      const found = this.lines.find((e) => Object.entries(match).every(([k, v]) => e[k] === v));
+      if (found) return found;
+      if (Date.now() > until) throw new Error(`no journal line for ${what} within ${seconds} s`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  async ready(screen) { return this.waitFor(`${screen} ready`, { ev: "ready", screen }, 60); }
+}
+
+// Clicks the centre of the node's box (design space, origin bottom left).
+async function clickNode(page, name) {
+  const box = await page.evaluate((wanted) => {
+    const queue = [window.mellowpine.dump()];
+    while (queue.length) {
+      const n = queue.shift();
+      if (n.name === wanted && n.visible) return n.box;
+      queue.push(...(n.children || []));
+    }
+    return null;
+  }, name);
+  if (!box) throw new Error(`no node ${name} on the screen`);
+  const size = await page.evaluate(() => {
+    const r = document.getElementById("game").getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  const x = size.left + (box[0] + box[2] / 2) / 960 * size.width;
+  const y = size.top + size.height - (box[1] + box[3] / 2) / 640 * size.height;
+  await page.mouse.click(x, y);
+}
+
+async function drawn(page, what) {
+  const share = await page.evaluate(() => window.mellowpine.litShare());
+  result(`${what}: the screen is drawn (${Math.round(share * 100)} % of its pixels not black)`, share > 0.2);
+}
+
+async function wayInRealTime(browser, base) {
+  const errors = [];
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => errors.push(String(e)));
+  const journal = new Journal(page);
+  const t0 = Date.now();
+  await page.goto(base);
+  await page.waitForFunction(() => window.mellowpine && window.mellowpine.ready, { timeout: 60000 });
+  await journal.ready("Policy");
+  const firstFrame = await page.evaluate(() => window.mellowpine.firstFrameMs());
+  console.log(`first frame ${Math.round(firstFrame)} ms after the page started loading (${Date.now() - t0} ms to ready)`);
+  // The first-start screen is black (as on the desktop): nothing to look at.
+  await journal.ready("Splash");
+  await drawn(page, "splash");
+  await journal.ready("MainMenu");
+  const promo = await journal.waitFor("the promotion rules fetched", { ev: "http_done", status: 200 });
+  result(`the promotion rules are fetched (${promo.url})`, true);
+  await drawn(page, "main menu");
+  await clickNode(page, "Play");
+  await journal.ready("GamePlaySceneSelection");
+  await drawn(page, "level map");
+  // The map holds touches for its first seconds: tap until level 1 starts.
+  for (let i = 0; ; ++i) {
+    await clickNode(page, "btn1");
+    try { await journal.waitFor("level 1", { ev: "scene", screen: "GamePlaySceneBreakFastMaking" }, 1); break; }
+    catch (e) { if (i > 10) throw e; }
+  }
+  await journal.ready("GamePlaySceneBreakFastMaking");
+  await drawn(page, "level 1");
+  const frames = await page.evaluate(() => window.mellowpine.frameTimes);
+  if (frames) console.log(`frame times (step and draw): median ${frames.median.toFixed(2)} ms, 95th ${frames.p95.toFixed(2)} ms, max ${frames.max.toFixed(2)} ms`);
+
+  // A reload keeps the settings: what the launch does not write again reads
+  // as it was.
+  await page.evaluate(() => window.mellowpine.stored());
+  const before = JSON.parse(await page.evaluate(() => window.mellowpine.readFile("/data/settings.json"))).values;
+  journal.lines = [];
+  await page.reload();
+  await page.waitForFunction(() => window.mellowpine && window.mellowpine.ready, { timeout: 60000 });
+  const after = JSON.parse(await page.evaluate(() => window.mellowpine.readFile("/data/settings.json"))).values;
+  const rewritten = new Set(journal.lines.filter((e) => e.ev === "setting").map((e) => e.key));
+  const kept = Object.keys(before).filter((k) => !rewritten.has(k));
+  const changed = kept.filter((k) => JSON.stringify(before[k]) !== JSON.stringify(after[k]));
+  result(`a reload keeps the settings (${kept.length} kept keys: ${kept.join(", ")})`,
+         kept.length > 0 && changed.length === 0, "changed: " + changed.join(", "));
+  await journal.ready("MainMenu");
+  await clickNode(page, "Play");
+  await journal.ready("GamePlaySceneSelection");
+  // The back key opens the exit dialog (once the map takes keys).
+  for (let i = 0; ; ++i) {
+    await page.keyboard.press("Escape");
+    try { await journal.waitFor("the exit dialog", { ev: "anim", name: "exitIn" }, 1); break; }
+    catch (e) {
+      if (i > 10) {
+        console.log(journal.lines.filter((l) => l.frame > 0).slice(-15).map((l) => JSON.stringify(l)).join("\n"));
+        throw e;
+      }
+    }
+  }
+  result("the back key opens the exit dialog", true);
+  await drawn(page, "exit dialog");
+  await page.close();
+  result("the real-time page reports no error", errors.length === 0, errors.join("\n"));
+}
+
 async function main() {
   if (args.build) engineTests();
   const profile = mkdtempSync(path.join(tmpdir(), "mp_web_chromium_"));
@@ -134,6 +246,7 @@ async function main() {
   try {
     browser = await launch(profile);
     await dayInTestMode(browser, page);
+    await wayInRealTime(browser, page);
   } catch (e) {
     result("the browser test", false, String(e && e.stack || e));
   } finally {
