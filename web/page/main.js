@@ -189,6 +189,8 @@ async function start() {
   if (!testMode) {
     wireInput();
     frameLoop();
+    // The game keeps the pixel size it started with; a resized window stretches it.
+    window.addEventListener("resize", fitCanvas);
   }
   window.mellowpine.ready = true;
 }
