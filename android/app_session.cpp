@@ -83,7 +83,10 @@ void AppSession::configure(const SessionConfig& c) {
     setup.platform = this;
     setup.server = c.promoServer;
     // Results are handed over as they arrive; the GL thread never waits for the network.
-    if (isWebAddress(c.promoServer)) setup.network = engine::NetOptions{};
+    if (isWebAddress(c.promoServer)) {
+        setup.network = engine::NetOptions{};
+        setup.installNetwork = engine::installCurlNetwork;
+    }
     engine::startGame(rt, setup);
 }
 

@@ -260,6 +260,7 @@ bool HostRun::setUp() {
             o_.headless ? std::max(1, int(std::lround(o_.netLatency / kFrameSeconds))) : 1;
         net.transferCapSeconds = o_.netTimeout;
         setup.network = net;
+        setup.installNetwork = engine::installCurlNetwork;
     }
     engine::startGame(rt, setup);
     rt.view.setScreenSize(engine::Size(float(o_.screenWidth), float(o_.screenHeight)));

@@ -70,6 +70,12 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "PublisherSample/1"
 
+    def end_headers(self):
+        # Any page may read the answers: the game in a browser is served from
+        # another port than this server.
+        self.send_header("Access-Control-Allow-Origin", "*")
+        super().end_headers()
+
     def log_message(self, fmt, *args):
         if not self.server.quiet:
             sys.stderr.write("promo_server: " + (fmt % args) + "\n")

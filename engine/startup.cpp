@@ -31,13 +31,10 @@ void startGame(Runtime& rt, const GameSetup& setup) {
     }
     ctx.setPlatform(setup.platform);
     if (setup.server) setServerBase(*setup.server);
-    if (!setup.network) {
+    if (setup.network && setup.installNetwork)
+        setup.installNetwork(ctx, *setup.network);
+    else
         ctx.setHttp(makeOfflineHttpClient());
-    } else {
-        const NetOptions net = *setup.network;
-        ctx.setHttp(makeCurlHttpClient(ctx, net));
-        ctx.setDownloaderFactory([net](const Context& c) { return makeCurlDownloader(c, net); });
-    }
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Context;
 class Platform;
 class Runtime;
 
@@ -26,6 +27,10 @@ struct GameSetup {
     std::optional<std::string> server;
     // Real web requests and downloads with these options; none: offline (asked, never answered).
     std::optional<NetOptions> network;
+    // Gives the context the web client and downloader for `network`: the libcurl
+    // ones on the desktop and the phone (installCurlNetwork), fetch in a browser.
+    // None leaves the game offline.
+    void (*installNetwork)(Context& ctx, const NetOptions& options) = nullptr;
 };
 
 // Logs "resource folder missing" when `content` is neither a folder nor a file.

@@ -1,7 +1,8 @@
 #include "engine/content/json_reader.h"
 
-#include <charconv>
 #include <cstring>
+
+#include "engine/base/real_text.h"
 
 namespace engine {
 
@@ -53,8 +54,7 @@ struct JsonDocument::Parser {
             while (p < end && *p >= '0' && *p <= '9') ++p;
         }
         double v = 0;
-        auto [ptr, ec] = std::from_chars(start, p, v);
-        if (ec != std::errc() || ptr != p) {
+        if (!readReal(start, p, v)) {
             p = start;
             return fail("number out of range");
         }

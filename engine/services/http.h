@@ -120,7 +120,14 @@ std::shared_ptr<Downloader> makeOfflineDownloader();
 void setServerBase(std::string url);
 const std::string& serverBase();
 
-// How the libcurl client and downloader deliver their results.
+// Only plain web addresses (http, https) are fetched.
+bool isWebAddress(const std::string& url);
+// A download target must lie inside the writable folder of `ctx` (none once the
+// engine is gone), name a file, and have no "." or ".." step that could lead out
+// of it.
+bool isSafeDownloadTarget(const std::string& path, const Context* ctx);
+
+// How the web clients and downloaders deliver their results.
 struct NetOptions {
     // Headless runs: poll() first waits (in real time) for every transfer in
     // flight, so results never depend on real latency.
@@ -137,5 +144,7 @@ std::unique_ptr<HttpClient> makeCurlHttpClient(const Context& ctx, const NetOpti
 // Downloads into `ctx`'s writable folder only: a target outside it, or with a
 // ".." step, is refused. The file appears complete or not at all.
 std::shared_ptr<Downloader> makeCurlDownloader(const Context& ctx, const NetOptions& options);
+// Gives `ctx` the libcurl web client and downloader (the desktop's and the phone's).
+void installCurlNetwork(Context& ctx, const NetOptions& options);
 
 }  // namespace engine

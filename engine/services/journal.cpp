@@ -1,9 +1,9 @@
 #include "engine/services/journal.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 
+#include "engine/base/real_text.h"
 #include "engine/context.h"
 
 namespace {
@@ -87,9 +87,7 @@ void appendJsonReal(std::string& out, double value) {
         out.append("null");  // JSON has no infinities
         return;
     }
-    char buf[40];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    std::string text(buf, ec == std::errc() ? end : buf);
+    std::string text = engine::shortestRealText(value);
     if (text.find_first_of(".e") == std::string::npos) text.append(".0");
     out.append(text);
 }
