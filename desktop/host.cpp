@@ -20,6 +20,7 @@
 #include "desktop/audio_sdl.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/folder_lock.h"
+#include "desktop/game_script_target.h"
 #include "desktop/gl_context.h"
 #include "desktop/java_side_sim.h"
 #include "desktop/quiet_stderr.h"
@@ -62,8 +63,6 @@ constexpr int kStatusNoDisplay = 69;
 constexpr const char* kLogNoWritable = "writable folder could not be made: %s";
 constexpr const char* kLogTemporaryRemoved = "removed %d stale temporary file(s) from %s";
 constexpr const char* kLogNoGl = "no GL context: running without a renderer";
-constexpr const char* kLogTouchInBackground = "touch dropped: app in background";
-constexpr const char* kLogKeyInBackground = "key dropped: app in background";
 constexpr const char* kNoDisplay =
     "mellowpine: no display for the window (%s): try 'xvfb-run scripts/play', or "
     "'--headless --script FILE' for a scripted run";
@@ -110,7 +109,7 @@ bool envSet(const char* name) {
 }
 
 // One run of the game: set-up, the loop the options ask for, full teardown.
-class HostRun : public ScriptTarget {
+class HostRun : public GameScriptTarget {
 public:
     HostRun(const HostOptions& options, std::string* errorOut)
         : o_(options),
@@ -122,13 +121,7 @@ public:
 
     // ScriptTarget
     void runFrame() override;
-    void touch(engine::TouchPhase phase, engine::Vec2 design) override;
-    void key(engine::KeyCode key) override;
-    void background() override;
-    void foreground() override;
-    bool inBackground() const override { return background_; }
     void bridge(const std::string& json) override { handleNativeCallText(json); }
-    void setSetting(const std::string& key, const engine::Settings::Stored& value) override;
     engine::Node* scene() override { return engine::runtime().stage.running(); }
     bool screenshot(const std::string& path, std::string& error) override;
     bool ended() const override { return platform_.exitRequested() || windowClosed_; }
@@ -146,6 +139,7 @@ private:
     void paceToRealTime();
     void windowLoop();
     void pullAudio(double seconds);
+    void cameToForeground() override { minimised_ = false; }
 
     HostOptions o_;
     std::string* errorOut_;
@@ -162,7 +156,6 @@ private:
     WavWriter wav_;
     std::vector<int16_t> audioFrame_;
     double audioDue_ = 0;  // samples due but not yet pulled, below one
-    bool background_ = false;
     bool minimised_ = false;  // the background came from minimising the window
     bool windowClosed_ = false;
     bool mouseDown_ = false;
@@ -291,6 +284,7 @@ bool HostRun::setUp() {
         setJavaSide(makeSimulatedJavaSide(o_.bannerHeight, o_.bannerDelay, o_.interstitialDelay));
 
     delegate_.emplace(engine::runtime());
+    setDelegate(&*delegate_);
     delegate_->launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
     return true;
 }
@@ -330,6 +324,7 @@ void HostRun::teardown() {
         rt.context().setRenderer(nullptr);
         renderer_.reset();
         rt.context().setPlatform(nullptr);
+        setDelegate(nullptr);
         delegate_.reset();
         engine::destroyRuntime();
     }
@@ -380,48 +375,6 @@ void HostRun::runFrame() {
         present();
         paceToRealTime();
     }
-}
-
-void HostRun::touch(engine::TouchPhase phase, engine::Vec2 design) {
-    if (background_) {
-        engine::logLine(kLogTouchInBackground);
-        return;
-    }
-    engine::Runtime& rt = engine::runtime();
-    rt.queueTouch(phase, 0, rt.view.designToScreen(design));
-}
-
-void HostRun::key(engine::KeyCode key) {
-    if (background_) {
-        engine::logLine(kLogKeyInBackground);
-        return;
-    }
-    engine::runtime().queueKey(key);
-}
-
-// The platform reports a change only: a second `background` (or a `foreground`
-// while in front) tells the delegate nothing.
-void HostRun::background() {
-    if (background_) return;
-    background_ = true;
-    if (delegate_) delegate_->enteredBackground();
-}
-
-void HostRun::foreground() {
-    if (!background_) return;
-    background_ = false;
-    minimised_ = false;
-    if (delegate_) delegate_->enteringForeground();
-}
-
-void HostRun::setSetting(const std::string& key, const engine::Settings::Stored& value) {
-    engine::Settings& s = engine::runtime().settings;
-    if (const bool* b = std::get_if<bool>(&value))
-        s.setBool(key, *b);
-    else if (const int* i = std::get_if<int>(&value))
-        s.setInt(key, *i);
-    else
-        s.setString(key, std::get<std::string>(value));
 }
 
 bool HostRun::screenshot(const std::string& path, std::string& error) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/dump.h"
+#include "desktop/game_script_target.h"
 #include "desktop/java_side_sim.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
@@ -36,8 +37,6 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 30;
 constexpr int kMaxStepsPerAnimationFrame = 8;  // a tab that slept does not race ahead
-constexpr const char* kLogTouchInBackground = "touch dropped: app in background";
-constexpr const char* kLogKeyInBackground = "key dropped: app in background";
 
 // What the page asks for: where content and the writable folder are, the
 // screen, and whether a script runs on the virtual clock.
@@ -56,7 +55,7 @@ struct WebOptions {
     double interstitialDelay = 3.0;
 };
 
-class WebRun : public ScriptTarget {
+class WebRun : public GameScriptTarget {
 public:
     explicit WebRun(const WebOptions& o) : o_(o), platform_(!o.scripted) {}
     ~WebRun() override { teardown(); }
@@ -69,20 +68,14 @@ public:
 
     // ScriptTarget
     void runFrame() override;
-    void touch(engine::TouchPhase phase, engine::Vec2 design) override;
-    void key(engine::KeyCode key) override;
-    void background() override;
-    void foreground() override;
-    bool inBackground() const override { return background_; }
     void bridge(const std::string& json) override { handleNativeCallText(json); }
-    void setSetting(const std::string& key, const engine::Settings::Stored& value) override;
     engine::Node* scene() override { return engine::runtime().stage.running(); }
     bool screenshot(const std::string& path, std::string& error) override;
 
-    void touchPixels(engine::TouchPhase phase, engine::Vec2 pixels);
 
 private:
     void present();
+    void cameToForeground() override { due_ = 0; }  // no catching up on the time away
 
     WebOptions o_;
     Journal journal_;
@@ -91,7 +84,6 @@ private:
     std::optional<AppDelegate> delegate_;  // made with the runtime
     std::unique_ptr<engine::Renderer> renderer_;
     bool started_ = false;
-    bool background_ = false;
     double due_ = 0;  // real seconds not yet run as frames
 };
 
@@ -140,6 +132,7 @@ bool WebRun::setUp() {
         o_.startScreen.clear();
     }
     delegate_.emplace(rt);
+    setDelegate(&*delegate_);
     delegate_->launched(o_.startScreen.empty() ? nullptr : o_.startScreen.c_str());
     return true;
 }
@@ -155,6 +148,7 @@ void WebRun::teardown() {
         rt.context().setRenderer(nullptr);
         renderer_.reset();
         rt.context().setPlatform(nullptr);
+        setDelegate(nullptr);
         delegate_.reset();
         engine::destroyRuntime();
     }
@@ -191,49 +185,6 @@ void WebRun::present() {
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
-}
-
-void WebRun::touch(engine::TouchPhase phase, engine::Vec2 design) {
-    touchPixels(phase, engine::runtime().view.designToScreen(design));
-}
-
-void WebRun::touchPixels(engine::TouchPhase phase, engine::Vec2 pixels) {
-    if (background_) {
-        engine::logLine(kLogTouchInBackground);
-        return;
-    }
-    engine::runtime().queueTouch(phase, 0, pixels);
-}
-
-void WebRun::key(engine::KeyCode key) {
-    if (background_) {
-        engine::logLine(kLogKeyInBackground);
-        return;
-    }
-    engine::runtime().queueKey(key);
-}
-
-void WebRun::background() {
-    if (background_) return;
-    background_ = true;
-    if (delegate_) delegate_->enteredBackground();
-}
-
-void WebRun::foreground() {
-    if (!background_) return;
-    background_ = false;
-    due_ = 0;
-    if (delegate_) delegate_->enteringForeground();
-}
-
-void WebRun::setSetting(const std::string& key, const engine::Settings::Stored& value) {
-    engine::Settings& s = engine::runtime().settings;
-    if (const bool* b = std::get_if<bool>(&value))
-        s.setBool(key, *b);
-    else if (const int* i = std::get_if<int>(&value))
-        s.setInt(key, *i);
-    else
-        s.setString(key, std::get<std::string>(value));
 }
 
 bool WebRun::screenshot(const std::string& path, std::string& error) {
