@@ -124,13 +124,26 @@ struct JsonDocument::Parser {
         ++p;
         const char* start = p;
         bool escaped = false;
+        if (!scanString(&escaped)) return false;
+        const char* stop = p;
+        ++p;
+        if (!escaped) {
+            *out = std::string_view(start, size_t(stop - start));
+            return true;
+        }
+        return unescape(start, stop, out);
+    }
+
+    // Moves p from the first character of a string to its closing quote,
+    // checking what lies between; `escaped` is set when a backslash is met.
+    bool scanString(bool* escaped) {
         while (true) {
             if (p >= end) return fail("unterminated string");
             unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"') break;
+            if (c == '"') return true;
             if (c < 0x20) return fail("control character in string");
             if (c == '\\') {
-                escaped = true;
+                *escaped = true;
                 p += 2;
                 continue;
             }
@@ -139,13 +152,12 @@ struct JsonDocument::Parser {
             else if (!utf8Sequence())
                 return false;
         }
-        const char* stop = p;
-        ++p;
-        if (!escaped) {
-            *out = std::string_view(start, size_t(stop - start));
-            return true;
-        }
-        // Decode into the document's buffer, reserved to the text's size so views stay valid.
+    }
+
+    // Decodes the string between `start` and `stop` (its closing quote), p being
+    // just past the quote, into the document's buffer, reserved to the text's
+    // size so views stay valid.
+    bool unescape(const char* start, const char* stop, std::string_view* out) {
         std::string& buf = doc.unescaped_;
         size_t from = buf.size();
         const char* q = start;
@@ -161,58 +173,60 @@ struct JsonDocument::Parser {
                 return fail("invalid escape");
             }
             char e = *q++;
-            switch (e) {
-                case '"':
-                    buf += '"';
-                    break;
-                case '\\':
-                    buf += '\\';
-                    break;
-                case '/':
-                    buf += '/';
-                    break;
-                case 'b':
-                    buf += '\b';
-                    break;
-                case 'f':
-                    buf += '\f';
-                    break;
-                case 'n':
-                    buf += '\n';
-                    break;
-                case 'r':
-                    buf += '\r';
-                    break;
-                case 't':
-                    buf += '\t';
-                    break;
-                case 'u': {
-                    p = q;
-                    uint32_t cp = 0;
-                    if (!hex4(&cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        uint32_t low = 0;
-                        if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
-                            return fail("invalid escape");
-                        p += 2;
-                        if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF)
-                            return fail("invalid escape");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return fail("invalid escape");
-                    }
-                    if (cp == 0) return fail("NUL in string");
-                    putUtf8(buf, cp);
-                    q = p;
-                    break;
-                }
-                default:
-                    p = q - 1;
-                    return fail("invalid escape");
+            if (e == 'u') {
+                p = q;
+                if (!unicodeEscape(buf)) return false;
+                q = p;
+            } else if (char c = simpleEscape(e)) {
+                buf += c;
+            } else {
+                p = q - 1;
+                return fail("invalid escape");
             }
         }
         p = resume;
         *out = std::string_view(buf.data() + from, buf.size() - from);
+        return true;
+    }
+
+    // The character a one-letter escape stands for; 0 when `e` is none.
+    static char simpleEscape(char e) {
+        switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                return e;
+            case 'b':
+                return '\b';
+            case 'f':
+                return '\f';
+            case 'n':
+                return '\n';
+            case 'r':
+                return '\r';
+            case 't':
+                return '\t';
+            default:
+                return 0;
+        }
+    }
+
+    // The four hex digits of a \u escape at p (and the low half that must follow
+    // a high surrogate), appended to `out` as UTF-8.
+    bool unicodeEscape(std::string& out) {
+        uint32_t cp = 0;
+        if (!hex4(&cp)) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = 0;
+            if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return fail("invalid escape");
+            p += 2;
+            if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF) return fail("invalid escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return fail("invalid escape");
+        }
+        if (cp == 0) return fail("NUL in string");
+        putUtf8(out, cp);
         return true;
     }
 

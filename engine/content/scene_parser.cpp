@@ -96,6 +96,15 @@ struct Parser {
 
     bool node(J j, SceneNodeDesc& d, int depth);
     std::shared_ptr<TimelineData> timeline(J j);
+    // The "animations" list into `data`; returns the highest end frame (0 for none).
+    double animations(J list, TimelineData& data);
+    // One entry of "tracks", its keys in frame order. False (counted as dropped)
+    // without a node, a known property or any usable key.
+    bool track(J item, Track& t);
+    // One key of a track; false when it is left out.
+    bool keyframe(J key, TrackProperty property, Keyframe& f);
+    // A key's "value" read the way `property` needs it; false when it does not fit.
+    bool keyValue(J value, TrackProperty property, Keyframe& f);
 };
 
 SceneNodeDesc::Type typeFromName(const std::string_view* t) {
@@ -223,13 +232,25 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
         return data;
     }
     if (J fps = doc->get(j, "fps")) data->fps = num(fps, kMinFps, kMaxFps, kDefaultFps);
-    double last = 0;
+    double last = animations(doc->get(j, "animations"), *data);
 
-    J animations = doc->get(j, "animations");
-    for (size_t i = 0; i < doc->size(animations); ++i) {
-        J item = doc->at(animations, i);
+    J tracks = doc->get(j, "tracks");
+    for (size_t i = 0; i < doc->size(tracks); ++i) {
+        Track t;
+        if (!track(doc->at(tracks, i), t)) continue;
+        last = std::max(last, t.keys.back().frame);
+        data->tracks.push_back(std::move(t));
+    }
+    data->lastFrame = int(last);
+    return data;
+}
+
+double Parser::animations(J list, TimelineData& data) {
+    double last = 0;
+    for (size_t i = 0; i < doc->size(list); ++i) {
+        J item = doc->at(list, i);
         const std::string_view* name = str(doc->get(item, "name"));
-        if (!name || data->animation(std::string(*name))) {
+        if (!name || data.animation(std::string(*name))) {
             ++dropped;
             continue;
         }
@@ -242,80 +263,77 @@ std::shared_ptr<TimelineData> Parser::timeline(J j) {
             a.end = a.start;
         }
         last = std::max(last, double(a.end));
-        data->animations.push_back(std::move(a));
+        data.animations.push_back(std::move(a));
     }
+    return last;
+}
 
-    J tracks = doc->get(j, "tracks");
-    for (size_t i = 0; i < doc->size(tracks); ++i) {
-        J item = doc->at(tracks, i);
-        Track t;
-        const std::string_view* node = str(doc->get(item, "node"));
-        if (!node || !parseProperty(str(doc->get(item, "property")), &t.property)) {
-            ++dropped;
-            continue;
-        }
-        t.node = *node;
-        J keys = doc->get(item, "keys");
-        t.keys.reserve(doc->size(keys));
-        for (size_t k = 0; k < doc->size(keys); ++k) {
-            J key = doc->at(keys, k);
-            Keyframe f;
-            J frame = doc->get(key, "frame");
-            J value = doc->get(key, "value");
-            if (!isNum(frame) || !value) {
-                ++dropped;
-                continue;
-            }
-            f.frame = num(frame, 0, kMaxFrame, 0);
-            if (const std::string_view* e = str(doc->get(key, "ease"));
-                e && !parseEase(*e, &f.ease))
-                ++dropped;
-            bool ok = true;
-            switch (t.property) {
-                case TrackProperty::Position:
-                    ok = pair(value, -kMaxCoordinate, kMaxCoordinate, f.v, false);
-                    break;
-                case TrackProperty::Scale:
-                    ok = pair(value, -kMaxScale, kMaxScale, f.v, true);
-                    break;
-                case TrackProperty::Rotation:
-                    f.v[0] = float(num(value, -kMaxDegrees, kMaxDegrees, 0));
-                    break;
-                case TrackProperty::Opacity:
-                    f.v[0] = float(num(value, 0, 255, 255));
-                    break;
-                case TrackProperty::Color:
-                    ok = color(value, f.v);
-                    break;
-                case TrackProperty::Visible:
-                    ok = isBool(value);
-                    f.v[0] = value->isTrue() ? 1.f : 0.f;
-                    if (!ok) ++dropped;
-                    break;
-                case TrackProperty::Picture:
-                    ok = isStr(value);
-                    if (ok)
-                        f.picture = value->text;
-                    else
-                        ++dropped;
-                    break;
-            }
-            if (ok) t.keys.push_back(std::move(f));
-        }
-        if (t.keys.empty()) {
-            ++dropped;
-            continue;
-        }
-        auto byFrame = [](const Keyframe& a, const Keyframe& b) { return a.frame < b.frame; };
-        if (!std::is_sorted(t.keys.begin(), t.keys.end(), byFrame)) {
-            std::stable_sort(t.keys.begin(), t.keys.end(), byFrame);
-            ++sorted;
-        }
-        last = std::max(last, t.keys.back().frame);
-        data->tracks.push_back(std::move(t));
+bool Parser::track(J item, Track& t) {
+    const std::string_view* node = str(doc->get(item, "node"));
+    if (!node || !parseProperty(str(doc->get(item, "property")), &t.property)) {
+        ++dropped;
+        return false;
     }
-    data->lastFrame = int(last);
-    return data;
+    t.node = *node;
+    J keys = doc->get(item, "keys");
+    t.keys.reserve(doc->size(keys));
+    for (size_t k = 0; k < doc->size(keys); ++k) {
+        Keyframe f;
+        if (keyframe(doc->at(keys, k), t.property, f)) t.keys.push_back(std::move(f));
+    }
+    if (t.keys.empty()) {
+        ++dropped;
+        return false;
+    }
+    auto byFrame = [](const Keyframe& a, const Keyframe& b) { return a.frame < b.frame; };
+    if (!std::is_sorted(t.keys.begin(), t.keys.end(), byFrame)) {
+        std::stable_sort(t.keys.begin(), t.keys.end(), byFrame);
+        ++sorted;
+    }
+    return true;
+}
+
+bool Parser::keyframe(J key, TrackProperty property, Keyframe& f) {
+    J frame = doc->get(key, "frame");
+    J value = doc->get(key, "value");
+    if (!isNum(frame) || !value) {
+        ++dropped;
+        return false;
+    }
+    f.frame = num(frame, 0, kMaxFrame, 0);
+    if (const std::string_view* e = str(doc->get(key, "ease")); e && !parseEase(*e, &f.ease))
+        ++dropped;
+    return keyValue(value, property, f);
+}
+
+bool Parser::keyValue(J value, TrackProperty property, Keyframe& f) {
+    switch (property) {
+        case TrackProperty::Position:
+            return pair(value, -kMaxCoordinate, kMaxCoordinate, f.v, false);
+        case TrackProperty::Scale:
+            return pair(value, -kMaxScale, kMaxScale, f.v, true);
+        case TrackProperty::Rotation:
+            f.v[0] = float(num(value, -kMaxDegrees, kMaxDegrees, 0));
+            return true;
+        case TrackProperty::Opacity:
+            f.v[0] = float(num(value, 0, 255, 255));
+            return true;
+        case TrackProperty::Color:
+            return color(value, f.v);
+        case TrackProperty::Visible:
+            f.v[0] = value->isTrue() ? 1.f : 0.f;
+            if (isBool(value)) return true;
+            ++dropped;
+            return false;
+        case TrackProperty::Picture:
+            if (!isStr(value)) {
+                ++dropped;
+                return false;
+            }
+            f.picture = value->text;
+            return true;
+    }
+    return true;
 }
 
 }  // namespace

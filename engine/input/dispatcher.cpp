@@ -141,83 +141,98 @@ void Dispatcher::dispatchTouch(TouchPhase phase, int id, Vec2 location, Vec2 scr
 
     if (phase == TouchPhase::Began) {
         if (activeTouch_ != -1 && id != activeTouch_) return;  // a second finger
-        activeTouch_ = id;
-        claimed_.clear();
-        current_ = Touch{id, location, location, location, screen};
-
-        // Topmost first: reverse draw order (global z, then tree order).
-        std::unordered_map<const Node*, int> order;
-        int next = 0;
-        struct Candidate {
-            Ref<TouchListener> listener;
-            float globalZ;
-            int order;
-        };
-        std::vector<Candidate> candidates;
-        for (auto& l : touch) {
-            if (!receives(*l)) continue;
-            Node* node = l->node_.get();
-            int pos = -1;
-            float gz = 0;
-            if (node) {
-                auto it = order.find(node);
-                if (it == order.end()) {
-                    Node* root = node;
-                    while (root->parent()) root = root->parent();
-                    numberTree(root, order, next);
-                    it = order.find(node);
-                }
-                pos = it->second;
-                gz = node->globalZ();
-            }
-            candidates.push_back({l, gz, pos});
-        }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate& a, const Candidate& b) {
-                             if (a.globalZ != b.globalZ) return a.globalZ > b.globalZ;
-                             return a.order > b.order;
-                         });
-
-        ++dispatching_;
-        for (auto& c : candidates) {
-            TouchListener* l = c.listener.get();
-            if (!receives(*l) || !l->onBegan) continue;
-            Touch t = current_;
-            Ref<Node> keep(l->node_.get());
-            if (!l->onBegan(t)) continue;
-            if (l->removed_) continue;
-            claimed_.push_back(c.listener);
-            if (l->swallow) break;
-        }
-        --dispatching_;
+        beginTouch(id, location, screen);
     } else {
         if (id != activeTouch_) return;
-        current_.previous = current_.location;
-        current_.location = location;
-        current_.screen = screen;
-        each(claimed_, [&](TouchListener& l) {
-            Touch t = current_;
-            switch (phase) {
-                case TouchPhase::Moved:
-                    if (l.onMoved) l.onMoved(t);
-                    break;
-                case TouchPhase::Ended:
-                    if (l.onEnded) l.onEnded(t);
-                    break;
-                case TouchPhase::Cancelled:
-                    if (l.onCancelled) l.onCancelled(t);
-                    break;
-                case TouchPhase::Began:
-                    break;
-            }
-        });
-        if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
-            claimed_.clear();
-            activeTouch_ = -1;
-        }
+        followTouch(phase, location, screen);
     }
 
     if (dispatching_ == 0) sweep();
+}
+
+std::vector<Ref<TouchListener>> Dispatcher::topmostFirst() {
+    // Reverse draw order: global z, then tree order.
+    std::unordered_map<const Node*, int> order;
+    int next = 0;
+    struct Candidate {
+        Ref<TouchListener> listener;
+        float globalZ;
+        int order;
+    };
+    std::vector<Candidate> candidates;
+    for (auto& l : listOf<TouchListener>()) {
+        if (!receives(*l)) continue;
+        Node* node = l->node_.get();
+        int pos = -1;
+        float gz = 0;
+        if (node) {
+            auto it = order.find(node);
+            if (it == order.end()) {
+                Node* root = node;
+                while (root->parent()) root = root->parent();
+                numberTree(root, order, next);
+                it = order.find(node);
+            }
+            pos = it->second;
+            gz = node->globalZ();
+        }
+        candidates.push_back({l, gz, pos});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         if (a.globalZ != b.globalZ) return a.globalZ > b.globalZ;
+                         return a.order > b.order;
+                     });
+    std::vector<Ref<TouchListener>> listeners;
+    listeners.reserve(candidates.size());
+    for (auto& c : candidates) listeners.push_back(std::move(c.listener));
+    return listeners;
+}
+
+void Dispatcher::beginTouch(int id, Vec2 location, Vec2 screen) {
+    activeTouch_ = id;
+    claimed_.clear();
+    current_ = Touch{id, location, location, location, screen};
+
+    std::vector<Ref<TouchListener>> candidates = topmostFirst();
+    ++dispatching_;
+    for (auto& candidate : candidates) {
+        TouchListener* l = candidate.get();
+        if (!receives(*l) || !l->onBegan) continue;
+        Touch t = current_;
+        Ref<Node> keep(l->node_.get());
+        if (!l->onBegan(t)) continue;
+        if (l->removed_) continue;
+        claimed_.push_back(candidate);
+        if (l->swallow) break;
+    }
+    --dispatching_;
+}
+
+void Dispatcher::followTouch(TouchPhase phase, Vec2 location, Vec2 screen) {
+    current_.previous = current_.location;
+    current_.location = location;
+    current_.screen = screen;
+    each(claimed_, [&](TouchListener& l) {
+        Touch t = current_;
+        switch (phase) {
+            case TouchPhase::Moved:
+                if (l.onMoved) l.onMoved(t);
+                break;
+            case TouchPhase::Ended:
+                if (l.onEnded) l.onEnded(t);
+                break;
+            case TouchPhase::Cancelled:
+                if (l.onCancelled) l.onCancelled(t);
+                break;
+            case TouchPhase::Began:
+                break;
+        }
+    });
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        claimed_.clear();
+        activeTouch_ = -1;
+    }
 }
 
 // --- keys, acceleration, contacts ------------------------------------------------------

@@ -141,6 +141,13 @@ private:
     void each(std::vector<Ref<L>> list, Deliver&& deliver);
     // Drops listeners marked removed (only between dispatches).
     void sweep();
+    // The touch listeners that receive now, topmost first.
+    std::vector<Ref<TouchListener>> topmostFirst();
+    // A first finger down: offered to the listeners topmost first until one
+    // that claims it swallows it.
+    void beginTouch(int id, Vec2 location, Vec2 screen);
+    // The finger that is down moved or lifted: told to the listeners that claimed it.
+    void followTouch(TouchPhase phase, Vec2 location, Vec2 screen);
 
     Lists lists_;
     std::vector<Ref<TouchListener>> claimed_;  // listeners holding the current touch
