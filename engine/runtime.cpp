@@ -23,6 +23,10 @@ Runtime::~Runtime() {
     teardown();
 }
 
+void Runtime::updateDecodeAhead() {
+    textures_->setDecodeAhead(renderer() && platform_ && platform_->drawsEveryFrame());
+}
+
 TextureCache& Runtime::textures() {
     return *textures_;
 }

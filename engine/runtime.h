@@ -50,9 +50,15 @@ public:
     TextureCache& textures();
     // Null where there is no GL context (engine unit tests).
     Renderer* renderer() const { return context_->renderer(); }
-    void setRenderer(Renderer* r) { context_->setRenderer(r); }
+    void setRenderer(Renderer* r) {
+        context_->setRenderer(r);
+        updateDecodeAhead();
+    }
     Platform* platform() const { return platform_; }
-    void setPlatform(Platform* p) { platform_ = p; }
+    void setPlatform(Platform* p) {
+        platform_ = p;
+        updateDecodeAhead();
+    }
     HttpClient& http();
     void setHttp(std::unique_ptr<HttpClient> client);
     // Downloaders are made on demand by the host's factory (offline when none
@@ -100,6 +106,8 @@ public:
     void teardown();
 
 private:
+    // Pictures are decoded ahead where every frame is drawn.
+    void updateDecodeAhead();
     struct QueuedEvent {
         enum class Kind { Touch, Key, Accel } kind;
         TouchPhase phase;
