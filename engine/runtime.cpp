@@ -24,7 +24,7 @@ Runtime::~Runtime() {
 }
 
 void Runtime::updateDecodeAhead() {
-    textures_->setDecodeAhead(renderer() && platform_ && platform_->drawsEveryFrame());
+    textures_->setDecodeAhead(renderer() && platform_ && platform_->showsFrames());
 }
 
 TextureCache& Runtime::textures() {
