@@ -22,6 +22,8 @@
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/platform/platform.h"
+#include "engine/render/renderer.h"
 #include "engine/runtime.h"
 #include "engine/services/http.h"
 #include "game/app/app_delegate.h"
@@ -119,6 +121,14 @@ inline int64_t lastFrame(const std::vector<std::string>& journal) {
     return 0;
 }
 
+// One timed frame: its calling-thread CPU, the screen shown, and what happened in it.
+struct FrameRecord {
+    double cpu = 0, wall = 0;
+    int64_t frame = 0;
+    std::string screen;
+    bool sceneStarted = false, captured = false;
+};
+
 // Runs scripts on a bare runtime and keeps the CPU cost of every frame.
 class TimedTarget : public ScriptTarget {
 public:
@@ -126,14 +136,17 @@ public:
         engine::Runtime& rt = engine::runtime();
         if (!rt.frameLoopRunning()) return;
         if (JavaSide* side = javaSide()) side->update(rt.time());
-        sceneStarted_ = false;
-        const double t0 = threadCpu();
+        sceneStarted_ = captured_ = false;
+        const int64_t number = rt.frameNumber();
+        const double t0 = threadCpu(), w0 = keepFrames ? wallNow() : 0;
         rt.frame(kFrameSeconds);
         const double cost = threadCpu() - t0;
         double& slot = sceneStarted_ ? busiestSceneFrame : busiestFrame;
         slot = std::max(slot, cost);
         total += cost;
         ++frames;
+        if (keepFrames)
+            frameLog.push_back({cost, wallNow() - w0, number, screen_, sceneStarted_, captured_});
     }
     void touch(engine::TouchPhase phase, engine::Vec2 design) override {
         engine::Runtime& rt = engine::runtime();
@@ -159,21 +172,37 @@ public:
         return false;
     }
     bool ended() const override { return false; }
-    void sceneStarted() { sceneStarted_ = true; }
+    void sceneStarted(std::string screen = {}) {
+        sceneStarted_ = true;
+        if (!screen.empty()) screen_ = std::move(screen);
+    }
+    void captured() { captured_ = true; }
 
     double busiestFrame = 0, busiestSceneFrame = 0, total = 0;
     int64_t frames = 0;
+    bool keepFrames = false;  // fill frameLog
+    std::vector<FrameRecord> frameLog;
 
 private:
     bool background_ = false;
-    bool sceneStarted_ = false;
+    bool sceneStarted_ = false, captured_ = false;
+    std::string screen_;
+};
+
+// What a timed run starts from and draws with (by default: the level
+// selection, no GL).
+struct TimedRunSetup {
+    const char* start = "GamePlaySceneSelection";
+    engine::Platform* platform = nullptr;
+    engine::Renderer* renderer = nullptr;
+    engine::Size screen{};
 };
 
 // Plays `script` from the level selection on a bare runtime (the build's
 // content, sounds decoded but never pulled, no network, no GL), timing every frame in `target`.
 // False with the script error in `error` when the script fails.
 inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& target,
-                                    std::string& error) {
+                                    std::string& error, const TimedRunSetup& setup = {}) {
     const std::string writable = tempFolder();
     engine::setLogEcho(false);
     engine::createRuntime();
@@ -183,13 +212,23 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     rt.settings.open(rt.files.writableFolder() + "settings.json");
     rt.setHttp(engine::makeOfflineHttpClient());
     setJavaSide(makeJournalOnlyJavaSide());
+    if (setup.screen.width > 0) rt.view.setScreenSize(setup.screen);
+    rt.setPlatform(setup.platform);
+    rt.setRenderer(setup.renderer);
     engine::trace::subscribe([&target](const engine::trace::Event& e) {
-        if (e.ev == "scene") target.sceneStarted();
+        if (e.ev == "scene") {
+            std::string screen;
+            for (const auto& f : e.fields)
+                if (f.key == "screen")
+                    if (auto* s = std::get_if<std::string>(&f.value)) screen = *s;
+            target.sceneStarted(screen);
+        }
+        if (e.ev == "capture") target.captured();
     });
     ScriptRunner::Result result = ScriptRunner::Result::Finished;
     {
         AppDelegate delegate;
-        delegate.launched("GamePlaySceneSelection");
+        delegate.launched(setup.start);
         ScriptRunner runner(target);
         result = runner.run(script, scriptsDir() + "bench.txt");
         if (result == ScriptRunner::Result::Error) error = runner.error();
@@ -197,6 +236,8 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     engine::trace::unsubscribe();
     setJavaSide(nullptr);
     rt.teardown();
+    rt.setRenderer(nullptr);
+    rt.setPlatform(nullptr);
     engine::destroyRuntime();
     engine::setLogEcho(true);
     std::filesystem::remove_all(writable);

@@ -65,6 +65,10 @@ private:
 };
 
 constexpr int kQuadsPerDraw = 16383;  // 16-bit indices
+// Vertex buffers used in turn, one per pass: each keeps its storage and is
+// rewritten in place, so a frame allocates nothing, and a buffer is written
+// again only after the passes of the frames since have been handed on.
+constexpr int kVertexBuffers = 3;
 constexpr float kOverlayZ = FLT_MAX;
 
 struct QuadState {
@@ -142,10 +146,12 @@ public:
     GlesRenderer() : context_(this) {}
     ~GlesRenderer() override {
         if (!ready_ || glGeneration_ != glGeneration()) return;  // names of a lost context
-        if (vbo_) glDeleteBuffers(1, &vbo_);
+        for (GLuint& vbo : vbos_) {
+            glDeleteBuffers(1, &vbo);
+            glNameDeleted(GlObject::Buffer, vbo);
+        }
         if (ibo_) glDeleteBuffers(1, &ibo_);
         if (white_) glDeleteTextures(1, &white_);
-        glNameDeleted(GlObject::Buffer, vbo_);
         glNameDeleted(GlObject::Buffer, ibo_);
         glNameDeleted(GlObject::Texture, white_);
     }
@@ -183,7 +189,10 @@ private:
     std::vector<Vertex> sorted_;
     std::vector<Item> order_;
     Ref<ShaderProgram> default_;
-    GLuint vbo_ = 0, ibo_ = 0, white_ = 0;
+    GLuint vbos_[kVertexBuffers] = {};
+    size_t vboBytes_[kVertexBuffers] = {};  // storage each holds
+    int nextVbo_ = 0;
+    GLuint ibo_ = 0, white_ = 0;
     bool ready_ = false;
     unsigned glGeneration_ = 0;  // context generation the buffers were made in
     int drawCalls_ = 0;
@@ -367,9 +376,10 @@ void GlesRenderer::setup() {
     ready_ = true;
     glGeneration_ = glGeneration();
     default_ = ShaderProgram::createPositionTextureColor();
-    glGenBuffers(1, &vbo_);
+    glGenBuffers(kVertexBuffers, vbos_);
+    for (GLuint vbo : vbos_) glNameMade(GlObject::Buffer, vbo);
+    for (size_t& bytes : vboBytes_) bytes = 0;
     glGenBuffers(1, &ibo_);
-    glNameMade(GlObject::Buffer, vbo_);
     glNameMade(GlObject::Buffer, ibo_);
     std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
     for (int q = 0; q < kQuadsPerDraw; ++q) {
@@ -479,8 +489,11 @@ void GlesRenderer::run(Pass& pass) {
         streamSize = sorted_.size();
     }
 
+    const int slot = nextVbo_;
+    nextVbo_ = (nextVbo_ + 1) % kVertexBuffers;
+    const GLuint vbo = vbos_[slot];
     auto bindStream = [&] {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glEnableVertexAttribArray(kAttribPosition);
         glEnableVertexAttribArray(kAttribColor);
@@ -491,11 +504,15 @@ void GlesRenderer::run(Pass& pass) {
         boundBlend_ = -1;
     };
     if (streamSize) {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        // Orphan last frame's storage, then fill.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize * sizeof(Vertex)), nullptr,
-                     GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(streamSize * sizeof(Vertex)), stream);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        const size_t bytes = streamSize * sizeof(Vertex);
+        if (bytes > vboBytes_[slot]) {
+            // Grown once by half again, so a scene that adds sprites a few at a
+            // time does not make new storage every frame.
+            vboBytes_[slot] = std::max(bytes + bytes / 2, size_t(64) << 10);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes_[slot]), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), stream);
     }
     bindStream();
 
@@ -578,8 +595,8 @@ void GlesRenderer::drawFrame(const Stage& stage, const View& view) {
     run(screen_);
     screen_.keep.clear();
     lastDrawCalls_ = drawCalls_;
-    // Hand the frame to the driver. Off-screen surfaces are never swapped, and
-    // without a flush the driver keeps every orphaned vertex buffer alive.
+    // Hand the frame to the driver: off-screen surfaces are never swapped, and
+    // the vertex buffers are rewritten in turn only once their frames are on their way.
     glFlush();
 }
 
