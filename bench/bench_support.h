@@ -125,6 +125,7 @@ inline int64_t lastFrame(const std::vector<std::string>& journal) {
 struct FrameRecord {
     double cpu = 0, wall = 0;
     int64_t frame = 0;
+    int drawCalls = 0;
     std::string screen;
     bool sceneStarted = false, captured = false;
 };
@@ -146,7 +147,9 @@ public:
         total += cost;
         ++frames;
         if (keepFrames)
-            frameLog.push_back({cost, wallNow() - w0, number, screen_, sceneStarted_, captured_});
+            frameLog.push_back({cost, wallNow() - w0, number,
+                                rt.renderer() ? rt.renderer()->lastDrawCalls() : 0, screen_,
+                                sceneStarted_, captured_});
     }
     void touch(engine::TouchPhase phase, engine::Vec2 design) override {
         engine::Runtime& rt = engine::runtime();

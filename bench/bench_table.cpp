@@ -43,6 +43,7 @@
 #include "engine/render/renderer_gles.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
+#include "engine/scene/draw_walk.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "engine/services/http.h"
@@ -144,7 +145,7 @@ struct EngineScene {
             s->setRotation(deg);
         }
         lastSetters = renderscene::threadCpu() - t0;
-        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
+        engine::drawStage(*renderer, engine::runtime().stage, engine::runtime().view);
         glFinish();
     }
     double lastSetters = 0;  // calling-thread CPU of the last frame's setters
@@ -300,13 +301,18 @@ void levels() {
 
 // --- the frames a player meets ----------------------------------------------------
 
-// Draws every frame, as the window and the device do.
+// Draws every frame, as the window and the device do; `decodeAhead` false
+// decodes each picture at its first draw instead (for comparison).
 class ShownPlatform : public engine::Platform {
 public:
+    explicit ShownPlatform(bool decodeAhead) : decodeAhead_(decodeAhead) {}
     void openUrl(const std::string&) override {}
     void exitApp(int) override {}
     bool drawsEveryFrame() const override { return true; }
-    bool showsFrames() const override { return !getenv("TMP_LAZY"); }
+    bool showsFrames() const override { return decodeAhead_; }
+
+private:
+    bool decodeAhead_;
 };
 
 std::string moment(const FrameRecord& f) {
@@ -316,17 +322,18 @@ std::string moment(const FrameRecord& f) {
 
 // The whole day from launch, every frame drawn at w x h with the game's
 // content: each frame's calling-thread CPU, picture decoding and uploads
-// included. The first drawn frame (the driver compiles its shaders) and the
-// frames that write a photo are reported apart from the rest.
-void drawnDay(int w, int h) {
-    const std::string size = std::to_string(w) + " x " + std::to_string(h);
+// included. The first frame with a draw call (the driver compiles its
+// shaders) and the frames that write a photo are reported apart from the rest.
+void drawnDay(int w, int h, bool decodeAhead = true) {
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) +
+                             (decodeAhead ? "" : ", pictures decoded at their first draw");
     std::unique_ptr<GlContext> gl = createHeadlessGl(w, h);
     if (!gl || !gl->makeCurrent()) {
         add("whole day drawn at " + size, 0, "", "ran", false, "no headless GL");
         return;
     }
     std::unique_ptr<engine::Renderer> renderer = engine::createGlesRenderer();
-    ShownPlatform platform;
+    ShownPlatform platform(decodeAhead);
     TimedTarget target;
     target.keepFrames = true;
     TimedRunSetup setup;
@@ -343,12 +350,15 @@ void drawnDay(int w, int h) {
         return;
     }
     const std::vector<FrameRecord>& log = target.frameLog;
+    size_t first = 0;
+    while (first + 1 < log.size() && log[first].drawCalls == 0) ++first;
     const FrameRecord* longest = nullptr;
     const FrameRecord* photo = nullptr;
     std::vector<double> cpus;
     int over = 0;
-    for (size_t i = 1; i < log.size(); ++i) {
+    for (size_t i = 0; i < log.size(); ++i) {
         const FrameRecord& f = log[i];
+        if (i == first) continue;
         if (f.captured) {
             if (!photo || f.cpu > photo->cpu) photo = &f;
             continue;
@@ -363,8 +373,10 @@ void drawnDay(int w, int h) {
         moment(*longest) + ", wall " + fixed(longest->wall * 1e3, 1) + " ms; median frame " +
             fixed(median(cpus) * 1e3, 2) + " ms; " + std::to_string(over) + " of " +
             std::to_string(cpus.size()) + " frames over 16 ms");
-    add("first drawn frame at " + size + " (the driver compiles its shaders)", log[0].cpu * 1e3,
-        "ms", "", true, moment(log[0]) + ", wall " + fixed(log[0].wall * 1e3, 1) + " ms");
+    if (!decodeAhead) return;
+    add("first frame with a draw call at " + size + " (the driver compiles its shaders)",
+        log[first].cpu * 1e3, "ms", "", true,
+        moment(log[first]) + ", wall " + fixed(log[first].wall * 1e3, 1) + " ms");
     if (photo)
         add("photo frame at " + size + " (pixels read back, written as PNG)", photo->cpu * 1e3,
             "ms", "", true, moment(*photo) + ", wall " + fixed(photo->wall * 1e3, 1) + " ms");
@@ -373,6 +385,7 @@ void drawnDay(int w, int h) {
 void frames() {
     drawnDay(960, 640);
     drawnDay(2340, 1080);
+    if (!gQuick) drawnDay(960, 640, false);
 }
 
 // --- content, bridge, capture, settings ----------------------------------------

@@ -3,6 +3,7 @@
 #include "engine/content/particle_file.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
+#include "engine/scene/draw_walk.h"
 #include "engine/scene/particle_emitter.h"
 
 namespace engine {
@@ -70,6 +71,10 @@ void Context::clear() {
     emitters_.clear();
     sceneFiles_->files.clear();
     particleFiles_->files.clear();
+}
+
+void Context::drawSubtree(Node* node, const Affine& parentWorld) {
+    if (renderer_) engine::drawSubtree(*renderer_, node, parentWorld);
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/base/object.h"
 
 namespace engine {
@@ -60,6 +61,9 @@ public:
     // Null where there is no GL context.
     Renderer* renderer() const { return renderer_; }
     void setRenderer(Renderer* r) { renderer_ = r; }
+    // Draws `node` and its subtree (under a parent at `parentWorld`) into the
+    // renderer's open pass; nothing without a renderer.
+    void drawSubtree(Node* node, const Affine& parentWorld);
     // A frame must be drawn (screenshot, capture, render texture, pixel test).
     void requestDraw() { drawRequested_ = true; }
     bool drawRequested() const { return drawRequested_; }

@@ -18,7 +18,7 @@
 #include "engine/context.h"
 #include "engine/input/dispatcher.h"
 #include "engine/scene/stage.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "engine/services/http.h"

@@ -20,11 +20,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
-#include "engine/scene/node.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/sprite.h"
-#include "engine/scene/stage.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 
 namespace engine {
 
@@ -69,7 +65,6 @@ constexpr int kQuadsPerDraw = 16383;  // 16-bit indices
 // rewritten in place, so a frame allocates nothing, and a buffer is written
 // again only after the passes of the frames since have been handed on.
 constexpr int kVertexBuffers = 3;
-constexpr float kOverlayZ = FLT_MAX;
 
 struct QuadState {
     Texture* texture;
@@ -156,13 +151,15 @@ public:
         glNameDeleted(GlObject::Texture, white_);
     }
 
-    void drawFrame(const Stage& stage, const View& view) override;
+    void beginFrame(const View& view) override;
+    void endFrame() override;
+    DrawContext& drawContext() override { return context_; }
+    bool passOpen() const override { return !open_.empty(); }
     void flush() override;
     int lastDrawCalls() const override { return lastDrawCalls_; }
     double lastBuildSeconds() const override { return lastBuild_; }
     void beginTarget(RenderTexture* target, Color4 clear) override;
     void endTarget() override;
-    void drawNode(Node* node, const Affine& parentWorld) override;
     void queueCommand(float globalZ, std::function<void()> fn) override;
     void setWriteMask(bool r, bool g, bool b, bool a) override;
 
@@ -173,7 +170,6 @@ public:
 private:
     Pass* current() { return open_.empty() ? nullptr : open_.back(); }
     Pass* takePass();
-    void visit(Node* node, const Affine& parentWorld, unsigned parentOpacity);
     void run(Pass& pass);
     void setup();
     void bindTarget(Pass& pass);
@@ -198,6 +194,7 @@ private:
     int drawCalls_ = 0;
     int lastDrawCalls_ = 0;
     double lastBuild_ = 0;
+    double buildStart_ = 0;
     // Bound state while a pass runs (reset after custom commands).
     ShaderProgram* boundProgram_ = nullptr;
     GLuint boundTexture_ = 0;
@@ -299,41 +296,6 @@ void GlesRenderer::addCommand(float z, std::function<void()> fn) {
 
 void GlesRenderer::queueCommand(float globalZ, std::function<void()> fn) {
     addCommand(globalZ, std::move(fn));
-}
-
-// Siblings are often far apart in memory (made in another order than they are
-// drawn): the visit asks for a sibling's cache lines a few siblings ahead. A
-// sprite's extent covers what drawing reads of the node kinds that draw.
-constexpr size_t kPrefetchAhead = 4;
-inline void prefetchNode(const Node* n) {
-    const char* p = reinterpret_cast<const char*>(n);
-    for (size_t at = 0; at < sizeof(Sprite); at += 64) __builtin_prefetch(p + at);
-    __builtin_prefetch(p + sizeof(Sprite) - 1);
-}
-
-void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentOpacity) {
-    if (!node->visible()) return;
-    Affine world = parentWorld * node->toParent();
-    unsigned opacity =
-        node->opacity() == 255 ? parentOpacity : parentOpacity * node->opacity() / 255;
-    const auto& children = node->sortedChildren();
-    auto visitChild = [&](size_t i) {
-        if (i + kPrefetchAhead < children.size()) prefetchNode(children[i + kPrefetchAhead].get());
-        visit(children[i].get(), world, opacity);
-    };
-    size_t i = 0;
-    for (; i < children.size() && children[i]->z() < 0; ++i) visitChild(i);
-    context_.world = world;
-    context_.opacity = uint8_t(opacity);
-    context_.globalZ = node->globalZ();
-    node->draw(context_);
-    for (; i < children.size(); ++i) visitChild(i);
-}
-
-void GlesRenderer::drawNode(Node* node, const Affine& parentWorld) {
-    if (!node || !current()) return;
-    unsigned opacity = node->parent() ? node->parent()->displayedOpacity() : 255;
-    visit(node, parentWorld, opacity);
 }
 
 void GlesRenderer::beginTarget(RenderTexture* target, Color4 clear) {
@@ -565,33 +527,26 @@ double threadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void GlesRenderer::drawFrame(const Stage& stage, const View& view) {
+void GlesRenderer::beginFrame(const View& view) {
     drawCalls_ = 0;
     flush();
-    double buildStart = threadCpuSeconds();
+    buildStart_ = threadCpuSeconds();
     screenSize_ = view.screenSize();
     Size design = view.designSize();
     screen_.reset();
     screen_.clear = Color4{0, 0, 0, 255};
     screen_.sx = 2.0f / design.width;
     screen_.sy = 2.0f / design.height;
+    open_.erase(std::remove(open_.begin(), open_.end(), &screen_), open_.end());
     open_.push_back(&screen_);
     for (auto& [z, fn] : nextFrame_) addCommand(z, std::move(fn));
     nextFrame_.clear();
-    for (Scene* scene : stage.drawnScenes()) {
-        if (scene) visit(scene, Affine::identity(), 255);
-    }
-    float darkness = stage.fadeDarkness();
-    if (darkness > 0) {
-        context_.world = Affine::identity();
-        context_.opacity = 255;
-        context_.globalZ = kOverlayZ;
-        uint8_t a = uint8_t(std::clamp(darkness, 0.0f, 1.0f) * 255 + 0.5f);
-        addQuad(nullptr, Rect(0, 0, design.width, design.height), Rect(0, 0, 1, 1),
-                Color4{0, 0, 0, a}, BlendMode::PremultipliedAlpha, nullptr);
-    }
+}
+
+void GlesRenderer::endFrame() {
+    if (std::find(open_.begin(), open_.end(), &screen_) == open_.end()) return;
     open_.erase(std::remove(open_.begin(), open_.end(), &screen_), open_.end());
-    lastBuild_ = threadCpuSeconds() - buildStart;
+    lastBuild_ = threadCpuSeconds() - buildStart_;
     run(screen_);
     screen_.keep.clear();
     lastDrawCalls_ = drawCalls_;
