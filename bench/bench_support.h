@@ -24,6 +24,7 @@
 #include "engine/base/trace.h"
 #include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/runtime.h"
 #include "engine/services/http.h"
 #include "game/app/app_delegate.h"
@@ -126,6 +127,8 @@ struct FrameRecord {
     double cpu = 0, wall = 0;
     int64_t frame = 0;
     int drawCalls = 0;
+    int liveTextures = 0, cachedTextures = 0;  // after the frame
+    double fade = 0;                           // of the scene change started in it
     std::string screen;
     bool sceneStarted = false, captured = false;
 };
@@ -148,8 +151,9 @@ public:
         ++frames;
         if (keepFrames)
             frameLog.push_back({cost, wallNow() - w0, number,
-                                rt.renderer() ? rt.renderer()->lastDrawCalls() : 0, screen_,
-                                sceneStarted_, captured_});
+                                rt.renderer() ? rt.renderer()->lastDrawCalls() : 0,
+                                rt.textures().liveTextures(), int(rt.textures().size()), fade_,
+                                screen_, sceneStarted_, captured_});
     }
     void touch(engine::TouchPhase phase, engine::Vec2 design) override {
         engine::Runtime& rt = engine::runtime();
@@ -175,8 +179,9 @@ public:
         return false;
     }
     bool ended() const override { return false; }
-    void sceneStarted(std::string screen = {}) {
+    void sceneStarted(std::string screen = {}, double fade = 0) {
         sceneStarted_ = true;
+        fade_ = fade;
         if (!screen.empty()) screen_ = std::move(screen);
     }
     void captured() { captured_ = true; }
@@ -190,6 +195,7 @@ private:
     bool background_ = false;
     bool sceneStarted_ = false, captured_ = false;
     std::string screen_;
+    double fade_ = 0;
 };
 
 // What a timed run starts from and draws with (by default: the level
@@ -221,10 +227,13 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     engine::trace::subscribe([&target](const engine::trace::Event& e) {
         if (e.ev == "scene") {
             std::string screen;
-            for (const auto& f : e.fields)
-                if (f.key == "screen")
-                    if (auto* s = std::get_if<std::string>(&f.value)) screen = *s;
-            target.sceneStarted(screen);
+            double fade = 0;
+            for (const auto& f : e.fields) {
+                if (auto* s = std::get_if<std::string>(&f.value); s && f.key == "screen")
+                    screen = *s;
+                if (auto* d = std::get_if<double>(&f.value); d && f.key == "fade") fade = *d;
+            }
+            target.sceneStarted(screen, fade);
         }
         if (e.ev == "capture") target.captured();
     });

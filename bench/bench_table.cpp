@@ -294,7 +294,7 @@ void levels() {
         if (r.status != 0) std::fprintf(stderr, "whole day: %s\n", r.error.c_str());
     }
     const double wall = median(walls);
-    add("whole day, headless", wall, "s", "<= 1 s", wall <= 1.0,
+    add("whole day, headless, in this process", wall, "s", "<= 1 s", wall <= 1.0,
         fixed(virtualSeconds, 0) + " s of play, " + fixed(virtualSeconds / wall, 0) +
             "x real time");
 }
@@ -374,6 +374,24 @@ void drawnDay(int w, int h, bool decodeAhead = true) {
             fixed(median(cpus) * 1e3, 2) + " ms; " + std::to_string(over) + " of " +
             std::to_string(cpus.size()) + " frames over 16 ms");
     if (!decodeAhead) return;
+    // A second after each old screen is gone (its fade over), the textures
+    // still alive beyond what the cache holds for the new one.
+    int leftovers = 0, changes = 0;
+    const FrameRecord* worstChange = nullptr;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!log[i].sceneStarted) continue;
+        const size_t at = i + size_t(std::ceil(log[i].fade / kFrameSeconds)) + 30;
+        bool quiet = at < log.size();
+        for (size_t k = i + 1; quiet && k <= at; ++k) quiet = !log[k].sceneStarted;
+        if (!quiet) continue;
+        ++changes;
+        const int left = log[at].liveTextures - log[at].cachedTextures;
+        if (left > leftovers || !worstChange) leftovers = left, worstChange = &log[i];
+    }
+    if (worstChange)
+        add("textures alive beyond the cache's a second after a screen is gone, at " + size,
+            leftovers, "textures", "0", leftovers == 0,
+            "worst of " + std::to_string(changes) + " screen changes: " + moment(*worstChange));
     add("first frame with a draw call at " + size + " (the driver compiles its shaders)",
         log[first].cpu * 1e3, "ms", "", true,
         moment(log[first]) + ", wall " + fixed(log[first].wall * 1e3, 1) + " ms");
@@ -722,8 +740,29 @@ std::string driverShare(const DayFigures& f) {
     return "of it " + fixed(f.driver, 1) + " MB the software GL driver's code (Mesa, LLVM)";
 }
 
+// Peak memory without the GL driver's code (what the driver maps is measured
+// at the end of the run; its code is resident from the first context on).
+void gameMemory(const std::string& what, const DayFigures& f, double goal) {
+    const double own = f.peak - f.driver;
+    add("peak resident memory of " + what + ", without the GL driver's code", own, "MB",
+        "<= " + fixed(goal, 0) + " MB", own <= goal,
+        fixed(f.peak, 1) + " MB with it, " + fixed(f.driver, 1) + " MB of driver code");
+}
+
 void memory(const char* self, FILE* drawing) {
     const int days = gQuick ? 3 : 30;
+    // One day headless as a program of its own: start, the day, exit.
+    {
+        const double w0 = wallNow();
+        DayFigures one = readDays(startDays(self, false, 1));
+        const double wall = wallNow() - w0;
+        if (!one.days.empty()) {
+            add("whole day, headless, as a process of its own", wall, "s", "<= 1 s", wall <= 1.0,
+                "start and exit included; the day itself " + fixed(one.wall, 2) +
+                    " s (beside the in-process figure above)");
+            gameMemory("a whole day headless", one, 50);
+        }
+    }
     DayFigures headless = readDays(startDays(self, false, days));
     if (headless.days.size() < 2) {
         add("whole days in one process", 0, "", "ran", false, "the soak did not finish");
@@ -753,6 +792,7 @@ void memory(const char* self, FILE* drawing) {
     add("peak resident memory of a whole day, drawing every frame", draw.peak, "MB", "<= 150 MB",
         draw.peak <= 150,
         "after the day " + fixed(draw.days.back(), 1) + " MB; " + driverShare(draw));
+    gameMemory("a whole day drawing every frame, pictures decoded ahead", draw, 80);
 }
 
 // --- output ----------------------------------------------------------------------
