@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "desktop/java_side_sim.h"
@@ -25,6 +26,8 @@
 #include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
 #include "engine/runtime.h"
 #include "engine/services/http.h"
 #include "game/app/app_delegate.h"
@@ -127,7 +130,9 @@ struct FrameRecord {
     double cpu = 0, wall = 0;
     int64_t frame = 0;
     int drawCalls = 0;
-    int liveTextures = 0, cachedTextures = 0;  // after the frame
+    // After the frame: the cache's pictures alive, those the cache holds, and
+    // those alive that neither the cache holds nor a sprite of a drawn scene shows.
+    int liveTextures = 0, cachedTextures = 0, strayTextures = 0;
     double fade = 0;                           // of the scene change started in it
     std::string screen;
     bool sceneStarted = false, captured = false;
@@ -149,11 +154,13 @@ public:
         slot = std::max(slot, cost);
         total += cost;
         ++frames;
-        if (keepFrames)
+        if (keepFrames) {
+            const int live = rt.textures().liveTextures(), cached = int(rt.textures().size());
             frameLog.push_back({cost, wallNow() - w0, number,
-                                rt.renderer() ? rt.renderer()->lastDrawCalls() : 0,
-                                rt.textures().liveTextures(), int(rt.textures().size()), fade_,
+                                rt.renderer() ? rt.renderer()->lastDrawCalls() : 0, live,
+                                cached, std::max(0, live - cached - shownUncached(rt)), fade_,
                                 screen_, sceneStarted_, captured_});
+        }
     }
     void touch(engine::TouchPhase phase, engine::Vec2 design) override {
         engine::Runtime& rt = engine::runtime();
@@ -192,6 +199,24 @@ public:
     std::vector<FrameRecord> frameLog;
 
 private:
+    // Pictures of the cache that sprites of the drawn scenes show though the
+    // cache has let go of them (a screen that empties the cache after it is built).
+    static int shownUncached(engine::Runtime& rt) {
+        std::unordered_set<const engine::Texture*> seen;
+        std::vector<const engine::Node*> todo;
+        for (const engine::Scene* scene : rt.stage.drawnScenes())
+            if (scene) todo.push_back(scene);
+        while (!todo.empty()) {
+            const engine::Node* n = todo.back();
+            todo.pop_back();
+            if (auto* s = dynamic_cast<const engine::Sprite*>(n))
+                if (const engine::Texture* t = s->texture();
+                    t && !t->path().empty() && !rt.textures().holds(t))
+                    seen.insert(t);
+            for (const auto& child : n->children()) todo.push_back(child.get());
+        }
+        return int(seen.size());
+    }
     bool background_ = false;
     bool sceneStarted_ = false, captured_ = false;
     std::string screen_;

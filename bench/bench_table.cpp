@@ -375,7 +375,7 @@ void drawnDay(int w, int h, bool decodeAhead = true) {
             std::to_string(cpus.size()) + " frames over 16 ms");
     if (!decodeAhead) return;
     // A second after each old screen is gone (its fade over), the textures
-    // still alive beyond what the cache holds for the new one.
+    // still alive that neither the cache holds nor the new screen shows.
     int leftovers = 0, changes = 0;
     const FrameRecord* worstChange = nullptr;
     for (size_t i = 0; i < log.size(); ++i) {
@@ -385,11 +385,11 @@ void drawnDay(int w, int h, bool decodeAhead = true) {
         for (size_t k = i + 1; quiet && k <= at; ++k) quiet = !log[k].sceneStarted;
         if (!quiet) continue;
         ++changes;
-        const int left = log[at].liveTextures - log[at].cachedTextures;
+        const int left = log[at].strayTextures;
         if (left > leftovers || !worstChange) leftovers = left, worstChange = &log[i];
     }
     if (worstChange)
-        add("textures alive beyond the cache's a second after a screen is gone, at " + size,
+        add("textures of a gone screen still alive a second after it, at " + size,
             leftovers, "textures", "0", leftovers == 0,
             "worst of " + std::to_string(changes) + " screen changes: " + moment(*worstChange));
     add("first frame with a draw call at " + size + " (the driver compiles its shaders)",

@@ -153,6 +153,11 @@ public:
     int fileReads() const { return reads_; }
     // Pictures loaded by this cache still alive (the cache's or a sprite's).
     int liveTextures() const;
+    // Whether `t` is the cache's own texture for its name.
+    bool holds(const Texture* t) const {
+        auto found = textures_.find(t->name());
+        return found != textures_.end() && found->second.get() == t;
+    }
     // Decodes what get() loads next on the cache's own thread (on when every
     // frame is drawn, so a new screen's pictures are ready for its first frame).
     void setDecodeAhead(bool on) { decodeAhead_ = on; }
