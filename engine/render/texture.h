@@ -1,7 +1,7 @@
 // Textures: a picture file, its size (known from the PNG header at once), and
-// its GL texture, uploaded the first time it is drawn. Where every frame is
-// drawn the cache decodes new pictures ahead on a thread of its own while the
-// screen that asked for them is still being built; elsewhere a picture is
+// its GL texture, uploaded the first time it is drawn. Where frames are shown
+// to a person the cache decodes new pictures ahead on a thread of its own while
+// the screen that asked for them is still being built; elsewhere a picture is
 // decoded at its first draw. The upload is always on the game's thread. Small
 // pictures share atlas pages: the cache gives each a cell of a shared GL
 // texture when it is loaded, so sprites of different small pictures still go
@@ -158,8 +158,8 @@ public:
         auto found = textures_.find(t->name());
         return found != textures_.end() && found->second.get() == t;
     }
-    // Decodes what get() loads next on the cache's own thread (on when every
-    // frame is drawn, so a new screen's pictures are ready for its first frame).
+    // Decodes what get() loads next on the cache's own thread (on where frames
+    // are shown to a person, so a new screen's pictures are ready for its first frame).
     void setDecodeAhead(bool on) { decodeAhead_ = on; }
     bool decodeAhead() const { return decodeAhead_; }
 
