@@ -78,6 +78,7 @@ public:
     void openUrl(const std::string& url) override;
     void exitApp(int status) override;
     bool drawsEveryFrame() const override { return false; }  // drawFrame draws once per call
+    bool showsFrames() const override { return true; }
 
 private:
     bool needsGame(const char* call);

@@ -24,6 +24,7 @@
 #include "engine/render/renderer_gles.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
+#include "engine/scene/draw_walk.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 
@@ -64,11 +65,11 @@ void BM_StaticScene2000(benchmark::State& state) {
     }
     runtime().stage.runFirst(scene);
     for (int i = 0; i < kWarmup; ++i)
-        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
+        engine::drawStage(*renderer, engine::runtime().stage, engine::runtime().view);
     std::vector<double> build, cpu;
     for (auto _ : state) {
         double c0 = threadCpu();
-        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
+        engine::drawStage(*renderer, engine::runtime().stage, engine::runtime().view);
         glFinish();
         cpu.push_back(threadCpu() - c0);
         build.push_back(renderer->lastBuildSeconds());

@@ -16,12 +16,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "desktop/java_side_sim.h"
 #include "desktop/script_runner.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
+#include "engine/platform/platform.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
 #include "engine/runtime.h"
 #include "engine/services/http.h"
 #include "engine/startup.h"
@@ -120,6 +126,19 @@ inline int64_t lastFrame(const std::vector<std::string>& journal) {
     return 0;
 }
 
+// One timed frame: its calling-thread CPU, the screen shown, and what happened in it.
+struct FrameRecord {
+    double cpu = 0, wall = 0;
+    int64_t frame = 0;
+    int drawCalls = 0;
+    // After the frame: the cache's pictures alive, those the cache holds, and
+    // those alive that neither the cache holds nor a sprite of a drawn scene shows.
+    int liveTextures = 0, cachedTextures = 0, strayTextures = 0;
+    double fade = 0;                           // of the scene change started in it
+    std::string screen;
+    bool sceneStarted = false, captured = false;
+};
+
 // Runs scripts on a bare runtime and keeps the CPU cost of every frame.
 class TimedTarget : public ScriptTarget {
 public:
@@ -127,14 +146,22 @@ public:
         engine::Runtime& rt = engine::runtime();
         if (!rt.context().frameLoopRunning()) return;
         if (JavaSide* side = javaSide()) side->update(rt.context().time());
-        sceneStarted_ = false;
-        const double t0 = threadCpu();
+        sceneStarted_ = captured_ = false;
+        const int64_t number = rt.context().frameNumber();
+        const double t0 = threadCpu(), w0 = keepFrames ? wallNow() : 0;
         rt.frame(kFrameSeconds);
         const double cost = threadCpu() - t0;
         double& slot = sceneStarted_ ? busiestSceneFrame : busiestFrame;
         slot = std::max(slot, cost);
         total += cost;
         ++frames;
+        if (keepFrames) {
+            const int live = rt.textures().liveTextures(), cached = int(rt.textures().size());
+            frameLog.push_back({cost, wallNow() - w0, number,
+                                rt.context().renderer() ? rt.context().renderer()->lastDrawCalls() : 0, live,
+                                cached, std::max(0, live - cached - shownUncached(rt)), fade_,
+                                screen_, sceneStarted_, captured_});
+        }
     }
     void touch(engine::TouchPhase phase, engine::Vec2 design) override {
         engine::Runtime& rt = engine::runtime();
@@ -160,37 +187,86 @@ public:
         return false;
     }
     bool ended() const override { return false; }
-    void sceneStarted() { sceneStarted_ = true; }
+    void sceneStarted(std::string screen = {}, double fade = 0) {
+        sceneStarted_ = true;
+        fade_ = fade;
+        if (!screen.empty()) screen_ = std::move(screen);
+    }
+    void captured() { captured_ = true; }
 
     double busiestFrame = 0, busiestSceneFrame = 0, total = 0;
     int64_t frames = 0;
+    bool keepFrames = false;  // fill frameLog
+    std::vector<FrameRecord> frameLog;
 
 private:
+    // Pictures of the cache that sprites of the drawn scenes show though the
+    // cache has let go of them (a screen that empties the cache after it is built).
+    static int shownUncached(engine::Runtime& rt) {
+        std::unordered_set<const engine::Texture*> seen;
+        std::vector<const engine::Node*> todo;
+        for (const engine::Scene* scene : rt.stage.drawnScenes())
+            if (scene) todo.push_back(scene);
+        while (!todo.empty()) {
+            const engine::Node* n = todo.back();
+            todo.pop_back();
+            if (auto* s = dynamic_cast<const engine::Sprite*>(n))
+                if (const engine::Texture* t = s->texture();
+                    t && !t->path().empty() && !rt.textures().holds(t))
+                    seen.insert(t);
+            for (const auto& child : n->children()) todo.push_back(child.get());
+        }
+        return int(seen.size());
+    }
     bool background_ = false;
-    bool sceneStarted_ = false;
+    bool sceneStarted_ = false, captured_ = false;
+    std::string screen_;
+    double fade_ = 0;
+};
+
+// What a timed run starts from and draws with (by default: the level
+// selection, no GL).
+struct TimedRunSetup {
+    const char* start = "GamePlaySceneSelection";
+    engine::Platform* platform = nullptr;
+    engine::Renderer* renderer = nullptr;
+    engine::Size screen{};
 };
 
 // Plays `script` from the level selection on a bare runtime (the build's
 // content, sounds decoded but never pulled, no network, no GL), timing every frame in `target`.
 // False with the script error in `error` when the script fails.
 inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& target,
-                                    std::string& error) {
+                                    std::string& error, const TimedRunSetup& setup = {}) {
     const std::string writable = tempFolder();
     engine::setLogEcho(false);
     engine::createRuntime();
     engine::Runtime& rt = engine::runtime();
-    engine::GameSetup setup;
-    setup.content = MP_CONTENT_DIR;
-    setup.writable = writable;
-    engine::startGame(rt, setup);
+    engine::GameSetup game;
+    game.content = MP_CONTENT_DIR;
+    game.writable = writable;
+    game.platform = setup.platform;
+    engine::startGame(rt, game);
     setJavaSide(makeJournalOnlyJavaSide());
+    if (setup.screen.width > 0) rt.view.setScreenSize(setup.screen);
+    rt.context().setRenderer(setup.renderer);
     engine::trace::subscribe([&target](const engine::trace::Event& e) {
-        if (e.ev == "scene") target.sceneStarted();
+        if (e.ev == "scene") {
+            std::string screen;
+            double fade = 0;
+            for (const auto& f : e.fields) {
+                if (auto* s = std::get_if<std::string>(&f.value); s && f.key == "screen")
+                    screen = *s;
+                if (auto* d = std::get_if<double>(&f.value); d && f.key == "fade") fade = *d;
+            }
+            target.sceneStarted(screen, fade);
+        }
+        if (e.ev == "capture") target.captured();
     });
     ScriptRunner::Result result = ScriptRunner::Result::Finished;
     {
         AppDelegate delegate(rt);
-        delegate.launched("GamePlaySceneSelection");
+        delegate.launched(setup.start);
         ScriptRunner runner(target);
         result = runner.run(script, scriptsDir() + "bench.txt");
         if (result == ScriptRunner::Result::Error) error = runner.error();
@@ -198,6 +274,8 @@ inline bool timeFramesOnBareRuntime(const std::string& script, TimedTarget& targ
     engine::trace::unsubscribe();
     setJavaSide(nullptr);
     rt.teardown();
+    rt.context().setRenderer(nullptr);
+    rt.context().setPlatform(nullptr);
     engine::destroyRuntime();
     engine::setLogEcho(true);
     std::filesystem::remove_all(writable);

@@ -3,12 +3,15 @@
 //   bench_table            the table
 //   bench_table --json     the same figures as JSON
 //   bench_table --quick    fewer frames and days (a smoke run)
-//   bench_table --only S   one section: render, levels, content, bridge, audio, memory
+//   bench_table --only S   one section: render, frames, levels, content, bridge, audio,
+//                          memory
 //
 // Renderer: the node tree against the hand-written loop of render_scene.h on
-// the same scene, in three forms (one atlas; 16 textures grouped under 16
-// parents; 16 textures interleaved in scene order), each engine frame measured
-// right after a raw frame so both see the same machine load; medians.
+// the same scene, in four forms (one atlas; 16 textures grouped under 16
+// parents; 16 textures interleaved in scene order; paged and unpaged pictures
+// in turn, a texture switch every sprite), each engine frame measured right
+// after a raw frame so both see the same machine load; medians.
+// Frames: the whole day drawn every frame at two screen sizes, its longest frame.
 // Memory runs in child processes of this program, so each peak is its own.
 #include <jansson.h>
 #include <sys/wait.h>
@@ -33,12 +36,14 @@
 #include "engine/base/trace.h"
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
+#include "engine/platform/platform.h"
 #include "engine/render/capture.h"
 #include "engine/render/png_image.h"
 #include "engine/render/renderer.h"
 #include "engine/render/renderer_gles.h"
 #include "engine/render/texture.h"
 #include "engine/runtime.h"
+#include "engine/scene/draw_walk.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "engine/services/http.h"
@@ -81,11 +86,12 @@ std::string fixed(double v, int digits) {
 
 // --- renderer --------------------------------------------------------------------
 
-enum class Form { Atlas, Grouped, Interleaved };
+enum class Form { Atlas, Grouped, Interleaved, Switching };
 const char* formName(Form f) {
-    return f == Form::Atlas     ? "one atlas"
-           : f == Form::Grouped ? "16 textures grouped"
-                                : "16 textures interleaved";
+    return f == Form::Atlas         ? "one atlas"
+           : f == Form::Grouped     ? "16 textures grouped"
+           : f == Form::Interleaved ? "16 textures interleaved"
+                                    : "paged and unpaged pictures in turn";
 }
 
 struct EngineScene {
@@ -109,13 +115,15 @@ struct EngineScene {
         }
         for (int q = 0; q < n; ++q) {
             int pic = q % 16;
+            // The 16 small pictures share an atlas page; atlas.png is too
+            // large for one, so the switching form changes texture every sprite.
+            const bool fromAtlas = form == Form::Atlas || (form == Form::Switching && q % 2);
             engine::Ref<engine::Sprite> s =
-                form == Form::Atlas
-                    ? engine::Sprite::create(
-                          engine::runtime().context(), "atlas.png",
-                          engine::Rect(float(pic % 4) * 64, float(pic / 4) * 64, 64, 64))
-                    : engine::Sprite::create(engine::runtime().context(),
-                                             "pic" + std::to_string(pic) + ".png");
+                fromAtlas ? engine::Sprite::create(
+                                engine::runtime().context(), "atlas.png",
+                                engine::Rect(float(pic % 4) * 64, float(pic / 4) * 64, 64, 64))
+                          : engine::Sprite::create(engine::runtime().context(),
+                                                   "pic" + std::to_string(pic) + ".png");
             s->setScale(0.5f);  // 32 x 32 on screen
             (form == Form::Grouped ? groups[size_t(pic)].get() : scene.get())->addChild(s);
             sprites.push_back(s);
@@ -130,25 +138,33 @@ struct EngineScene {
         engine::destroyRuntime();
     }
     void frame() {
+        const double t0 = renderscene::threadCpu();
         for (engine::Sprite* s : sprites) {
-            float px = m.x(m.rng), py = m.y(m.rng), deg = m.a(m.rng);
+            float px = m.x(), py = m.y(), deg = m.a();
             s->setPosition(px, py);
             s->setRotation(deg);
         }
-        renderer->drawFrame(engine::runtime().stage, engine::runtime().view);
+        lastSetters = renderscene::threadCpu() - t0;
+        engine::drawStage(*renderer, engine::runtime().stage, engine::runtime().view);
         glFinish();
     }
+    double lastSetters = 0;  // calling-thread CPU of the last frame's setters
 };
 
+// Each form's engine frame right after a raw frame, so both see the same
+// machine load; medians of the frames. The raw loop draws the switching form
+// with the same texture changes (one draw call per sprite).
 void renderer(const fs::path& root) {
     const int sizes[] = {1000, 10000, 50000};
     for (int n : sizes) {
-        double worstBuild = 0;
-        for (Form form : {Form::Atlas, Form::Grouped, Form::Interleaved}) {
+        double worstWalk = 0, worstVisit = 0, rawBuild = 0;
+        for (Form form : {Form::Atlas, Form::Grouped, Form::Interleaved, Form::Switching}) {
+            // One draw call per sprite: 50,000 of them measure the driver alone.
+            if (form == Form::Switching && n > 10000) continue;
             const int frames = gQuick ? 5 : n >= 50000 ? 30 : 60;
-            renderscene::RawLoop raw(n, root / "atlas.png");
+            renderscene::RawLoop raw(n, root / "atlas.png", form == Form::Switching);
             EngineScene eng(form, n, root);
-            std::vector<double> rawWall, rawCpu, engWall, engCpu, build;
+            std::vector<double> rawWall, rawCpu, engWall, engCpu, visit, walk, rawVerts;
             for (int i = 0; i < frames + 5; ++i) {
                 double w0 = wallNow(), c0 = threadCpu();
                 raw.frame();
@@ -158,7 +174,9 @@ void renderer(const fs::path& root) {
                 if (i < 5) continue;  // warm-up
                 rawWall.push_back(w1 - w0), rawCpu.push_back(c1 - c0);
                 engWall.push_back(w2 - w1), engCpu.push_back(c2 - c1);
-                build.push_back(eng.renderer->lastBuildSeconds());
+                visit.push_back(eng.renderer->lastBuildSeconds());
+                walk.push_back(eng.renderer->lastBuildSeconds() + eng.lastSetters);
+                rawVerts.push_back(raw.lastBuildSeconds());
             }
             const double wallRatio = median(engWall) / median(rawWall);
             const double cpuRatio = median(engCpu) / median(rawCpu);
@@ -172,10 +190,18 @@ void renderer(const fs::path& root) {
                 cpuRatio <= 1.2,
                 fixed(median(engCpu) * 1e3, 2) + " ms vs " + fixed(median(rawCpu) * 1e3, 2) +
                     " ms");
-            worstBuild = std::max(worstBuild, median(build) / n * 1e9);
+            worstVisit = std::max(worstVisit, median(visit) / n * 1e9);
+            worstWalk = std::max(worstWalk, median(walk) / n * 1e9);
+            rawBuild = std::max(rawBuild, median(rawVerts) / n * 1e9);
         }
-        add("engine CPU before GL per sprite, " + std::to_string(n) + " sprites (worst form)",
-            worstBuild, "ns", "<= 60 ns", worstBuild <= 60);
+        const std::string count = std::to_string(n) + " sprites (worst form)";
+        const double ratio = worstWalk / rawBuild;
+        add("engine CPU before GL per sprite, setters and walk vs raw vertex build, " + count,
+            ratio, "x", "<= 2x", ratio <= 2,
+            fixed(worstWalk, 1) + " ns vs " + fixed(rawBuild, 1) +
+                " ns, the same generator on both sides");
+        add("engine CPU before GL per sprite, the walk alone, " + count, worstVisit, "ns",
+            "<= 60 ns", worstVisit <= 60);
     }
 }
 
@@ -226,18 +252,22 @@ void busiestFrame(int level, double& busiest, double& busiestSceneBuild) {
 
 void levels() {
     for (int level = 1; level <= 10; ++level) {
+        std::vector<double> worst;
         double busiest = 0, build = 0;
         for (int i = 0; i < (gQuick ? 1 : 3); ++i) {
             double b = 0, s = 0;
             busiestFrame(level, b, s);
-            busiest = i ? std::min(busiest, b) : b;  // the least disturbed of the runs
-            build = i ? std::min(build, s) : s;
+            worst.push_back(std::max(b, s) * 1e3);
+            busiest = std::max(busiest, b);
+            build = std::max(build, s);
         }
-        const double worst = std::max(busiest, build) * 1e3;
-        add("level " + std::to_string(level) + " busiest frame (CPU, no drawing)", worst, "ms",
-            "<= 1 ms", worst <= 1.0,
-            "other frames " + fixed(busiest * 1e3, 2) + " ms, frames starting a scene " +
-                fixed(build * 1e3, 2) + " ms");
+        const double med = median(worst), most = *std::max_element(worst.begin(), worst.end());
+        const std::string what = "level " + std::to_string(level) + " busiest frame (CPU, no drawing)";
+        add(what + ", median of " + std::to_string(worst.size()) + " runs", med, "ms", "<= 1 ms",
+            med <= 1.0,
+            "max of the runs " + fixed(most, 2) + " ms (" + (most <= 1.0 ? "holds" : "over") +
+                "); worst other frame " + fixed(busiest * 1e3, 2) +
+                " ms, worst frame starting a scene " + fixed(build * 1e3, 2) + " ms");
     }
     for (bool draw : {false, true}) {
         for (int level = 1; level <= 10; ++level) {
@@ -264,9 +294,116 @@ void levels() {
         if (r.status != 0) std::fprintf(stderr, "whole day: %s\n", r.error.c_str());
     }
     const double wall = median(walls);
-    add("whole day, headless", wall, "s", "<= 1 s", wall <= 1.0,
+    add("whole day, headless, in this process", wall, "s", "<= 1 s", wall <= 1.0,
         fixed(virtualSeconds, 0) + " s of play, " + fixed(virtualSeconds / wall, 0) +
             "x real time");
+}
+
+// --- the frames a player meets ----------------------------------------------------
+
+// Draws every frame, as the window and the device do; `decodeAhead` false
+// decodes each picture at its first draw instead (for comparison).
+class ShownPlatform : public engine::Platform {
+public:
+    explicit ShownPlatform(bool decodeAhead) : decodeAhead_(decodeAhead) {}
+    void openUrl(const std::string&) override {}
+    void exitApp(int) override {}
+    bool drawsEveryFrame() const override { return true; }
+    bool showsFrames() const override { return decodeAhead_; }
+
+private:
+    bool decodeAhead_;
+};
+
+std::string moment(const FrameRecord& f) {
+    return f.screen + " at " + fixed(double(f.frame) * kFrameSeconds, 2) + " s" +
+           (f.sceneStarted ? " (the screen starts)" : "");
+}
+
+// The whole day from launch, every frame drawn at w x h with the game's
+// content: each frame's calling-thread CPU, picture decoding and uploads
+// included. The first frame with a draw call (the driver compiles its
+// shaders) and the frames that write a photo are reported apart from the rest.
+void drawnDay(int w, int h, bool decodeAhead = true) {
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) +
+                             (decodeAhead ? "" : ", pictures decoded at their first draw");
+    std::unique_ptr<GlContext> gl = createHeadlessGl(w, h);
+    if (!gl || !gl->makeCurrent()) {
+        add("whole day drawn at " + size, 0, "", "ran", false, "no headless GL");
+        return;
+    }
+    std::unique_ptr<engine::Renderer> renderer = engine::createGlesRenderer();
+    ShownPlatform platform(decodeAhead);
+    TimedTarget target;
+    target.keepFrames = true;
+    TimedRunSetup setup;
+    setup.start = nullptr;
+    setup.platform = &platform;
+    setup.renderer = renderer.get();
+    setup.screen = {float(w), float(h)};
+    std::string error;
+    const bool ran = timeFramesOnBareRuntime(wholeDayScript(), target, error, setup);
+    renderer.reset();
+    gl.reset();
+    if (!ran || target.frameLog.size() < 2) {
+        add("whole day drawn at " + size, 0, "", "ran", false, error);
+        return;
+    }
+    const std::vector<FrameRecord>& log = target.frameLog;
+    size_t first = 0;
+    while (first + 1 < log.size() && log[first].drawCalls == 0) ++first;
+    const FrameRecord* longest = nullptr;
+    const FrameRecord* photo = nullptr;
+    std::vector<double> cpus;
+    int over = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const FrameRecord& f = log[i];
+        if (i == first) continue;
+        if (f.captured) {
+            if (!photo || f.cpu > photo->cpu) photo = &f;
+            continue;
+        }
+        cpus.push_back(f.cpu);
+        over += f.cpu > 0.016;
+        if (!longest || f.cpu > longest->cpu) longest = &f;
+    }
+    const double ms = longest->cpu * 1e3;
+    add("longest frame of the day drawn at " + size + " (calling-thread CPU)", ms, "ms",
+        "<= 16 ms", ms <= 16,
+        moment(*longest) + ", wall " + fixed(longest->wall * 1e3, 1) + " ms; median frame " +
+            fixed(median(cpus) * 1e3, 2) + " ms; " + std::to_string(over) + " of " +
+            std::to_string(cpus.size()) + " frames over 16 ms");
+    if (!decodeAhead) return;
+    // A second after each old screen is gone (its fade over), the textures
+    // still alive that neither the cache holds nor the new screen shows.
+    int leftovers = 0, changes = 0;
+    const FrameRecord* worstChange = nullptr;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (!log[i].sceneStarted) continue;
+        const size_t at = i + size_t(std::ceil(log[i].fade / kFrameSeconds)) + 30;
+        bool quiet = at < log.size();
+        for (size_t k = i + 1; quiet && k <= at; ++k) quiet = !log[k].sceneStarted;
+        if (!quiet) continue;
+        ++changes;
+        const int left = log[at].strayTextures;
+        if (left > leftovers || !worstChange) leftovers = left, worstChange = &log[i];
+    }
+    if (worstChange)
+        add("textures of a gone screen still alive a second after it, at " + size,
+            leftovers, "textures", "0", leftovers == 0,
+            "worst of " + std::to_string(changes) + " screen changes: " + moment(*worstChange));
+    add("first frame with a draw call at " + size + " (the driver compiles its shaders)",
+        log[first].cpu * 1e3, "ms", "", true,
+        moment(log[first]) + ", wall " + fixed(log[first].wall * 1e3, 1) + " ms");
+    if (photo)
+        add("photo frame at " + size + " (pixels read back, written as PNG)", photo->cpu * 1e3,
+            "ms", "", true, moment(*photo) + ", wall " + fixed(photo->wall * 1e3, 1) + " ms");
+}
+
+void frames() {
+    drawnDay(960, 640);
+    drawnDay(2340, 1080);
+    if (!gQuick) drawnDay(960, 640, false);
 }
 
 // --- content, bridge, capture, settings ----------------------------------------
@@ -603,8 +740,29 @@ std::string driverShare(const DayFigures& f) {
     return "of it " + fixed(f.driver, 1) + " MB the software GL driver's code (Mesa, LLVM)";
 }
 
+// Peak memory without the GL driver's code (what the driver maps is measured
+// at the end of the run; its code is resident from the first context on).
+void gameMemory(const std::string& what, const DayFigures& f, double goal) {
+    const double own = f.peak - f.driver;
+    add("peak resident memory of " + what + ", without the GL driver's code", own, "MB",
+        "<= " + fixed(goal, 0) + " MB", own <= goal,
+        fixed(f.peak, 1) + " MB with it, " + fixed(f.driver, 1) + " MB of driver code");
+}
+
 void memory(const char* self, FILE* drawing) {
     const int days = gQuick ? 3 : 30;
+    // One day headless as a program of its own: start, the day, exit.
+    {
+        const double w0 = wallNow();
+        DayFigures one = readDays(startDays(self, false, 1));
+        const double wall = wallNow() - w0;
+        if (!one.days.empty()) {
+            add("whole day, headless, as a process of its own", wall, "s", "<= 1 s", wall <= 1.0,
+                "start and exit included; the day itself " + fixed(one.wall, 2) +
+                    " s (beside the in-process figure above)");
+            gameMemory("a whole day headless", one, 50);
+        }
+    }
     DayFigures headless = readDays(startDays(self, false, days));
     if (headless.days.size() < 2) {
         add("whole days in one process", 0, "", "ran", false, "the soak did not finish");
@@ -634,6 +792,7 @@ void memory(const char* self, FILE* drawing) {
     add("peak resident memory of a whole day, drawing every frame", draw.peak, "MB", "<= 150 MB",
         draw.peak <= 150,
         "after the day " + fixed(draw.days.back(), 1) + " MB; " + driverShare(draw));
+    gameMemory("a whole day drawing every frame, pictures decoded ahead", draw, 80);
 }
 
 // --- output ----------------------------------------------------------------------
@@ -717,6 +876,7 @@ int main(int argc, char** argv) {
         captureAndSettings();
         fs::remove_all(root);
     }
+    if (section("frames")) frames();
     if (section("levels")) levels();
     if (section("content")) content();
     if (section("bridge")) bridge();

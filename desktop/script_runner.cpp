@@ -13,7 +13,7 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/scene/node.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 #include "engine/services/files.h"
 
 namespace {

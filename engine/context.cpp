@@ -5,6 +5,8 @@
 #include "engine/content/scene_file.h"
 #include "engine/content/timeline.h"
 #include "engine/platform/platform.h"
+#include "engine/render/texture.h"
+#include "engine/scene/draw_walk.h"
 #include "engine/scene/particle_emitter.h"
 #include "engine/services/http.h"
 
@@ -128,6 +130,14 @@ void Context::clear() {
     emitters_.clear();
     sceneFiles_->files.clear();
     particleFiles_->files.clear();
+}
+
+void Context::drawSubtree(Node* node, const Affine& parentWorld) {
+    if (renderer_) engine::drawSubtree(*renderer_, node, parentWorld);
+}
+
+void Context::updateDecodeAhead() {
+    textures.setDecodeAhead(renderer_ && platform_ && platform_->showsFrames());
 }
 
 }  // namespace engine

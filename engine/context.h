@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/geometry.h"
 #include "engine/base/object.h"
 
 namespace engine {
@@ -90,7 +91,10 @@ public:
 
     // The platform the host runs on (null in engine unit tests).
     Platform* platform() const { return platform_; }
-    void setPlatform(Platform* p) { platform_ = p; }
+    void setPlatform(Platform* p) {
+        platform_ = p;
+        updateDecodeAhead();
+    }
     // Opens a link through the platform (and reports it as a `url` event).
     void openUrl(const std::string& url);
     // The game's orderly end.
@@ -118,7 +122,13 @@ public:
 
     // Null where there is no GL context.
     Renderer* renderer() const { return renderer_; }
-    void setRenderer(Renderer* r) { renderer_ = r; }
+    void setRenderer(Renderer* r) {
+        renderer_ = r;
+        updateDecodeAhead();
+    }
+    // Draws `node` and its subtree (under a parent at `parentWorld`) into the
+    // renderer's open pass; nothing without a renderer.
+    void drawSubtree(Node* node, const Affine& parentWorld);
     // A frame must be drawn (screenshot, capture, render texture, pixel test).
     void requestDraw() { drawRequested_ = true; }
     bool drawRequested() const { return drawRequested_; }
@@ -150,6 +160,8 @@ public:
     void clear();
 
 private:
+    // Pictures are decoded ahead where the frames drawn are shown to a person.
+    void updateDecodeAhead();
     std::unique_ptr<SceneFileCache> sceneFiles_;
     std::unique_ptr<ParticleFileCache> particleFiles_;
     Renderer* renderer_ = nullptr;

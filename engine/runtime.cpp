@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/scene/draw_walk.h"
 
 namespace engine {
 
@@ -90,7 +91,7 @@ void Runtime::frame(double dt) {
     // 6. Draw when pixels are needed; 7. what waits for the drawn frame.
     bool wantDraw = ctx.drawRequested() || ctx.hasAfterDraw() ||
                     (ctx.platform() && ctx.platform()->drawsEveryFrame());
-    if (ctx.renderer() && wantDraw) ctx.renderer()->drawFrame(stage, view);
+    if (ctx.renderer() && wantDraw) drawStage(*ctx.renderer(), stage, view);
     ctx.finishDraw();
 
     // 8. Old scenes are destroyed now.
@@ -101,7 +102,7 @@ void Runtime::frame(double dt) {
 }
 
 void Runtime::drawNow() {
-    if (Renderer* r = context_->renderer()) r->drawFrame(stage, view);
+    if (Renderer* r = context_->renderer()) drawStage(*r, stage, view);
 }
 
 void Runtime::teardown() {

@@ -19,7 +19,7 @@
 #include "engine/input/dispatcher.h"
 #include "engine/runtime_thread.h"
 #include "engine/scene/stage.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 #include "engine/services/audio.h"
 #include "engine/services/files.h"
 #include "engine/services/http.h"

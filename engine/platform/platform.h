@@ -17,6 +17,10 @@ public:
     virtual void exitApp(int status) = 0;
     // Pixels are needed this frame (screenshot, capture, render texture, pixel test).
     virtual bool drawsEveryFrame() const = 0;
+    // Frames are drawn one after another for a person to see (the window, the
+    // device, or a headless run drawing every frame): new pictures are then
+    // decoded ahead, so a screen's first frame does not wait for them.
+    virtual bool showsFrames() const { return drawsEveryFrame(); }
 };
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 #include "engine/context.h"
 #include "engine/render/png_image.h"
 #include "engine/render/renderer.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 #include "engine/services/files.h"
 
 namespace engine {

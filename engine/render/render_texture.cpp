@@ -9,7 +9,6 @@
 #include "engine/render/gl_generation.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/scene/node.h"
 
 namespace engine {
 
@@ -75,8 +74,8 @@ void RenderTexture::draw(Node* node) {
 }
 
 void RenderTexture::draw(Node* node, const Affine& parentWorld) {
-    Renderer* r = renderer();
-    if (r && drawing_ && node) r->drawNode(node, parentWorld);
+    Context* ctx = context_.get();
+    if (ctx && drawing_ && node) ctx->drawSubtree(node, parentWorld);
 }
 
 void RenderTexture::addCommand(float globalZ, std::function<void()> fn) {

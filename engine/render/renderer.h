@@ -1,24 +1,23 @@
-// The GLES 2 renderer (draws the node tree in batches). Owned by the render module;
-// nodes reach it through DrawContext while they are drawn.
+// The renderer: takes quads, blend modes, custom commands and passes from
+// whoever walks what is shown (the scene module's walk), batches them and
+// draws them with GLES 2. It knows nothing of nodes.
 #pragma once
 
 #include <functional>
 
 #include "engine/base/geometry.h"
 #include "engine/base/object.h"
+#include "engine/render/blend_mode.h"
 
 namespace engine {
 
-class Node;
 class Texture;
 class ShaderProgram;
 class RenderTexture;
-class Stage;
 class View;
-enum class BlendMode;
 
-// Passed to Node::draw: the node's world transform and displayed opacity, and
-// the batcher that collects quads.
+// What a drawer hands its quads to: the current world transform, opacity and
+// global z (set by the walk before each drawer), and the batcher.
 class DrawContext {
 public:
     Affine world;
@@ -38,24 +37,28 @@ public:
 class Renderer {
 public:
     virtual ~Renderer() = default;
-    // Draws the scene(s) `stage` shows and its fade overlay into the default frame
-    // buffer, placed by `view` (design area to screen).
-    virtual void drawFrame(const Stage& stage, const View& view) = 0;
+    // A frame into the default frame buffer, placed by `view` (design area to
+    // screen): beginFrame() opens its pass (what drawContext() takes goes into
+    // it), endFrame() draws it.
+    virtual void beginFrame(const View& view) = 0;
+    virtual void endFrame() = 0;
+    // Where quads and commands go: the innermost open pass (with none open, quads
+    // go nowhere and commands wait for the next frame).
+    virtual DrawContext& drawContext() = 0;
+    virtual bool passOpen() const = 0;
     // Executes queued custom commands now (synchronous flush).
     virtual void flush() = 0;
     virtual int lastDrawCalls() const = 0;
-    // Calling-thread CPU seconds the last frame spent walking the tree and
-    // building its vertices, before any GL call (for measurements).
+    // Calling-thread CPU seconds from the last beginFrame() to its endFrame():
+    // walking what is shown and building its vertices, before any GL call (for
+    // measurements).
     virtual double lastBuildSeconds() const { return 0; }
 
     // Off-screen passes (RenderTexture uses these): begin clears the target,
-    // drawNode() and queueCommand() add to the open pass, end() queues the pass,
+    // drawContext() and queueCommand() add to the open pass, end() queues the pass,
     // which runs at the next flush() or frame.
     virtual void beginTarget(RenderTexture* target, Color4 clear) = 0;
     virtual void endTarget() = 0;
-    // Draws `node` and its subtree with `parentWorld` as the parent's transform
-    // into the open pass (or, with none open, nowhere).
-    virtual void drawNode(Node* node, const Affine& parentWorld) = 0;
     // A custom command in the open pass at `globalZ` (with none open: the next frame).
     virtual void queueCommand(float globalZ, std::function<void()> fn) = 0;
     // Channels written by the rest of the open pass (the clear always writes all).

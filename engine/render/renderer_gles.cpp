@@ -20,11 +20,7 @@
 #include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
-#include "engine/scene/node.h"
-#include "engine/scene/scene.h"
-#include "engine/scene/sprite.h"
-#include "engine/scene/stage.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 
 namespace engine {
 
@@ -65,7 +61,10 @@ private:
 };
 
 constexpr int kQuadsPerDraw = 16383;  // 16-bit indices
-constexpr float kOverlayZ = FLT_MAX;
+// Vertex buffers used in turn, one per pass: each keeps its storage and is
+// rewritten in place, so a frame allocates nothing, and a buffer is written
+// again only after the passes of the frames since have been handed on.
+constexpr int kVertexBuffers = 3;
 
 struct QuadState {
     Texture* texture;
@@ -142,21 +141,25 @@ public:
     GlesRenderer() : context_(this) {}
     ~GlesRenderer() override {
         if (!ready_ || glGeneration_ != glGeneration()) return;  // names of a lost context
-        if (vbo_) glDeleteBuffers(1, &vbo_);
+        for (GLuint& vbo : vbos_) {
+            glDeleteBuffers(1, &vbo);
+            glNameDeleted(GlObject::Buffer, vbo);
+        }
         if (ibo_) glDeleteBuffers(1, &ibo_);
         if (white_) glDeleteTextures(1, &white_);
-        glNameDeleted(GlObject::Buffer, vbo_);
         glNameDeleted(GlObject::Buffer, ibo_);
         glNameDeleted(GlObject::Texture, white_);
     }
 
-    void drawFrame(const Stage& stage, const View& view) override;
+    void beginFrame(const View& view) override;
+    void endFrame() override;
+    DrawContext& drawContext() override { return context_; }
+    bool passOpen() const override { return !open_.empty(); }
     void flush() override;
     int lastDrawCalls() const override { return lastDrawCalls_; }
     double lastBuildSeconds() const override { return lastBuild_; }
     void beginTarget(RenderTexture* target, Color4 clear) override;
     void endTarget() override;
-    void drawNode(Node* node, const Affine& parentWorld) override;
     void queueCommand(float globalZ, std::function<void()> fn) override;
     void setWriteMask(bool r, bool g, bool b, bool a) override;
 
@@ -167,7 +170,6 @@ public:
 private:
     Pass* current() { return open_.empty() ? nullptr : open_.back(); }
     Pass* takePass();
-    void visit(Node* node, const Affine& parentWorld, unsigned parentOpacity);
     void run(Pass& pass);
     void setup();
     void bindTarget(Pass& pass);
@@ -183,12 +185,16 @@ private:
     std::vector<Vertex> sorted_;
     std::vector<Item> order_;
     Ref<ShaderProgram> default_;
-    GLuint vbo_ = 0, ibo_ = 0, white_ = 0;
+    GLuint vbos_[kVertexBuffers] = {};
+    size_t vboBytes_[kVertexBuffers] = {};  // storage each holds
+    int nextVbo_ = 0;
+    GLuint ibo_ = 0, white_ = 0;
     bool ready_ = false;
     unsigned glGeneration_ = 0;  // context generation the buffers were made in
     int drawCalls_ = 0;
     int lastDrawCalls_ = 0;
     double lastBuild_ = 0;
+    double buildStart_ = 0;
     // Bound state while a pass runs (reset after custom commands).
     ShaderProgram* boundProgram_ = nullptr;
     GLuint boundTexture_ = 0;
@@ -292,41 +298,6 @@ void GlesRenderer::queueCommand(float globalZ, std::function<void()> fn) {
     addCommand(globalZ, std::move(fn));
 }
 
-// Siblings are often far apart in memory (made in another order than they are
-// drawn): the visit asks for a sibling's cache lines a few siblings ahead. A
-// sprite's extent covers what drawing reads of the node kinds that draw.
-constexpr size_t kPrefetchAhead = 4;
-inline void prefetchNode(const Node* n) {
-    const char* p = reinterpret_cast<const char*>(n);
-    for (size_t at = 0; at < sizeof(Sprite); at += 64) __builtin_prefetch(p + at);
-    __builtin_prefetch(p + sizeof(Sprite) - 1);
-}
-
-void GlesRenderer::visit(Node* node, const Affine& parentWorld, unsigned parentOpacity) {
-    if (!node->visible()) return;
-    Affine world = parentWorld * node->toParent();
-    unsigned opacity =
-        node->opacity() == 255 ? parentOpacity : parentOpacity * node->opacity() / 255;
-    const auto& children = node->sortedChildren();
-    auto visitChild = [&](size_t i) {
-        if (i + kPrefetchAhead < children.size()) prefetchNode(children[i + kPrefetchAhead].get());
-        visit(children[i].get(), world, opacity);
-    };
-    size_t i = 0;
-    for (; i < children.size() && children[i]->z() < 0; ++i) visitChild(i);
-    context_.world = world;
-    context_.opacity = uint8_t(opacity);
-    context_.globalZ = node->globalZ();
-    node->draw(context_);
-    for (; i < children.size(); ++i) visitChild(i);
-}
-
-void GlesRenderer::drawNode(Node* node, const Affine& parentWorld) {
-    if (!node || !current()) return;
-    unsigned opacity = node->parent() ? node->parent()->displayedOpacity() : 255;
-    visit(node, parentWorld, opacity);
-}
-
 void GlesRenderer::beginTarget(RenderTexture* target, Color4 clear) {
     Pass* pass = takePass();
     pass->target = target;
@@ -367,9 +338,10 @@ void GlesRenderer::setup() {
     ready_ = true;
     glGeneration_ = glGeneration();
     default_ = ShaderProgram::createPositionTextureColor();
-    glGenBuffers(1, &vbo_);
+    glGenBuffers(kVertexBuffers, vbos_);
+    for (GLuint vbo : vbos_) glNameMade(GlObject::Buffer, vbo);
+    for (size_t& bytes : vboBytes_) bytes = 0;
     glGenBuffers(1, &ibo_);
-    glNameMade(GlObject::Buffer, vbo_);
     glNameMade(GlObject::Buffer, ibo_);
     std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
     for (int q = 0; q < kQuadsPerDraw; ++q) {
@@ -479,8 +451,11 @@ void GlesRenderer::run(Pass& pass) {
         streamSize = sorted_.size();
     }
 
+    const int slot = nextVbo_;
+    nextVbo_ = (nextVbo_ + 1) % kVertexBuffers;
+    const GLuint vbo = vbos_[slot];
     auto bindStream = [&] {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glEnableVertexAttribArray(kAttribPosition);
         glEnableVertexAttribArray(kAttribColor);
@@ -491,11 +466,15 @@ void GlesRenderer::run(Pass& pass) {
         boundBlend_ = -1;
     };
     if (streamSize) {
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        // Orphan last frame's storage, then fill.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize * sizeof(Vertex)), nullptr,
-                     GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(streamSize * sizeof(Vertex)), stream);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        const size_t bytes = streamSize * sizeof(Vertex);
+        if (bytes > vboBytes_[slot]) {
+            // Grown once by half again, so a scene that adds sprites a few at a
+            // time does not make new storage every frame.
+            vboBytes_[slot] = std::max(bytes + bytes / 2, size_t(64) << 10);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes_[slot]), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), stream);
     }
     bindStream();
 
@@ -548,38 +527,31 @@ double threadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void GlesRenderer::drawFrame(const Stage& stage, const View& view) {
+void GlesRenderer::beginFrame(const View& view) {
     drawCalls_ = 0;
     flush();
-    double buildStart = threadCpuSeconds();
+    buildStart_ = threadCpuSeconds();
     screenSize_ = view.screenSize();
     Size design = view.designSize();
     screen_.reset();
     screen_.clear = Color4{0, 0, 0, 255};
     screen_.sx = 2.0f / design.width;
     screen_.sy = 2.0f / design.height;
+    open_.erase(std::remove(open_.begin(), open_.end(), &screen_), open_.end());
     open_.push_back(&screen_);
     for (auto& [z, fn] : nextFrame_) addCommand(z, std::move(fn));
     nextFrame_.clear();
-    for (Scene* scene : stage.drawnScenes()) {
-        if (scene) visit(scene, Affine::identity(), 255);
-    }
-    float darkness = stage.fadeDarkness();
-    if (darkness > 0) {
-        context_.world = Affine::identity();
-        context_.opacity = 255;
-        context_.globalZ = kOverlayZ;
-        uint8_t a = uint8_t(std::clamp(darkness, 0.0f, 1.0f) * 255 + 0.5f);
-        addQuad(nullptr, Rect(0, 0, design.width, design.height), Rect(0, 0, 1, 1),
-                Color4{0, 0, 0, a}, BlendMode::PremultipliedAlpha, nullptr);
-    }
+}
+
+void GlesRenderer::endFrame() {
+    if (std::find(open_.begin(), open_.end(), &screen_) == open_.end()) return;
     open_.erase(std::remove(open_.begin(), open_.end(), &screen_), open_.end());
-    lastBuild_ = threadCpuSeconds() - buildStart;
+    lastBuild_ = threadCpuSeconds() - buildStart_;
     run(screen_);
     screen_.keep.clear();
     lastDrawCalls_ = drawCalls_;
-    // Hand the frame to the driver. Off-screen surfaces are never swapped, and
-    // without a flush the driver keeps every orphaned vertex buffer alive.
+    // Hand the frame to the driver: off-screen surfaces are never swapped, and
+    // the vertex buffers are rewritten in turn only once their frames are on their way.
     glFlush();
 }
 

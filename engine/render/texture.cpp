@@ -117,6 +117,35 @@ void Texture::packInto(AtlasPage* page, int x, int y) {
     glRect_ = Rect(float(x) / side, float(y) / side, float(width_) / side, float(height_) / side);
 }
 
+void PictureDecode::decode(std::unique_lock<std::mutex>& lock) {
+    state = State::Running;
+    std::string bytes = std::move(png);
+    lock.unlock();
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    bool decoded = decodePngPremultiplied(bytes, pixels, w, h);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    lock.lock();
+    rgba = std::move(pixels);
+    width = w;
+    height = h;
+    ok = decoded;
+    state = State::Done;
+    done.notify_all();
+}
+
+void PictureDecode::runOrWait() {
+    std::unique_lock lock(mutex);
+    if (state == State::Queued) decode(lock);
+    done.wait(lock, [&] { return state == State::Done; });
+}
+
+void PictureDecode::runIfQueued() {
+    std::unique_lock lock(mutex);
+    if (state == State::Queued) decode(lock);
+}
+
 unsigned Texture::glHandle() {
     // On a new context the picture is decoded and uploaded again from its file.
     if (forgetStaleGlName(gl_, glGeneration_)) {
@@ -127,15 +156,27 @@ unsigned Texture::glHandle() {
     if (gl_ || tried_) return gl_;
     tried_ = true;
     if (path_.empty()) return 0;  // transparent: nothing to draw
-    if (png_.empty()) {
-        auto bytes = source_ ? source_.read(kMaxPictureBytes) : readFile(path_, kMaxPictureBytes);
-        if (bytes) png_ = std::move(*bytes);
-    }
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    bool decoded = decodePngPremultiplied(png_, rgba, w, h);
-    png_.clear();
-    png_.shrink_to_fit();
+    bool decoded = false;
+    if (decode_) {
+        // Decoded ahead: usually done by now; otherwise wait rather than draw it blank.
+        decode_->runOrWait();
+        rgba = std::move(decode_->rgba);
+        w = decode_->width;
+        h = decode_->height;
+        decoded = decode_->ok;
+        decode_.reset();
+    } else {
+        if (png_.empty()) {
+            auto bytes =
+                source_ ? source_.read(kMaxPictureBytes) : readFile(path_, kMaxPictureBytes);
+            if (bytes) png_ = std::move(*bytes);
+        }
+        decoded = decodePngPremultiplied(png_, rgba, w, h);
+        png_.clear();
+        png_.shrink_to_fit();
+    }
     if (!decoded) {
         logLine("texture decode failed: %s", name_.empty() ? path_.c_str() : name_.c_str());
         return 0;
@@ -191,7 +232,14 @@ Texture* TextureCache::get(const std::string& name) {
     if (header->width > kMaxTextureSide || header->height > kMaxTextureSide)
         return broken("too large");
     auto texture = make<Texture>(path, header->width, header->height);
-    texture->setPngData(std::move(*bytes));
+    if (decodeAhead_) {
+        auto job = std::make_shared<PictureDecode>();
+        job->png = std::move(*bytes);
+        texture->setDecode(job);
+        queueDecode(job);
+    } else {
+        texture->setPngData(std::move(*bytes));
+    }
     if (header->width <= AtlasPage::kMaxPicture && header->height <= AtlasPage::kMaxPicture) {
         int x = 0, y = 0;
         if (!page_ || !page_->reserve(header->width, header->height, x, y)) {
@@ -202,6 +250,9 @@ Texture* TextureCache::get(const std::string& name) {
     }
     byPath_[path] = texture;
     texture->setSource(std::move(file));  // `path` is not used after this
+    if (loaded_.size() >= 64 && loaded_.size() == loaded_.capacity())
+        std::erase_if(loaded_, [](const Weak<Texture>& w) { return !w.alive(); });
+    loaded_.emplace_back(texture.get());
     return keep(texture);
 }
 
@@ -209,6 +260,44 @@ void TextureCache::removeAll() {
     textures_.clear();
     byPath_.clear();
     page_.reset();
+}
+
+int TextureCache::liveTextures() const {
+    int n = 0;
+    for (const Weak<Texture>& w : loaded_) n += w.alive() ? 1 : 0;
+    return n;
+}
+
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    if (decoder_.joinable()) decoder_.join();
+}
+
+void TextureCache::queueDecode(const std::shared_ptr<PictureDecode>& job) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(job);
+    }
+    if (!decoder_.joinable()) decoder_ = std::thread([this] { decodeLoop(); });
+    queued_.notify_one();
+}
+
+void TextureCache::decodeLoop() {
+    for (;;) {
+        std::shared_ptr<PictureDecode> job;
+        {
+            std::unique_lock lock(queueMutex_);
+            queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = queue_.front().lock();
+            queue_.pop_front();
+        }
+        if (job) job->runIfQueued();
+    }
 }
 
 }  // namespace engine

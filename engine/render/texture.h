@@ -1,12 +1,21 @@
 // Textures: a picture file, its size (known from the PNG header at once), and
-// its GL texture, decoded and uploaded the first time it is drawn. Small
+// its GL texture, uploaded the first time it is drawn. Where frames are shown
+// to a person the cache decodes new pictures ahead on a thread of its own while
+// the screen that asked for them is still being built; elsewhere a picture is
+// decoded at its first draw. The upload is always on the game's thread. Small
 // pictures share atlas pages: the cache gives each a cell of a shared GL
 // texture when it is loaded, so sprites of different small pictures still go
 // out in one draw call.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/geometry.h"
 #include "engine/base/object.h"
@@ -46,6 +55,25 @@ private:
     bool tried_ = false;
 };
 
+// One picture's decoding, shared by its texture and the decoding thread.
+struct PictureDecode {
+    enum class State { Queued, Running, Done };
+    std::mutex mutex;
+    std::condition_variable done;
+    State state = State::Queued;
+    std::string png;  // input, released once decoded
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    bool ok = false;
+    // Decodes if nobody has started yet; either way returns once it is done.
+    void runOrWait();
+    // The worker's side: decodes unless the game's thread took it first.
+    void runIfQueued();
+
+private:
+    void decode(std::unique_lock<std::mutex>& lock);
+};
+
 class Texture : public Object {
 public:
     // A texture for `path` (a full path; empty for a transparent 1x1 texture).
@@ -78,6 +106,9 @@ public:
 
     // The compressed file, kept from loading until the upload so the file is read once.
     void setPngData(std::string bytes) { png_ = std::move(bytes); }
+    // Pixels decoded elsewhere: the upload waits for them (or decodes them
+    // itself when the decoding thread has not begun).
+    void setDecode(std::shared_ptr<PictureDecode> job) { decode_ = std::move(job); }
     // Where the file is read again on a new context (a file of the content
     // pack has no path of its own on disk); without one, path() is read.
     void setSource(FoundFile file) { source_ = std::move(file); }
@@ -90,6 +121,7 @@ private:
     std::string path_;
     std::string name_;
     std::string png_;
+    std::shared_ptr<PictureDecode> decode_;
     FoundFile source_;
     int width_ = 0, height_ = 0;
     unsigned gl_ = 0;
@@ -108,6 +140,9 @@ class TextureCache {
 public:
     // Pictures are looked up through `files`, which must outlive the cache.
     explicit TextureCache(const Files& files) : files_(files) {}
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
     // The texture for a picture name, looked up through the search folders; a
     // missing or unreadable picture is reported and gives a transparent texture.
     Texture* get(const std::string& name);
@@ -116,13 +151,36 @@ public:
     void removeAll();
     size_t size() const { return textures_.size(); }
     int fileReads() const { return reads_; }
+    // Pictures loaded by this cache still alive (the cache's or a sprite's).
+    int liveTextures() const;
+    // Whether `t` is the cache's own texture for its name.
+    bool holds(const Texture* t) const {
+        auto found = textures_.find(t->name());
+        return found != textures_.end() && found->second.get() == t;
+    }
+    // Decodes what get() loads next on the cache's own thread (on where frames
+    // are shown to a person, so a new screen's pictures are ready for its first frame).
+    void setDecodeAhead(bool on) { decodeAhead_ = on; }
+    bool decodeAhead() const { return decodeAhead_; }
 
 private:
+    void queueDecode(const std::shared_ptr<PictureDecode>& job);
+    void decodeLoop();
+
     const Files& files_;
     std::unordered_map<std::string, Ref<Texture>> textures_;  // by the name asked for
     std::unordered_map<std::string, Ref<Texture>> byPath_;    // by full path (two names, one file)
     Ref<AtlasPage> page_;                                     // the page new small pictures go into
     int reads_ = 0;
+    std::vector<Weak<Texture>> loaded_;  // for liveTextures()
+    bool decodeAhead_ = false;
+    // The decoding thread, started with its first picture. It holds jobs
+    // weakly: a picture dropped before its turn is never decoded.
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<std::weak_ptr<PictureDecode>> queue_;
+    bool stopping_ = false;
+    std::thread decoder_;
 };
 
 }  // namespace engine

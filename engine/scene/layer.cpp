@@ -1,6 +1,6 @@
 #include "engine/scene/layer.h"
 
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 
 namespace engine {
 

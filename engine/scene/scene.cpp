@@ -1,7 +1,7 @@
 #include "engine/scene/scene.h"
 
 #include "engine/physics/physics.h"
-#include "engine/scene/view.h"
+#include "engine/render/view.h"
 
 namespace engine {
 

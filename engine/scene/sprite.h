@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "engine/render/blend_mode.h"
 #include "engine/scene/node.h"
 
 namespace engine {
 
 class Texture;        // engine/render/texture.h
 class ShaderProgram;  // engine/render/shader.h
-
-enum class BlendMode { PremultipliedAlpha, Additive, Opaque };
 
 class Sprite : public Node {
 public:

@@ -64,8 +64,12 @@ TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
         o.drawEveryFrame = everyFrame;
         o.screenWidth = w;
         o.screenHeight = h;
+        // The splash, then the middle of the fade from the main menu into the
+        // level selection, whose pictures are decoded ahead when every frame is drawn.
         std::string script = "wait 1.5\n";
         if (!shot.empty()) script += "screenshot " + (dir / shot).string() + "\n";
+        script += "wait 6\ntap-node Play\nwait 0.3\n";
+        if (!shot.empty()) script += "screenshot " + (dir / ("fade-" + shot)).string() + "\n";
         script += "wait 0.5\n";
         return runScript(script, o);
     };
@@ -83,6 +87,10 @@ TEST(RenderHostTest, ScreenshotsMatchWithOrWithoutDrawingEveryFrame) {
     ASSERT_EQ(a.w, 960);
     ASSERT_EQ(a.h, 640);
     EXPECT_TRUE(a.px == b.px);
+    Shot fadeA = decode(dir / "fade-lazy.png"), fadeB = decode(dir / "fade-eager.png");
+    ASSERT_EQ(fadeA.w, 960);
+    EXPECT_TRUE(fadeA.px == fadeB.px);
+    EXPECT_FALSE(fadeA.px == a.px);
     EXPECT_EQ(c.w, 1920);
     EXPECT_EQ(c.h, 1080);
     // Something was drawn: not a blank frame.

@@ -135,4 +135,73 @@ TEST_F(TextureTest, OneFileUnderTwoNamesIsOneTexture) {
     EXPECT_EQ(a->size(), Size(4, 4));
 }
 
+// Pictures decoded ahead on the cache's thread: whether a picture is done,
+// half way or not yet begun when its first frame comes, it is drawn whole.
+TEST_F(TextureTest, PicturesDecodedAheadAreDrawnWholeHoweverFarTheDecodingGot) {
+    TextureCache& cache = runtime().textures();
+    cache.setDecodeAhead(true);
+    // Large noisy pictures take the thread long enough that the first frame
+    // meets some finished, one being decoded and some still queued; two small
+    // ones go into an atlas page.
+    struct Pic {
+        std::string name;
+        int side;
+        Rgba centre;
+    };
+    std::vector<Pic> pics;
+    for (int i = 0; i < 6; ++i)
+        pics.push_back({"big" + std::to_string(i) + ".png", 600, Rgba{40 * i, 200, 30, 255}});
+    pics.push_back({"small0.png", 32, Rgba{0, 0, 255, 255}});
+    pics.push_back({"small1.png", 32, Rgba{255, 0, 255, 255}});
+    for (const Pic& p : pics)
+        writeFile(p.name, patternPng(p.side, p.side, [&](int x, int y) {
+                      const int c = p.side / 2;
+                      if (std::abs(x - c) < c / 2 && std::abs(y - c) < c / 2) return p.centre;
+                      return Rgba{(x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255, 255};
+                  }));
+    auto scene = emptyScene();
+    std::vector<Ref<Sprite>> sprites;
+    for (size_t i = 0; i < pics.size(); ++i) {
+        Ref<Sprite> s = Sprite::create(ctx(), pics[i].name);
+        s->setScale(16.0f / float(pics[i].side) * 2);  // 32 x 32 on screen
+        s->setPosition(60 + float(i) * 100, 300);
+        scene->addChild(s);
+        sprites.push_back(s);
+    }
+    for (const Ref<Sprite>& s : sprites) EXPECT_FALSE(s->texture()->uploaded());
+    show(scene);
+    for (size_t i = 0; i < pics.size(); ++i)
+        EXPECT_TRUE(near(pixelAt(60 + float(i) * 100, 300), pics[i].centre, 8))
+            << pics[i].name << " " << str(pixelAt(60 + float(i) * 100, 300));
+    EXPECT_EQ(renderer->lastDrawCalls(), 7);  // six own textures, one page
+}
+
+// A screen's pictures stay while its sprites show them and are gone once the
+// scene that showed them is released.
+TEST_F(TextureTest, LiveTexturesFallWhenTheScreenShowingThemIsGone) {
+    TextureCache& cache = runtime().textures();
+    cache.setDecodeAhead(true);
+    auto screen = [&](const std::string& prefix, int n) {
+        auto scene = emptyScene();
+        for (int i = 0; i < n; ++i) {
+            const std::string name = prefix + std::to_string(i) + ".png";
+            writeFile(name, solidPng(200, 8, kRed));
+            scene->addChild(Sprite::create(ctx(), name));
+        }
+        return scene;
+    };
+    runtime().stage.runFirst(screen("first", 5));
+    runtime().frame(kDt);
+    EXPECT_EQ(cache.liveTextures(), 5);
+    // The next screen is built (the cache let go of the first's pictures) and
+    // faded in; the first's pictures go with its scene.
+    cache.removeAll();
+    auto next = screen("second", 3);
+    EXPECT_EQ(cache.liveTextures(), 8);
+    ASSERT_TRUE(runtime().stage.replace(next, 0.5));
+    for (int i = 0; i < 30 && cache.liveTextures() > 3; ++i) runtime().frame(kDt);
+    EXPECT_EQ(cache.liveTextures(), 3);
+    EXPECT_EQ(cache.size(), 3u);
+}
+
 }  // namespace
