@@ -11,6 +11,9 @@ public:
     void openUrl(const std::string& url) override;
     void exitApp(int status) override;
     bool drawsEveryFrame() const override { return drawEveryFrame_; }
+    // The page has one thread, so the texture cache cannot decode ahead on a
+    // thread of its own: pictures decode at their first draw.
+    bool showsFrames() const override { return false; }
 
     bool exitRequested() const { return exitRequested_; }
     int exitStatus() const { return exitStatus_; }
