@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "desktop/audio_sdl.h"
+#include "desktop/banner_band.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/folder_lock.h"
 #include "desktop/game_script_target.h"
@@ -397,15 +398,7 @@ void HostRun::present() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // The simulated banner: a band across the top of the screen, over the game.
-    int band = simulatedBannerShown() ? std::min(simulatedBannerHeight(), o_.screenHeight) : 0;
-    if (band > 0) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, o_.screenHeight - band, o_.screenWidth, band);
-        glClearColor(0.25f, 0.25f, 0.3f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    }
+    drawSimulatedBanner(o_.screenWidth, o_.screenHeight);
     gl_->present();
 }
 

@@ -77,17 +77,7 @@ public:
     }
 
     std::vector<std::shared_ptr<Transfer>> takeDue() {
-        std::vector<std::shared_ptr<Transfer>> due;
-        int64_t frame = engine::frameNumberOf(ctx_.get());
-        for (auto it = list_.begin(); it != list_.end();) {
-            if ((*it)->finished && (*it)->dueFrame <= frame) {
-                due.push_back(std::move(*it));
-                it = list_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        return due;
+        return engine::takeDueTransfers(list_, engine::frameNumberOf(ctx_.get()));
     }
 
     void abandonAll() {

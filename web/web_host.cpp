@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/banner_band.h"
 #include "desktop/dump.h"
 #include "desktop/game_script_target.h"
 #include "desktop/java_side_sim.h"
@@ -176,16 +177,7 @@ int WebRun::animationFrame(double seconds) {
     return steps;
 }
 
-void WebRun::present() {
-    int band = simulatedBannerShown() ? std::min(simulatedBannerHeight(), o_.screenHeight) : 0;
-    if (band > 0) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, o_.screenHeight - band, o_.screenWidth, band);
-        glClearColor(0.25f, 0.25f, 0.3f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-    }
-}
+void WebRun::present() { drawSimulatedBanner(o_.screenWidth, o_.screenHeight); }
 
 bool WebRun::screenshot(const std::string& path, std::string& error) {
     engine::runtime().drawNow();

@@ -138,6 +138,23 @@ struct NetOptions {
     size_t maxBodyBytes = 16u << 20;  // larger answers fail
 };
 
+// Takes out of `list`, in order, the finished transfers whose result is due by
+// `frame` (the clients deliver a result at the earliest the frame after it was
+// asked for). Shared by the libcurl and the browser's clients.
+template <class List>
+std::vector<typename List::value_type> takeDueTransfers(List& list, int64_t frame) {
+    std::vector<typename List::value_type> due;
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->finished && (*it)->dueFrame <= frame) {
+            due.push_back(std::move(*it));
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return due;
+}
+
 // Real web requests (plain GET over http/https only) on libcurl's multi interface,
 // timed by `ctx`'s frame clock.
 std::unique_ptr<HttpClient> makeCurlHttpClient(const Context& ctx, const NetOptions& options);

@@ -153,17 +153,7 @@ public:
 
     // Removes and returns the finished transfers that are due, in request order.
     std::vector<std::unique_ptr<Transfer>> takeDue() {
-        std::vector<std::unique_ptr<Transfer>> due;
-        int64_t frame = frameNumberOf(ctx_.get());
-        for (auto it = list_.begin(); it != list_.end();) {
-            if ((*it)->finished && (*it)->dueFrame <= frame) {
-                due.push_back(std::move(*it));
-                it = list_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        return due;
+        return takeDueTransfers(list_, frameNumberOf(ctx_.get()));
     }
 
     void abandonAll() {
